@@ -1,0 +1,220 @@
+#include "DateTime.h"
+
+#include "Errors.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr qint64 ZeroDateJulianDay = 2415019; // 30 December 1899
+
+int DaysInMonth(int year, int month)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0))
+        return 29;
+    return days[month - 1];
+}
+
+std::string Pad(int value, int width)
+{
+    std::string s = std::to_string(value);
+    while (static_cast<int>(s.size()) < width)
+        s.insert(s.begin(), '0');
+    return s;
+}
+
+} // namespace
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& result)
+{
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > DaysInMonth(year, month))
+        return false;
+    result = static_cast<double>(QDate(year, month, day).toJulianDay() - ZeroDateJulianDay);
+    return true;
+}
+
+bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime& result)
+{
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
+        millisecond < 0 || millisecond > 999)
+        return false;
+    result = (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + millisecond) / MSecsPerDay;
+    return true;
+}
+
+TDateTime EncodeDate(int year, int month, int day)
+{
+    TDateTime result;
+    if (!TryEncodeDate(year, month, day, result))
+        throw EConvertError("Ungültiges Argument für Datumskodierung");
+    return result;
+}
+
+TDateTime EncodeTime(int hour, int minute, int second, int millisecond)
+{
+    TDateTime result;
+    if (!TryEncodeTime(hour, minute, second, millisecond, result))
+        throw EConvertError("Ungültiges Argument für Zeitkodierung");
+    return result;
+}
+
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
+                         int millisecond)
+{
+    return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, millisecond);
+}
+
+TDateTime DateOf(TDateTime value)
+{
+    return std::trunc(value);
+}
+
+TDateTime TimeOf(TDateTime value)
+{
+    return std::fabs(value - std::trunc(value));
+}
+
+TDateTimeParts DecodeDateTime(TDateTime value)
+{
+    TDateTimeParts parts;
+    if (!std::isfinite(value))
+        return parts;
+    qint64 days = static_cast<qint64>(std::trunc(value));
+    qint64 ms = std::llround(TimeOf(value) * MSecsPerDay);
+    if (ms >= static_cast<qint64>(MSecsPerDay)) {
+        // Rounding reached midnight: that is the start of the next day.
+        ms -= static_cast<qint64>(MSecsPerDay);
+        days += value >= 0 ? 1 : -1;
+    }
+    QDate date = QDate::fromJulianDay(days + ZeroDateJulianDay);
+    parts.Year = date.year();
+    parts.Month = date.month();
+    parts.Day = date.day();
+    parts.Hour = static_cast<int>(ms / 3600000);
+    parts.Minute = static_cast<int>(ms / 60000 % 60);
+    parts.Second = static_cast<int>(ms / 1000 % 60);
+    parts.Millisecond = static_cast<int>(ms % 1000);
+    return parts;
+}
+
+int DayOfTheWeek(TDateTime value)
+{
+    TDateTimeParts p = DecodeDateTime(value);
+    return QDate(p.Year, p.Month, p.Day).dayOfWeek();
+}
+
+QDateTime ToQDateTime(TDateTime value)
+{
+    TDateTimeParts p = DecodeDateTime(value);
+    return QDateTime(QDate(p.Year, p.Month, p.Day),
+                     QTime(p.Hour, p.Minute, p.Second, p.Millisecond));
+}
+
+TDateTime FromQDate(const QDate& value)
+{
+    return static_cast<double>(value.toJulianDay() - ZeroDateJulianDay);
+}
+
+TDateTime FromQDateTime(const QDateTime& value)
+{
+    QTime t = value.time();
+    return FromQDate(value.date()) + t.msecsSinceStartOfDay() / MSecsPerDay;
+}
+
+std::string FormatDateTime(std::string_view pattern, TDateTime value)
+{
+    TDateTimeParts p = DecodeDateTime(value);
+    std::string out;
+    size_t i = 0;
+    auto run = [&](char c) {
+        size_t n = 0;
+        while (i + n < pattern.size() && (pattern[i + n] | 0x20) == c)
+            ++n;
+        return n;
+    };
+    while (i < pattern.size()) {
+        char c = pattern[i];
+        char lower = static_cast<char>(c | 0x20);
+        if (c == '"' || c == '\'') {
+            size_t end = pattern.find(c, i + 1);
+            if (end == std::string_view::npos)
+                end = pattern.size();
+            out.append(pattern.substr(i + 1, end - i - 1));
+            i = end + 1;
+            continue;
+        }
+        size_t n = (lower >= 'a' && lower <= 'z') ? run(lower) : 0;
+        switch (n ? lower : '\0') {
+        case 'd':
+            if (n == 1 || n == 2)
+                out += Pad(p.Day, static_cast<int>(n));
+            else {
+                int dow = QDate(p.Year, p.Month, p.Day).dayOfWeek();
+                out += UserLocale()
+                           .dayName(dow, n == 3 ? QLocale::ShortFormat : QLocale::LongFormat)
+                           .toStdString();
+            }
+            break;
+        case 'm':
+            out += Pad(p.Month, n >= 2 ? 2 : 1);
+            break;
+        case 'y':
+            out += n <= 2 ? Pad(p.Year % 100, 2) : Pad(p.Year, 4);
+            break;
+        case 'h':
+            out += Pad(p.Hour, n >= 2 ? 2 : 1);
+            break;
+        case 'n':
+            out += Pad(p.Minute, n >= 2 ? 2 : 1);
+            break;
+        case 's':
+            out += Pad(p.Second, n >= 2 ? 2 : 1);
+            break;
+        case 'z':
+            out += Pad(p.Millisecond, n >= 3 ? 3 : 1);
+            break;
+        default:
+            out += c;
+            i += 1;
+            continue;
+        }
+        i += n;
+    }
+    return out;
+}
+
+QLocale UserLocale()
+{
+    QLocale system = QLocale::system();
+    if (system.language() == QLocale::C)
+        return QLocale(QLocale::German, QLocale::Germany);
+    return system;
+}
+
+QString UserShortDateFormat()
+{
+    QString format = UserLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
+QString UserLongTimeFormat()
+{
+    QString format = UserLocale().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return format.trimmed();
+}
+
+TDateTime TSystemClock::Now() const
+{
+    return FromQDateTime(QDateTime::currentDateTime());
+}
+
+const IClock& SystemClock()
+{
+    static TSystemClock clock;
+    return clock;
+}

@@ -1,0 +1,54 @@
+#include "Errors.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+EQuarnelError::EQuarnelError(std::string className, const std::string& message)
+    : std::runtime_error(message), FClassName(std::move(className)), FFrames(CaptureStackFrames(2))
+{}
+
+std::vector<void*> CaptureStackFrames(int skip)
+{
+    void* buffer[64];
+    int n = backtrace(buffer, 64);
+    std::vector<void*> frames;
+    for (int i = skip; i < n; ++i)
+        frames.push_back(buffer[i]);
+    return frames;
+}
+
+std::vector<std::string> SymbolizeStackFrames(const std::vector<void*>& frames)
+{
+    std::vector<std::string> lines;
+    if (frames.empty())
+        return lines;
+    std::unique_ptr<char*, decltype(&std::free)> symbols(
+        backtrace_symbols(const_cast<void* const*>(frames.data()), static_cast<int>(frames.size())),
+        &std::free);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        char address[32];
+        std::snprintf(address, sizeof address, "$%016llX",
+                      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(frames[i])));
+        std::string line = address;
+        if (symbols)
+            line += std::string(" ") + symbols.get()[i];
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string ExceptionClassName(const std::exception& e)
+{
+    if (auto own = dynamic_cast<const EQuarnelError*>(&e))
+        return own->ClassName();
+    const char* mangled = typeid(e).name();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    return status == 0 && demangled ? demangled.get() : mangled;
+}

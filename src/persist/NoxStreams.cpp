@@ -1,0 +1,522 @@
+#include "NoxStreams.h"
+
+#include "Errors.h"
+#include "Log.h"
+#include "Text.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+static_assert(std::endian::native == std::endian::little,
+              "the stream format is little-endian and written as the memory holds it");
+
+namespace {
+
+const char* const MsgNilObject = "Versuch ein NIL Objekt im Stream zu speichern";
+const char* const MsgUnregistered =
+    "Versuch eine nicht beim Streamingsystem registrierte Klasse zu laden!";
+
+struct TRegistry
+{
+    std::vector<const TNoxClass*> Classes;
+    std::vector<TClassListItem> ByNameCrc;
+    std::vector<TClassListItem> ByUpperNameCrc;
+};
+
+TRegistry& Registry()
+{
+    static TRegistry registry;
+    return registry;
+}
+
+const TClassListItem* BinarySearch(const std::vector<TClassListItem>& items, uint32_t id,
+                                   uint32_t TClassListItem::*key)
+{
+    auto it =
+        std::lower_bound(items.begin(), items.end(), id,
+                         [key](const TClassListItem& item, uint32_t v) { return item.*key < v; });
+    return it != items.end() && (*it).*key == id ? &*it : nullptr;
+}
+
+} // namespace
+
+uint32_t NoxNameCrc(const std::string& bytes)
+{
+    uLong crc =
+        crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    return ~static_cast<uint32_t>(crc);
+}
+
+uint32_t TNoxClass::ClassNameCrc() const
+{
+    return NoxNameCrc(Name);
+}
+
+uint32_t TNoxClass::UpperClassNameCrc() const
+{
+    return NoxNameCrc(UpperAscii(Name));
+}
+
+int TNoxClass::Level() const
+{
+    int level = 0;
+    for (const TNoxClass* c = Parent; c; c = c->Parent)
+        ++level;
+    return level;
+}
+
+bool TNoxClass::InheritsFrom(const TNoxClass& ancestor) const
+{
+    for (const TNoxClass* c = this; c; c = c->Parent)
+        if (c == &ancestor)
+            return true;
+    return false;
+}
+
+// --- TNoxWriteReader ---
+
+TNoxWriteReader::TNoxWriteReader(std::unique_ptr<TStream> stream)
+    : FOwned(std::move(stream)), FStream(FOwned.get())
+{}
+
+TNoxWriteReader::TNoxWriteReader(TStream& stream) : FStream(&stream) {}
+
+TNoxWriteReader::~TNoxWriteReader() = default;
+
+void TNoxWriteReader::ReadBuf(void* buffer, size_t count)
+{
+    if (count && FStream->Read(buffer, count) != count)
+        throw EReadError("Stream-Lesefehler");
+}
+
+void TNoxWriteReader::WriteBuf(const void* buffer, size_t count)
+{
+    if (count && FStream->Write(buffer, count) != count)
+        throw EWriteError("Stream-Schreibfehler");
+}
+
+int32_t TNoxWriteReader::ReadInteger()
+{
+    int32_t value;
+    ReadBuf(&value, sizeof value);
+    return value;
+}
+
+void TNoxWriteReader::WriteInteger(int32_t value)
+{
+    WriteBuf(&value, sizeof value);
+}
+
+double TNoxWriteReader::ReadDouble()
+{
+    double value;
+    ReadBuf(&value, sizeof value);
+    return value;
+}
+
+void TNoxWriteReader::WriteDouble(double value)
+{
+    WriteBuf(&value, sizeof value);
+}
+
+uint8_t TNoxWriteReader::ReadByte()
+{
+    uint8_t value;
+    ReadBuf(&value, sizeof value);
+    return value;
+}
+
+void TNoxWriteReader::WriteByte(uint8_t value)
+{
+    WriteBuf(&value, sizeof value);
+}
+
+int64_t TNoxWriteReader::BytesLeft() const
+{
+    return std::max<int64_t>(0, FStream->Size() - FStream->Position());
+}
+
+void TNoxWriteReader::ReadString(std::string& target)
+{
+    target.clear();
+    int32_t n = ReadInteger();
+    if (n < 0 || n > BytesLeft())
+        throw EReadError("Ungültige Textlänge im Stream: " + std::to_string(n));
+    target.resize(static_cast<size_t>(n));
+    ReadBuf(target.data(), target.size());
+}
+
+std::string TNoxWriteReader::ReadString()
+{
+    std::string s;
+    ReadString(s);
+    return s;
+}
+
+void TNoxWriteReader::WriteString(const std::string& text)
+{
+    WriteInteger(static_cast<int32_t>(text.size()));
+    WriteBuf(text.data(), text.size());
+}
+
+void TNoxWriteReader::WriteObject(TNoxPersistent* object)
+{
+    if (!object)
+        throw EStreamError(MsgNilObject);
+    WriteInteger(static_cast<int32_t>(object->UpperClassNameCrc()));
+    object->Store(*this);
+}
+
+std::unique_ptr<TNoxPersistent> TNoxWriteReader::ReadObject()
+{
+    if (OnProgress) {
+        int64_t size = FStream->Size();
+        uint8_t percent = size > 0 ? static_cast<uint8_t>(std::lround(
+                                         static_cast<double>(FStream->Position()) * 100 / size))
+                                   : 0;
+        if (percent != LastPercent) {
+            LastPercent = percent;
+            OnProgress(*this, percent);
+        }
+    }
+    uint32_t id = static_cast<uint32_t>(ReadInteger());
+    if (id == 0)
+        return nullptr;
+    const TNoxClass* cls = FindStreamClassById(id);
+    try {
+        if (!cls)
+            throw EStreamError(MsgUnregistered);
+        if (!cls->Create)
+            throw EStreamError(std::string("Die Klasse ") + cls->Name +
+                               " hat keine Instanzen und kann nicht geladen werden");
+        std::unique_ptr<TNoxPersistent> object = cls->Create();
+        object->Load(*this);
+        return object;
+    } catch (const std::exception& e) {
+        std::fputs(e.what(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        throw;
+    }
+}
+
+void NoxRaiseUnexpectedClass(const TNoxPersistent& found, const TNoxClass& expected)
+{
+    throw EStreamError(std::string("Unerwartetes Objekt der Klasse ") + found.ClassType().Name +
+                       " im Stream, erwartet " + expected.Name);
+}
+
+// --- TNoxPersistent ---
+
+const TNoxClass TNoxPersistent::StaticClass{
+    "TNoxPersistent", nullptr,
+    []() -> std::unique_ptr<TNoxPersistent> { return std::make_unique<TNoxPersistent>(); }};
+
+TNoxPersistent::TNoxPersistent() = default;
+
+TNoxPersistent::~TNoxPersistent()
+{
+    if (FOwnsEntries)
+        for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
+            delete *it;
+}
+
+void TNoxPersistent::Load(TNoxWriteReader& reader)
+{
+    uint8_t b = reader.ReadByte();
+    FormatByte = b;
+    if (b == 20) {
+        int32_t n = reader.ReadInteger();
+        if (n < 0 || n > reader.BytesLeft())
+            throw EReadError("Ungültige Länge der Versionstabelle im Stream: " + std::to_string(n));
+        Versions.assign(static_cast<size_t>(n), '\0');
+        reader.ReadBuf(Versions.data(), Versions.size());
+    } else {
+        // The earlier one-byte header: the byte is the version of the
+        // object's own level.
+        int level = ClassType().Level();
+        Versions.assign(static_cast<size_t>(level) + 1, '\0');
+        Versions[static_cast<size_t>(level)] = static_cast<char>(b);
+        FormatByte = 20;
+    }
+}
+
+void TNoxPersistent::Store(TNoxWriteReader& writer)
+{
+    writer.WriteByte(20);
+    writer.WriteInteger(static_cast<int32_t>(Versions.size()));
+    writer.WriteBuf(Versions.data(), Versions.size());
+}
+
+uint8_t TNoxPersistent::GetClassVersion(const TNoxClass& cls) const
+{
+    size_t level = static_cast<size_t>(cls.Level());
+    return level < Versions.size() ? static_cast<uint8_t>(Versions[level]) : 0;
+}
+
+void TNoxPersistent::SetClassVersion(const TNoxClass& cls, uint8_t version)
+{
+    size_t level = static_cast<size_t>(cls.Level());
+    if (Versions.size() < level + 1)
+        Versions.resize(level + 1, '\0');
+    Versions[level] = static_cast<char>(version);
+}
+
+int TNoxPersistent::IndexOf(const TNoxPersistent* entry) const
+{
+    auto it = std::find(FItems.begin(), FItems.end(), entry);
+    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+}
+
+void TNoxPersistent::Add(std::unique_ptr<TNoxPersistent> entry)
+{
+    Insert(Count(), std::move(entry));
+}
+
+void TNoxPersistent::Insert(int index, std::unique_ptr<TNoxPersistent> entry)
+{
+    if (!FOwnsEntries)
+        throw std::logic_error("a reference list takes no owned entries");
+    index = std::clamp(index, 0, Count());
+    FItems.insert(FItems.begin() + index, entry.get());
+    entry.release();
+}
+
+void TNoxPersistent::AddReference(TNoxPersistent* entry)
+{
+    if (FOwnsEntries)
+        throw std::logic_error("an owning list takes no references");
+    FItems.push_back(entry);
+}
+
+std::unique_ptr<TNoxPersistent> TNoxPersistent::Extract(int index)
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    TNoxPersistent* entry = FItems[static_cast<size_t>(index)];
+    FItems.erase(FItems.begin() + index);
+    return FOwnsEntries ? std::unique_ptr<TNoxPersistent>(entry) : nullptr;
+}
+
+void TNoxPersistent::DeleteAt(int index)
+{
+    Extract(index);
+}
+
+void TNoxPersistent::Clear()
+{
+    std::vector<TNoxPersistent*> items;
+    items.swap(FItems);
+    if (FOwnsEntries)
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
+            delete *it;
+}
+
+void TNoxPersistent::Exchange(int a, int b)
+{
+    std::swap(FItems[static_cast<size_t>(a)], FItems[static_cast<size_t>(b)]);
+}
+
+void TNoxPersistent::ForEach(const TEntryAction& action, bool forward)
+{
+    if (forward) {
+        for (int i = 0; i < Count(); ++i)
+            if (TNoxPersistent* entry = At(i))
+                action(entry, i);
+    } else {
+        for (int i = Count() - 1; i >= 0; --i)
+            if (i < Count())
+                if (TNoxPersistent* entry = At(i))
+                    action(entry, i);
+    }
+}
+
+TNoxPersistent* TNoxPersistent::FirstThat(const TEntryTest& test)
+{
+    for (int i = 0; i < Count(); ++i)
+        if (TNoxPersistent* entry = At(i); entry && test(entry, i))
+            return entry;
+    return nullptr;
+}
+
+TNoxPersistent* TNoxPersistent::LastThat(const TEntryPredicate& test)
+{
+    for (int i = Count() - 1; i >= 0; --i)
+        if (TNoxPersistent* entry = At(i); entry && test(entry))
+            return entry;
+    return nullptr;
+}
+
+void TNoxPersistent::DeleteWhere(const TEntryTest& test)
+{
+    int i = 0;
+    while (i < Count()) {
+        TNoxPersistent* entry = At(i);
+        if (entry && test(entry, i))
+            DeleteAt(i);
+        else
+            ++i;
+    }
+}
+
+TNoxPersistent* TNoxPersistent::Search(const TEntryCompare& compare)
+{
+    int index;
+    return SearchIndex(compare, index) ? At(index) : nullptr;
+}
+
+bool TNoxPersistent::SearchIndex(const TEntryCompare& compare, int& index)
+{
+    index = 0;
+    if (Count() == 0)
+        return false;
+    int lo = 0, hi = Count() - 1, mid = (Count() - 1) / 2;
+    while (lo < hi) {
+        int r = compare(At(mid), mid);
+        index = mid;
+        if (r == 0)
+            return true;
+        if (r < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+        mid = lo + (hi - lo) / 2;
+    }
+    if (lo == hi) {
+        int r = compare(At(lo), lo);
+        if (r == 0) {
+            index = lo;
+            return true;
+        }
+        index = r > 0 ? lo + 1 : lo;
+    }
+    return false;
+}
+
+void TNoxPersistent::QuickSort(int lo, int hi, const TPairCompare& compare)
+{
+    int i;
+    do {
+        i = lo;
+        int j = hi;
+        TNoxPersistent* pivot = At((lo + hi) / 2);
+        do {
+            while (compare(At(i), pivot) < 0)
+                ++i;
+            while (compare(At(j), pivot) > 0)
+                --j;
+            if (i <= j) {
+                Exchange(i, j);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (lo < j)
+            QuickSort(lo, j, compare);
+        lo = i;
+    } while (i < hi);
+}
+
+void TNoxPersistent::SortBy(const TPairCompare& compare)
+{
+    if (Count() < 2)
+        return;
+    QuickSort(0, Count() - 1, compare);
+}
+
+void TNoxPersistent::CopyTo(TNoxPersistent* dest, bool clearFirst)
+{
+    if (!dest)
+        return;
+    if (clearFirst)
+        dest->Clear();
+    for (TNoxPersistent* entry : FItems)
+        dest->AddReference(entry);
+}
+
+// --- registry ---
+
+void RegisterStreamClass(const TNoxClass& cls)
+{
+    TRegistry& reg = Registry();
+    const TNoxClass* c = &cls;
+    while (std::find(reg.Classes.begin(), reg.Classes.end(), c) == reg.Classes.end()) {
+        for (const TNoxClass* other : reg.Classes)
+            if (SameTextNoCase(other->Name, c->Name))
+                throw EAbort("Operation abgebrochen");
+        reg.Classes.push_back(c);
+        TClassListItem item{c, c->ClassNameCrc(), c->UpperClassNameCrc()};
+        reg.ByNameCrc.push_back(item);
+        reg.ByUpperNameCrc.push_back(item);
+        if (!c->Parent)
+            break;
+        c = c->Parent;
+    }
+    auto by = [](uint32_t TClassListItem::*key) {
+        return [key](const TClassListItem& a, const TClassListItem& b) { return a.*key < b.*key; };
+    };
+    std::stable_sort(reg.ByNameCrc.begin(), reg.ByNameCrc.end(), by(&TClassListItem::NameCrc));
+    std::stable_sort(reg.ByUpperNameCrc.begin(), reg.ByUpperNameCrc.end(),
+                     by(&TClassListItem::UpperNameCrc));
+}
+
+const TNoxClass* FindStreamClass(const std::string& name)
+{
+    for (const TNoxClass* c : Registry().Classes)
+        if (SameTextNoCase(c->Name, name))
+            return c;
+    return nullptr;
+}
+
+const TNoxClass* FindStreamClassById(uint32_t id)
+{
+    TRegistry& reg = Registry();
+    for (const TNoxClass* c : reg.Classes)
+        if (c->UpperClassNameCrc() == id)
+            return c;
+    if (auto item = BinarySearch(reg.ByNameCrc, id, &TClassListItem::NameCrc))
+        return item->Class;
+    if (auto item = BinarySearch(reg.ByUpperNameCrc, id, &TClassListItem::UpperNameCrc))
+        return item->Class;
+    return nullptr;
+}
+
+const std::vector<const TNoxClass*>& StreamClasses()
+{
+    return Registry().Classes;
+}
+
+const std::vector<TClassListItem>& ItemsByNameCrc()
+{
+    return Registry().ByNameCrc;
+}
+
+const std::vector<TClassListItem>& ItemsByUpperNameCrc()
+{
+    return Registry().ByUpperNameCrc;
+}
+
+void NoxStreamsInitialize()
+{
+    CreateLogFile();
+    Log("noxstreams initialization", ltInfo);
+    TRegistry& reg = Registry();
+    reg.Classes.clear();
+    reg.ByNameCrc.clear();
+    reg.ByUpperNameCrc.clear();
+}
+
+void NoxStreamsFinalize()
+{
+    Log("noxstreams finalization", ltInfo);
+    TRegistry& reg = Registry();
+    reg.ByNameCrc.clear();
+    reg.ByUpperNameCrc.clear();
+    reg.Classes.clear();
+    Log("noxstreams finalization done", ltInfo);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What core code asks of the user. The core never opens a window: the GUI
+// answers with message boxes, the command-line tool on the console, tests
+// with a recorder.
+
+enum class TMsgType
+{
+    Information,
+    Warning,
+    Error,
+    Confirmation,
+    Plain
+};
+enum class TMsgButtons
+{
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel,
+    Retry
+};
+enum class TMsgResult
+{
+    Ok,
+    Cancel,
+    Yes,
+    No,
+    Retry
+};
+
+class IUserDialogs
+{
+public:
+    virtual ~IUserDialogs() = default;
+
+    // A modal message with the given buttons; answers the button chosen.
+    // Closing the box without a button answers Cancel (or No for Yes/No).
+    virtual TMsgResult Message(TMsgType type, const std::string& text,
+                               TMsgButtons buttons = TMsgButtons::Ok) = 0;
+
+    // A choice of one entry of a list. Answers the index chosen, or -1 when
+    // the user made no choice.
+    virtual int Choose(const std::string& caption, const std::string& text,
+                       const std::string& listLabel, const std::vector<std::string>& items) = 0;
+
+    // Progress of long work: done out of total steps (total 0 when unknown).
+    // Called often; implementations decide how much of it to show.
+    virtual void Progress(const std::string& what, long long done, long long total)
+    {
+        (void)what;
+        (void)done;
+        (void)total;
+    }
+};
+
+inline void ShowError(IUserDialogs& ui, const std::string& text)
+{
+    ui.Message(TMsgType::Error, text, TMsgButtons::Ok);
+}
+inline void ShowWarning(IUserDialogs& ui, const std::string& text)
+{
+    ui.Message(TMsgType::Warning, text, TMsgButtons::Ok);
+}
+inline void ShowInformation(IUserDialogs& ui, const std::string& text)
+{
+    ui.Message(TMsgType::Information, text, TMsgButtons::Ok);
+}

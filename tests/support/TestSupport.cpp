@@ -1,0 +1,114 @@
+#include "TestSupport.h"
+
+#include "InstallDir.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+TTempDir::TTempDir()
+{
+    std::random_device rd;
+    auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto candidate = base / ("quarnel-test-" + std::to_string(rd()));
+        if (std::filesystem::create_directory(candidate)) {
+            FPath = candidate;
+            break;
+        }
+    }
+    if (FPath.empty())
+        throw std::runtime_error("cannot create a temporary directory");
+    SetInstallationDirOverride(FPath);
+}
+
+TTempDir::~TTempDir()
+{
+    SetInstallationDirOverride({});
+    std::error_code ec;
+    // Read-only files (the data-file lock) must not stop the clean-up.
+    for (auto& entry : std::filesystem::recursive_directory_iterator(FPath, ec))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(FPath, ec);
+}
+
+TMsgResult TRecordingDialogs::Message(TMsgType type, const std::string& text, TMsgButtons buttons)
+{
+    Messages.push_back({type, text, buttons});
+    if (!Answers.empty()) {
+        TMsgResult answer = Answers.front();
+        Answers.erase(Answers.begin());
+        return answer;
+    }
+    switch (buttons) {
+    case TMsgButtons::YesNo:
+    case TMsgButtons::YesNoCancel:
+        return TMsgResult::Yes;
+    case TMsgButtons::Retry:
+        return TMsgResult::Retry;
+    default:
+        return TMsgResult::Ok;
+    }
+}
+
+int TRecordingDialogs::Choose(const std::string&, const std::string&, const std::string&,
+                              const std::vector<std::string>& items)
+{
+    Choices.push_back(items);
+    if (!ChoiceAnswers.empty()) {
+        int answer = ChoiceAnswers.front();
+        ChoiceAnswers.erase(ChoiceAnswers.begin());
+        return answer;
+    }
+    return items.empty() ? -1 : 0;
+}
+
+std::vector<std::string> TRecordingDialogs::Texts() const
+{
+    std::vector<std::string> texts;
+    for (const auto& m : Messages)
+        texts.push_back(m.Text);
+    return texts;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string HexBytes(const std::string& hex)
+{
+    std::string bytes;
+    std::string digits;
+    for (char c : hex)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits += c;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+std::string ToHex(const std::string& bytes)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (!out.empty())
+            out += ' ';
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "UserDialogs.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A temporary installation directory, removed with the object. It becomes
+// the process's installation directory while it lives.
+class TTempDir
+{
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return FPath; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const
+    {
+        return FPath / name;
+    }
+
+private:
+    std::filesystem::path FPath;
+};
+
+// Records every message and answers from a queue of prepared answers (OK,
+// Yes or the first entry when the queue is empty).
+class TRecordingDialogs : public IUserDialogs
+{
+public:
+    struct TEntry
+    {
+        TMsgType Type;
+        std::string Text;
+        TMsgButtons Buttons;
+    };
+
+    TMsgResult Message(TMsgType type, const std::string& text, TMsgButtons buttons) override;
+    int Choose(const std::string& caption, const std::string& text, const std::string& listLabel,
+               const std::vector<std::string>& items) override;
+
+    std::vector<TEntry> Messages;
+    std::vector<std::vector<std::string>> Choices;
+    std::vector<TMsgResult> Answers; // consumed from the front
+    std::vector<int> ChoiceAnswers;  // consumed from the front
+
+    std::vector<std::string> Texts() const;
+};
+
+std::string ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+// "0C 31 29" -> bytes; blanks and line breaks are ignored.
+std::string HexBytes(const std::string& hex);
+std::string ToHex(const std::string& bytes);
