@@ -1,0 +1,183 @@
+// What each record shows in the columns of its view, and the in-place
+// editors the views offer. The views ask with the column alone, so the
+// lookups read the process-wide master data and settings.
+
+#include "MasterData.h"
+#include "ProjectCode.h"
+#include "Settings.h"
+#include "Text.h"
+#include "ZeManualScan.h"
+#include "ZePersonalScanner.h"
+#include "ZeProjektBuchung.h"
+#include "ZeScan.h"
+
+namespace {
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    if (text.empty())
+        return lines;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 2;
+    }
+    return lines;
+}
+
+// The name of a cost type: the entry whose three-digit number is the field
+// (the form the manual scan terminal writes), else the one with exactly that
+// number, else the field itself.
+std::string CostTypeText(const std::string& field)
+{
+    if (KostenartenList) {
+        for (int i = 0; i < KostenartenList->Count(); ++i)
+            if (KostenartenList->Item(i)->Nr3() == field)
+                return KostenartenList->Item(i)->Bez;
+        if (TKst* kst = KostenartenList->FindByNr(field))
+            return kst->Bez;
+    }
+    return field;
+}
+
+} // namespace
+
+std::string TzeScan::GetColumnText(int column) const
+{
+    switch (column) {
+    case -1:
+    case 0:
+        return ScannerId;
+    case 1:
+        return CodeType;
+    case 2:
+        return FormatDateTime("dd.mm.yy hh:nn:ss", ScanTime);
+    case 3:
+        return Barcode;
+    case 4:
+        return BookingText;
+    default:
+        return {};
+    }
+}
+
+std::string TzePersonalScanner::GetColumnText(int column) const
+{
+    switch (column) {
+    case -1:
+    case 0:
+        return ScannerId;
+    case 1: {
+        int index = IndexOfPersonalNr(Employee);
+        return index >= 0 ? PersonalList->Entries[static_cast<size_t>(index)].Name
+                          : std::to_string(Employee);
+    }
+    default:
+        return {};
+    }
+}
+
+std::optional<TColumnEditor> TzePersonalScanner::CreateColumnEditor(int column) const
+{
+    TColumnEditor editor;
+    switch (column) {
+    case 0:
+        editor.Kind = TColumnEditor::TKind::Text;
+        editor.Text = ScannerId;
+        return editor;
+    case 1:
+        editor.Kind = TColumnEditor::TKind::DropDownList;
+        editor.Text = GetColumnText(1);
+        editor.Choices = PersonalNames();
+        return editor;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string TzeManualScan::GetColumnText(int column) const
+{
+    switch (column) {
+    case -1:
+    case 0:
+        return PersonalName(Employee);
+    case 1:
+        return Project;
+    case 2:
+        return CostCentre;
+    case 3:
+        return FormatDateTime("ddd, dd.mm.yyyy hh:nn", ScanTime);
+    case 4:
+        return BookingText;
+    default:
+        return {};
+    }
+}
+
+std::string TzeProjektBuchung::GetColumnText(int column) const
+{
+    switch (column) {
+    case -1:
+    case 0:
+        return PersonalName(Employee);
+    case 1:
+        return Project;
+    case 2:
+        return Begin == 0 ? std::string() : FormatDateTime("dd.mm.yyyy", Begin);
+    case 3:
+        return FormatDateTime("hh:nn:ss", Begin);
+    case 4:
+        return End == 0 ? std::string() : FormatDateTime("hh:nn:ss", End);
+    case 5:
+        return ExportedAt > 0 ? FormatDateTime("dd.mm.yyyy hh:nn:ss", ExportedAt) : "noch nie";
+    case 6:
+        return BookingText;
+    case 7:
+        return CostCentre;
+    case 10:
+        // Cost type and wage type do not depend on the number layout, so the
+        // cells stay readable while the format lacks a number run.
+        return IsBlank(Project) ? std::string() : CostTypeText(SplitProjectCodeFields(Project).CostType);
+    case 11:
+        return IsBlank(Project) ? std::string() : SplitProjectCodeFields(Project).WageType;
+    default:
+        return {};
+    }
+}
+
+std::optional<TColumnEditor> TzeProjektBuchung::CreateColumnEditor(int column) const
+{
+    TColumnEditor editor;
+    switch (column) {
+    case 0:
+        editor.Kind = TColumnEditor::TKind::DropDownList;
+        editor.Text = GetColumnText(0);
+        editor.Choices = PersonalNames();
+        return editor;
+    case 1:
+    case 6:
+        editor.Kind = TColumnEditor::TKind::Text;
+        editor.Text = GetColumnText(column);
+        return editor;
+    case 2:
+        editor.Kind = TColumnEditor::TKind::Date;
+        editor.Value = Begin;
+        return editor;
+    case 3:
+    case 4:
+        editor.Kind = TColumnEditor::TKind::Time;
+        editor.Value = column == 3 ? Begin : End;
+        return editor;
+    case 7:
+        editor.Kind = TColumnEditor::TKind::DropDownList;
+        editor.Text = GetColumnText(7);
+        editor.Choices = SplitLines(KostenstellenList ? KostenstellenList->AllBez() : "");
+        return editor;
+    default:
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,204 @@
+#include "ProjectCode.h"
+
+#include "Errors.h"
+#include "Settings.h"
+#include "Text.h"
+
+namespace {
+
+const char* const MsgNoNumberRunCheck =
+    "ungültiges Projektnummernformat (weder nnn noch nnnn oder nnnnn enthalten)";
+const char* const MsgNoNumberRunSplit =
+    "ungültiges Projektnummernformat (weder nnn, noch nnnn, noch nnnnn enthalten";
+const char* const MsgNoYear = "ungültigs Projektnummernformat (kein jj enthalten)";
+
+bool IsProjectOrOrderLetter(char c)
+{
+    return c == 'A' || c == 'P' || c == 'a' || c == 'p';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Up to count characters from pos; empty when pos lies beyond the text.
+std::string Copy(const std::string& text, size_t pos, size_t count)
+{
+    return pos < text.size() ? text.substr(pos, count) : std::string();
+}
+
+std::string CutAtHash(const std::string& text)
+{
+    return text.substr(0, text.find('#'));
+}
+
+} // namespace
+
+TProjectNumberLayout ProjectNumberLayout(const std::string& format)
+{
+    TProjectNumberLayout layout;
+    for (size_t width : {5u, 4u, 3u}) {
+        size_t pos = format.find(std::string(width, 'n'));
+        if (pos != std::string::npos) {
+            layout.NumberWidth = width;
+            layout.NumberPos = pos;
+            break;
+        }
+    }
+    layout.YearPos = format.find("jj");
+    return layout;
+}
+
+std::string CheckProject(const std::string& code, const std::string& format)
+{
+    if (code.empty())
+        return "Das Projekt darf nicht leer sein";
+    if (code[0] == 'E' || code[0] == 'e')
+        return {};
+    if (!IsProjectOrOrderLetter(code[0]))
+        return "Das Projekt muß mit \"A\" oder \"P\" beginnen";
+    std::string rest = code.substr(1);
+    TProjectNumberLayout layout = ProjectNumberLayout(format);
+    if (layout.NumberWidth == 0)
+        return MsgNoNumberRunCheck;
+    for (char c : Copy(rest, layout.NumberPos, layout.NumberWidth))
+        if (!IsDigit(c))
+            return "Projektnummer darf nur aus " + std::to_string(layout.NumberWidth) +
+                   " Ziffern bestehen!";
+    if (layout.YearPos == std::string::npos)
+        return MsgNoYear;
+    for (char c : Copy(rest, layout.YearPos, 2))
+        if (!IsDigit(c))
+            return "ungültige Jahresangabe in der Projektnummer";
+    return {};
+}
+
+std::string CheckProject(const std::string& code)
+{
+    return CheckProject(code, GlobalSettings().ProjectNumberFormat);
+}
+
+TProjectCodeParts SplitProjectCodeFields(const std::string& code)
+{
+    TProjectCodeParts parts;
+    if (IsBlank(code))
+        return parts;
+    std::string rest = code.substr(1);
+    parts.WageType = "001";
+    if (size_t dollar = rest.find('$'); dollar != std::string::npos) {
+        parts.WageType = rest.substr(dollar + 1);
+        rest.erase(dollar);
+        while (parts.WageType.size() < 3)
+            parts.WageType.insert(parts.WageType.begin(), '0');
+    }
+    std::string fields[4];
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        size_t hash = i < 3 ? rest.find('#', start) : std::string::npos;
+        if (hash == std::string::npos) {
+            fields[i] = start <= rest.size() ? rest.substr(start) : std::string();
+            start = rest.size() + 1;
+        } else {
+            fields[i] = rest.substr(start, hash - start);
+            start = hash + 1;
+        }
+    }
+    parts.Field1 = fields[1];
+    parts.Field2 = fields[2];
+    parts.CostType = fields[3];
+    if (code[0] == 'A')
+        parts.OrderNumber = fields[0];
+    else
+        parts.MainPart = fields[0];
+    return parts;
+}
+
+TProjectCodeParts SplitProjectCode(const std::string& code, const std::string& format)
+{
+    TProjectCodeParts parts = SplitProjectCodeFields(code);
+    if (IsBlank(code))
+        return parts;
+    TProjectNumberLayout layout = ProjectNumberLayout(format);
+    if (layout.NumberWidth == 0)
+        throw EConvertError(MsgNoNumberRunSplit);
+    parts.Number = Copy(parts.MainPart, layout.NumberPos, layout.NumberWidth);
+    return parts;
+}
+
+std::string DocumentNumberOf(const std::string& code, const std::string& format)
+{
+    if (code.empty() || !IsProjectOrOrderLetter(code[0]))
+        return {};
+    std::string rest = CutAtHash(code.substr(1));
+    TProjectNumberLayout layout = ProjectNumberLayout(format);
+    if (layout.NumberWidth == 0)
+        throw EConvertError(MsgNoNumberRunSplit);
+    std::string number = Copy(rest, layout.NumberPos, layout.NumberWidth);
+    if (!number.empty())
+        while (number.size() < 5)
+            number.insert(number.begin(), '0');
+    return number;
+}
+
+std::string YearLetterOf(const std::string& code, const std::string& format)
+{
+    if (code.empty() || !IsProjectOrOrderLetter(code[0]))
+        return " ";
+    std::string rest = CutAtHash(code.substr(1));
+    TProjectNumberLayout layout = ProjectNumberLayout(format);
+    if (layout.YearPos == std::string::npos)
+        throw EConvertError(MsgNoYear);
+    std::string year = Copy(rest, layout.YearPos, 2);
+    if (IsBlank(year))
+        return " ";
+    for (char c : year)
+        if (!IsDigit(c))
+            return " ";
+    char32_t letter = U'A' + static_cast<char32_t>(std::stoi(year));
+    return QString::fromUcs4(&letter, 1).toStdString();
+}
+
+std::string DocumentKeyOf(const std::string& code, const std::string& format)
+{
+    if (code.empty())
+        return YearLetterOf(code, format) + DocumentNumberOf(code, format);
+    char kind = code[0] == 'A' || code[0] == 'a' ? 'U' : code[0];
+    return std::string(1, kind) + YearLetterOf(code, format) + DocumentNumberOf(code, format);
+}
+
+bool ProjectFromDocumentNumber(std::string& name, const std::string& format)
+{
+    std::string text = Trim(name);
+    if (text.size() < 2)
+        return false;
+    char kind = text[0];
+    if (kind != 'P' && kind != 'U')
+        return false;
+    if (kind == 'U')
+        kind = 'A';
+    char yearLetter = text[1];
+    if (yearLetter < 'A' || yearLetter > 'Z')
+        return false;
+    std::string number = text.substr(2);
+    std::string year = std::to_string(yearLetter - 'A');
+    if (year.size() < 2)
+        year.insert(year.begin(), '0');
+    TProjectNumberLayout layout = ProjectNumberLayout(format);
+    if (layout.NumberWidth == 0)
+        return false;
+    number.erase(0, std::min(number.size(), 5 - layout.NumberWidth));
+    if (layout.YearPos == std::string::npos)
+        return false;
+    // The separator is the format's first character that is neither 'n' nor
+    // 'j'; a format without one joins number and year directly.
+    std::string separator;
+    for (char c : format)
+        if (c != 'n' && c != 'j') {
+            separator = std::string(1, c);
+            break;
+        }
+    name = layout.NumberPos < layout.YearPos ? kind + number + separator + year
+                                             : kind + year + separator + number;
+    return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+// Project codes: a kind letter ('P' project, 'A' order, 'E' end), the main
+// part laid out by the project number format (default "nnnn/jj"), up to
+// three '#' fields and an optional '$' wage type. The format is passed in;
+// the overloads without it read the process's settings at each call.
+
+// Empty when the code is acceptable, else the message to show.
+std::string CheckProject(const std::string& code, const std::string& format);
+std::string CheckProject(const std::string& code);
+
+struct TProjectCodeParts
+{
+    std::string MainPart;    // project codes only
+    std::string OrderNumber; // order codes ('A') only
+    std::string Number;      // the digits at the number position of MainPart
+    std::string Field1;
+    std::string Field2;
+    std::string CostType; // the third '#' field
+    std::string WageType; // three digits, "001" when absent
+};
+
+// Raises EConvertError "ungültiges Projektnummernformat (weder nnn, noch
+// nnnn, noch nnnnn enthalten" when the format has no number run.
+TProjectCodeParts SplitProjectCode(const std::string& code, const std::string& format);
+// The parts that do not depend on the format (everything but Number); never
+// raises. The bookings view shows cost type and wage type with it.
+TProjectCodeParts SplitProjectCodeFields(const std::string& code);
+
+// The five-digit ERP document number of a project or order code, empty for
+// other codes.
+std::string DocumentNumberOf(const std::string& code, const std::string& format);
+// 'A' + two-digit year (as UTF-8 text), a blank when there is none.
+std::string YearLetterOf(const std::string& code, const std::string& format);
+// The ERP document name: P1234/14 gives PO01234, A815/14 ("nnn/jj") UO00815.
+std::string DocumentKeyOf(const std::string& code, const std::string& format);
+// Turns an ERP document name (PO01234) into a project code (P1234/14);
+// false when it cannot, leaving name unusable.
+bool ProjectFromDocumentNumber(std::string& name, const std::string& format);
+
+// The layout of a format: width and position of the number run (width 0
+// when there is none), position of "jj" (npos when there is none).
+struct TProjectNumberLayout
+{
+    size_t NumberWidth = 0;
+    size_t NumberPos = std::string::npos;
+    size_t YearPos = std::string::npos;
+};
+TProjectNumberLayout ProjectNumberLayout(const std::string& format);

@@ -1,0 +1,7 @@
+#include "Settings.h"
+
+TzeSettings& GlobalSettings()
+{
+    static TzeSettings settings;
+    return settings;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "DateTime.h"
+
+#include <array>
+#include <string>
+
+// The one settings record of the process, one field per key of Quarnel.ini.
+// Weekdays index 1 = Monday ... 7 = Sunday, breaks 1 = Frühstückspause,
+// 2 = Mittagspause, 3 = Kaffeepause; index 0 is unused.
+struct TzeSettings
+{
+    // [config]
+    std::string VordaDataPath = "..\\";
+    std::string ProjectNumberFormat = "nnnn/jj";
+    std::string LastExportName;
+    bool AutoReadManual = true;
+    int AutoReadInterval = 10; // seconds, 1 to 999999
+    bool LohnartErfassen = true;
+    bool KostenstelleErfassen = true;
+    bool BuchungstextErfassen = true;
+    bool KostenartErfassen = true;
+    bool TreeDropDown = true;
+    bool TimeScanStart = false;
+    bool DontExportToday = false;
+    std::string KommenScan;
+    int OldItems = 30; // days, 1 to 99999999
+
+    // [Pausen]
+    struct TPause
+    {
+        bool Enable = false;
+        TDateTime S_Time = 0; // time of day
+        TDateTime E_Time = 0;
+    };
+    std::array<std::array<TPause, 4>, 8> Pausen{};
+
+    // [Kernarbeitszeit]
+    struct TKernarbeitszeit
+    {
+        bool Enabled = false;
+        std::array<TDateTime, 8> Beginn{};
+        std::array<TDateTime, 8> Ende{};
+        int Karenz = 5; // minutes
+        bool Runden = false;
+    } Kernarbeitszeit;
+
+    // [RoundFirstAndLast]
+    struct TRoundFirstAndLast
+    {
+        bool Enabled = false;
+        int RoundToStart = 2; // 0 "Volle Stunde" ... 4 "5 Minuten"
+        int KarenzzeitStart = 5;
+        int RoundToStop = 2;
+        int KarenzzeitStop = 5;
+    } RoundFirstAndLast;
+};
+
+// The process's settings, loaded once at start by the main window or the
+// command-line tool. Code that can take the settings as a parameter does;
+// the records' column texts (asked by the views with the column alone) and
+// the terminals read them here.
+TzeSettings& GlobalSettings();

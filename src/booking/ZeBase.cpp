@@ -1,0 +1,44 @@
+#include "ZeBase.h"
+
+#include "Errors.h"
+
+NOX_DEFINE_ABSTRACT_CLASS(TzeAbstractBase, TNoxPersistent)
+NOX_DEFINE_CLASS(TzeBase, TzeAbstractBase)
+
+void TzeAbstractBase::Load(TNoxWriteReader& reader)
+{
+    TNoxPersistent::Load(reader);
+    int32_t count = reader.ReadInteger();
+    for (int32_t i = 0; i < count; ++i) {
+        std::unique_ptr<TNoxPersistent> entry = reader.ReadObject();
+        if (!entry)
+            continue;
+        if (const TNoxClass* expected = EntryClass();
+            expected && !entry->ClassType().InheritsFrom(*expected))
+            NoxRaiseUnexpectedClass(*entry, *expected);
+        Add(std::move(entry));
+    }
+}
+
+void TzeAbstractBase::Store(TNoxWriteReader& writer)
+{
+    TNoxPersistent::Store(writer);
+    writer.WriteInteger(Count());
+    for (int i = 0; i < Count(); ++i)
+        writer.WriteObject(At(i));
+}
+
+void TzeAbstractBase::DeleteItem(const TNoxPersistent* entry)
+{
+    DeleteAt(IndexOf(entry));
+}
+
+std::optional<TColumnEditor> TzeBase::CreateColumnEditor(int) const
+{
+    return std::nullopt;
+}
+
+std::string TzeBase::GetColumnText(int) const
+{
+    return {};
+}
