@@ -9,8 +9,7 @@ TzeScan::TzeScan(std::string scannerId, std::string barcode, std::string codeTyp
                  TDateTime scanTime, std::string bookingText)
     : ScannerId(std::move(scannerId)), CodeType(std::move(codeType)), ScanTime(scanTime),
       Barcode(std::move(barcode)), BookingText(std::move(bookingText))
-{
-}
+{}
 
 void TzeScan::Load(TNoxWriteReader& reader)
 {
@@ -22,7 +21,9 @@ void TzeScan::Load(TNoxWriteReader& reader)
     reader.ReadString(Barcode);
     if (version >= 1)
         reader.ReadString(BookingText);
-    if (version == 0) {
+    // Up to version 1 the three texts were stored as Latin-1; version 1
+    // added the booking text, already stored as it is held.
+    if (version <= 1) {
         ScannerId = Latin1ToUtf8(ScannerId);
         CodeType = Latin1ToUtf8(CodeType);
         Barcode = Latin1ToUtf8(Barcode);

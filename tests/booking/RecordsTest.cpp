@@ -1,1 +1,591 @@
-// Placeholder: filled in by the change that brings these tests.
+#include "DomainData.h"
+#include "Errors.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+// Builds stream bytes by hand, independent of the writer under test.
+class TBytes
+{
+public:
+    TBytes& Hex(const std::string& hex)
+    {
+        FData += HexBytes(hex);
+        return *this;
+    }
+    TBytes& Int(int32_t v)
+    {
+        char b[4];
+        std::memcpy(b, &v, 4);
+        FData.append(b, 4);
+        return *this;
+    }
+    TBytes& Dbl(double v)
+    {
+        char b[8];
+        std::memcpy(b, &v, 8);
+        FData.append(b, 8);
+        return *this;
+    }
+    TBytes& Str(const std::string& s)
+    {
+        Int(static_cast<int32_t>(s.size()));
+        FData += s;
+        return *this;
+    }
+    TBytes& Byte(uint8_t v)
+    {
+        FData += static_cast<char>(v);
+        return *this;
+    }
+    const std::string& Data() const { return FData; }
+
+private:
+    std::string FData;
+};
+
+// Class IDs as stored, and the frame of a record: version header with the
+// own level's version, then an empty list body.
+const char* const IdScan = "8B 90 6D 5B";
+const char* const IdManualScan = "46 83 D9 2D";
+const char* const IdBuchung = "49 1B 7D 25";
+const char* const IdScanList = "EC DE B8 B8";
+const char* const IdBuchungsList = "E9 BE 8B 4A";
+
+TBytes Record(const char* id, int version)
+{
+    TBytes b;
+    b.Hex(id);
+    if (version < 0)
+        b.Hex("14 00 00 00 00");
+    else
+        b.Hex("14 04 00 00 00 00 00 00").Byte(static_cast<uint8_t>(version));
+    b.Int(0);
+    return b;
+}
+
+class RecordsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { RegisterDomainClasses(); }
+
+    template <class T> static std::unique_ptr<T> Read(const std::string& bytes)
+    {
+        TMemoryStream stream(bytes);
+        TNoxWriteReader reader(stream);
+        auto object = reader.ReadObjectAs<T>();
+        EXPECT_EQ(stream.Position(), stream.Size()) << "bytes left over";
+        return object;
+    }
+    static std::string Write(TNoxPersistent* object)
+    {
+        TMemoryStream stream;
+        TNoxWriteReader writer(stream);
+        writer.WriteObject(object);
+        return stream.Bytes();
+    }
+};
+
+const TDateTime Monday = 41918.0; // 6 October 2014
+
+TEST_F(RecordsTest, PersonalScannerListIsTheThirtySevenByteExample)
+{
+    TzePersonalScannerList list;
+    list.Add(std::make_unique<TzePersonalScanner>("123", 12));
+    std::string bytes = Write(&list);
+    EXPECT_EQ(ToHex(bytes), "C8 EE 6F 0D 14 00 00 00 00 01 00 00 00 09 50 10 C7 14 00 00 00 00 "
+                            "00 00 00 00 0C 00 00 00 03 00 00 00 31 32 33");
+    auto read = Read<TzePersonalScannerList>(bytes);
+    ASSERT_EQ(read->Count(), 1);
+    EXPECT_EQ(read->Item(0)->ScannerId, "123");
+    EXPECT_EQ(read->Item(0)->Employee, 12);
+}
+
+TEST_F(RecordsTest, ScanLayouts)
+{
+    const std::string latin1 = "M\xFC"
+                               "ller"; // Müller in Latin-1
+    struct
+    {
+        const char* name;
+        std::string bytes;
+        std::string scanner, codeType, barcode, text;
+    } cases[] = {
+        {"version 0: strings are Latin-1, no text",
+         Record(IdScan, -1).Str("S\xE9").Str("Code 128").Dbl(Monday).Str(latin1).Data(), "Sé",
+         "Code 128", "Müller", ""},
+        {"version 1: text as stored",
+         Record(IdScan, 1).Str("S1").Str("Code 128").Dbl(Monday).Str(latin1).Str("Text ä").Data(),
+         "S1", "Code 128", "Müller", "Text ä"},
+        {"version 2: UTF-8 throughout",
+         Record(IdScan, 2).Str("S1").Str("EAN-13").Dbl(Monday).Str("Müller").Str("ö").Data(), "S1",
+         "EAN-13", "Müller", "ö"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scan = Read<TzeScan>(c.bytes);
+        ASSERT_TRUE(scan);
+        EXPECT_EQ(scan->ScannerId, c.scanner);
+        EXPECT_EQ(scan->CodeType, c.codeType);
+        EXPECT_EQ(scan->ScanTime, Monday);
+        EXPECT_EQ(scan->Barcode, c.barcode);
+        EXPECT_EQ(scan->BookingText, c.text);
+        // Whatever was read is stored again in the current layout.
+        std::string current = Record(IdScan, 2)
+                                  .Str(c.scanner)
+                                  .Str(c.codeType)
+                                  .Dbl(Monday)
+                                  .Str(c.barcode)
+                                  .Str(c.text)
+                                  .Data();
+        EXPECT_EQ(ToHex(Write(scan.get())), ToHex(current));
+    }
+}
+
+TEST_F(RecordsTest, ManualScanLayouts)
+{
+    struct
+    {
+        const char* name;
+        std::string bytes;
+        std::string project, costCentre, text;
+    } cases[] = {
+        {"version 0",
+         Record(IdManualScan, -1)
+             .Int(17)
+             .Str("P1234/15")
+             .Str("Werkst\xE4tte")
+             .Dbl(Monday)
+             .Str("Code 128")
+             .Data(),
+         "P1234/15", "Werkstätte", "manuelle Buchung"},
+        {"version 1",
+         Record(IdManualScan, 1)
+             .Int(17)
+             .Str("P1234/15")
+             .Str("")
+             .Dbl(Monday)
+             .Str("Code 128")
+             .Str("Gr\xFC\xDF"
+                  "e")
+             .Data(),
+         "P1234/15", "", "Grüße"},
+        {"version 2",
+         Record(IdManualScan, 2)
+             .Int(17)
+             .Str("P1234/15")
+             .Str("Büro")
+             .Dbl(Monday)
+             .Str("Code 128")
+             .Str("Grüße")
+             .Data(),
+         "P1234/15", "Büro", "Grüße"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scan = Read<TzeManualScan>(c.bytes);
+        ASSERT_TRUE(scan);
+        EXPECT_EQ(scan->Employee, 17);
+        EXPECT_EQ(scan->Project, c.project);
+        EXPECT_EQ(scan->CostCentre, c.costCentre);
+        EXPECT_EQ(scan->ScanTime, Monday);
+        EXPECT_EQ(scan->CodeType, "Code 128");
+        EXPECT_EQ(scan->BookingText, c.text);
+        std::string current = Record(IdManualScan, 2)
+                                  .Int(17)
+                                  .Str(c.project)
+                                  .Str(c.costCentre)
+                                  .Dbl(Monday)
+                                  .Str("Code 128")
+                                  .Str(c.text)
+                                  .Data();
+        EXPECT_EQ(ToHex(Write(scan.get())), ToHex(current));
+    }
+    TzeManualScan made(5, "P1/15", "", Monday, "x");
+    EXPECT_EQ(made.CodeType, "Code 128");
+}
+
+TEST_F(RecordsTest, BookingLayoutsOfEveryVersion)
+{
+    const double begin = Monday + 0.3, end = Monday + 0.6, exported = Monday + 1.5,
+                 scanBegin = Monday + 0.29;
+    struct TExpected
+    {
+        double exportedAt, scanBegin;
+        bool valid;
+        std::string project, text, costCentre, scanner;
+    };
+    auto fields = [&](int version) {
+        TBytes b = Record(IdBuchung, version);
+        // From version 7 on the texts are UTF-8, before that Latin-1.
+        bool utf8 = version >= 7;
+        b.Int(1001).Str(utf8 ? "P1234/15ä" : "P1234/15\xE4").Dbl(begin).Dbl(end);
+        if (version == 1)
+            b.Byte(0xAA);
+        if (version >= 2)
+            b.Dbl(exported);
+        if (version >= 3)
+            b.Dbl(scanBegin);
+        if (version >= 4)
+            b.Byte(1);
+        if (version >= 5)
+            b.Str(utf8 ? "Montage ü" : "Montage \xFC");
+        if (version >= 6)
+            b.Str(utf8 ? "Büro" : "B\xFCro");
+        if (version >= 8)
+            b.Str("12A0B00FF");
+        return b.Data();
+    };
+    for (int version = 0; version <= 8; ++version) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        TExpected x{version >= 2 ? exported : 0,
+                    version >= 3 ? scanBegin : begin,
+                    version >= 4,
+                    "P1234/15ä",
+                    version >= 5 ? "Montage ü" : "Scannerzeit",
+                    version >= 6 ? "Büro" : "",
+                    version >= 8 ? "12A0B00FF" : ""};
+        auto b = Read<TzeProjektBuchung>(fields(version));
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->Employee, 1001);
+        EXPECT_EQ(b->Project, x.project);
+        EXPECT_EQ(b->Begin, begin);
+        EXPECT_EQ(b->End, end);
+        EXPECT_EQ(b->ExportedAt, x.exportedAt);
+        EXPECT_EQ(b->ScanBegin, x.scanBegin);
+        EXPECT_EQ(b->ManuallyValid, x.valid);
+        EXPECT_EQ(b->BookingText, x.text);
+        EXPECT_EQ(b->CostCentre, x.costCentre);
+        EXPECT_EQ(b->ScannerId, x.scanner);
+        EXPECT_FALSE(b->IsFirstOfDay || b->IsLastOfDay || b->OutsideCoreTime);
+        if (version == 8) {
+            EXPECT_EQ(ToHex(Write(b.get())), ToHex(fields(8)));
+        }
+    }
+}
+
+TEST_F(RecordsTest, OneByteLegacyHeaderGivesTheOwnLevelsVersion)
+{
+    // Version 2 in the earlier header form: the byte 2 alone.
+    std::string bytes = TBytes()
+                            .Hex(IdBuchung)
+                            .Byte(2)
+                            .Int(0)
+                            .Int(7)
+                            .Str("P1/15")
+                            .Dbl(Monday)
+                            .Dbl(Monday + 0.1)
+                            .Dbl(0)
+                            .Data();
+    auto b = Read<TzeProjektBuchung>(bytes);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->ScanBegin, Monday);
+    EXPECT_EQ(b->BookingText, "Scannerzeit");
+    EXPECT_FALSE(b->ManuallyValid);
+    EXPECT_EQ(b->GetClassVersion(TzeProjektBuchung::StaticClass), 2);
+}
+
+TEST_F(RecordsTest, ForeignEntryInATypedListFailsTheLoad)
+{
+    std::string bytes =
+        TBytes().Hex(IdScanList).Hex("14 00 00 00 00").Int(1).Data() +
+        Record(IdManualScan, 2).Int(1).Str("P").Str("").Dbl(0).Str("Code 128").Str("").Data();
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(Read<TzeScanList>(bytes), EStreamError);
+    testing::internal::GetCapturedStdout();
+}
+
+struct TScanData
+{
+    std::string ScannerId, Barcode;
+    TDateTime ScanTime;
+};
+
+TScanData MakeScan(const std::string& scanner, const std::string& barcode, TDateTime t)
+{
+    return {scanner, barcode, t};
+}
+
+int Compare(const TScanData& a, const TScanData& b)
+{
+    TzeScan sa(a.ScannerId, a.Barcode, "Code 128", a.ScanTime, "");
+    TzeScan sb(b.ScannerId, b.Barcode, "Code 128", b.ScanTime, "");
+    return CompareScans(sa, sb);
+}
+
+TEST(ScanOrder, Comparisons)
+{
+    const TDateTime t = Monday + 0.3;
+    struct
+    {
+        TScanData a, b;
+        int expected; // sign
+    } cases[] = {
+        {MakeScan("S1", "P1", t), MakeScan("S1", "P1", t + OneSecond), -1},
+        {MakeScan("ab12", "M1", t), MakeScan("AB12", "M1", t), 0},
+        {MakeScan("A", "Z", t), MakeScan("B", "A", t), -1},
+        {MakeScan("S1", "M1001", t), MakeScan("S1", "P1234/15", t), -1},
+        {MakeScan("S1", "P1234/15", t), MakeScan("S1", "M1001", t), 1},
+        {MakeScan("S1", "m1001", t), MakeScan("S1", "P1234/15", t), 1}, // only capital M
+        {MakeScan("S1", "a0815/14", t), MakeScan("S1", "E", t), -1},
+        {MakeScan("S1", "", t), MakeScan("S1", "E", t), -1},
+        {MakeScan("S1", "p1", t), MakeScan("S1", "P1", t), 0},
+        {MakeScan("S1", "P1", t), MakeScan("S1", "P2", t), -1},
+    };
+    for (auto& c : cases) {
+        int r = Compare(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.expected) << c.a.Barcode << " vs " << c.b.Barcode;
+    }
+}
+
+TEST(ScanOrder, AddScanKeepsOrderAndDropsDuplicates)
+{
+    const TDateTime t = Monday + 0.3;
+    TzeScanList list;
+    EXPECT_EQ(list.AddScan("S1", "P1234/15", "Code 128", t, ""), 0);
+    EXPECT_EQ(list.AddScan("S1", "M1001", "Code 128", t, ""), 0); // badge goes first
+    EXPECT_EQ(list.AddScan("S1", "E", "Code 128", t - OneSecond, ""), 0);
+    EXPECT_EQ(list.Count(), 3);
+    // Equal scans: scanner case and code type and text do not count.
+    // A lower-case badge sorts as neither badge nor project.
+    EXPECT_EQ(list.AddScan("s1", "m1001", "EAN-13", t, "other"), 3);
+    EXPECT_EQ(list.AddScan("s1", "M1001", "EAN-13", t, "other"), 1);
+    EXPECT_EQ(list.Count(), 4);
+    EXPECT_EQ(list[1]->Barcode, "M1001");
+    EXPECT_EQ(list[2]->Barcode, "P1234/15");
+    EXPECT_EQ(list[3]->Barcode, "m1001");
+}
+
+TEST(ScanOrder, ResortRestoresTheAddScanOrder)
+{
+    // Scans of one second on one scanner in every order: after the re-sort
+    // the list is exactly what AddScan builds, so a later read-out finds its
+    // duplicates and the badge comes before the project.
+    std::vector<TScanData> scans;
+    for (int i = 0; i < 40; ++i) {
+        TDateTime t = Monday + 0.3 + (i % 4) * OneSecond;
+        std::string scanner = i % 3 ? "S1" : "s2";
+        const char* codes[] = {"M1001", "P1234/15", "E", "K4711", "P0002/15"};
+        scans.push_back(MakeScan(scanner, codes[i % 5], t));
+    }
+    TzeScanList expected;
+    for (auto& s : scans)
+        expected.AddScan(s.ScannerId, s.Barcode, "Code 128", s.ScanTime, "");
+
+    std::mt19937 random(42);
+    for (int round = 0; round < 20; ++round) {
+        std::shuffle(scans.begin(), scans.end(), random);
+        TzeScanList list;
+        for (auto& s : scans)
+            if (list.FirstThat([&](TNoxPersistent* p, int) {
+                    auto* scan = static_cast<TzeScan*>(p);
+                    return Compare({scan->ScannerId, scan->Barcode, scan->ScanTime}, s) == 0;
+                }) == nullptr)
+                list.Add(
+                    std::make_unique<TzeScan>(s.ScannerId, s.Barcode, "Code 128", s.ScanTime, ""));
+        list.Resort();
+        ASSERT_EQ(list.Count(), expected.Count());
+        for (int i = 0; i < list.Count(); ++i)
+            EXPECT_EQ(CompareScans(*list[i], *expected[i]), 0) << i;
+        // A second read-out of the same scans adds nothing.
+        for (auto& s : scans)
+            list.AddScan(s.ScannerId, s.Barcode, "Code 128", s.ScanTime, "");
+        EXPECT_EQ(list.Count(), expected.Count());
+    }
+}
+
+TEST(BookingKey, TwoSecondSlotsAndTheRangeOfYears)
+{
+    const TDateTime eight = EncodeDateTime(2014, 10, 6, 8, 0, 0);
+    struct
+    {
+        TDateTime a, b;
+        int expected;
+    } cases[] = {
+        {eight, eight + OneSecond, 0},
+        {eight + OneSecond, eight + 2 * OneSecond, -1},
+        {EncodeDate(1975, 1, 1), EncodeDate(1979, 12, 31), 0},
+        {EncodeDate(1979, 12, 31), EncodeDate(1980, 1, 1) + 0.5, -1},
+        {EncodeDate(2100, 1, 1), EncodeDate(1970, 1, 1), 0},
+        {EncodeDate(2043, 12, 31), EncodeDate(2050, 6, 1), -1}, // past the 31-bit range
+    };
+    for (auto& c : cases) {
+        int r = CompareBookingKeys(c.a, 1, c.b, 1);
+        EXPECT_EQ((r > 0) - (r < 0), c.expected) << FormatDateTime("yyyy-mm-dd hh:nn:ss", c.a);
+    }
+    EXPECT_LT(CompareBookingKeys(eight, 1, eight, 2), 0);
+    EXPECT_GT(CompareBookingKeys(eight + 2 * OneSecond, 1, eight, 2), 0);
+}
+
+TEST(BookingList, AddBookingFindsByKeyAndOnlyFillsAMissingEnd)
+{
+    const TDateTime t = EncodeDateTime(2014, 10, 6, 8, 0, 0);
+    TzeProjektBuchungslist list;
+    EXPECT_EQ(list.AddBooking(2, "S1", "P2/15", t, t, 0, "", ""), 0);
+    EXPECT_EQ(list.AddBooking(1, "S1", "P1/15", t, t, t + 0.1, "", ""), 0);
+    EXPECT_EQ(list.AddBooking(1, "S1", "P3/15", t - 0.5, t - 0.5, 0, "", ""), 0);
+    ASSERT_EQ(list.Count(), 3);
+
+    // Same key (same 2-second slot): the open booking gets its end, no more.
+    EXPECT_EQ(list.AddBooking(2, "S9", "P9/15", t + OneSecond, t, t + 0.2, "x", "y"), 2);
+    EXPECT_EQ(list[2]->Project, "P2/15");
+    EXPECT_EQ(list[2]->End, t + 0.2);
+    EXPECT_EQ(list[2]->BookingText, "");
+    // An end is never overwritten.
+    list.AddBooking(2, "S1", "P2/15", t, t, t + 0.3, "", "");
+    EXPECT_EQ(list[2]->End, t + 0.2);
+    EXPECT_EQ(list.Count(), 3);
+}
+
+TEST(BookingList, EmployeeEditKeepsTheKeyOrder)
+{
+    const TDateTime t = EncodeDateTime(2014, 10, 6, 8, 0, 0);
+    TzeProjektBuchungslist list;
+    for (int e : {1, 2, 3, 4})
+        list.AddBooking(e, "S1", "P1/15", t, t, t + 0.1, "", "");
+    list.AddBooking(-1, "S1", "P1/15", t + 0.01, t, t + 0.1, "", "");
+    TzeProjektBuchung* edited = list[4];
+    list.SetEmployeeOf(edited, 0);
+    EXPECT_EQ(edited->Employee, 0);
+    list.SetEmployeeOf(list[1], 9);
+    for (int i = 1; i < list.Count(); ++i)
+        EXPECT_LE(CompareBookingKeys(list[i - 1]->ScanBegin, list[i - 1]->Employee,
+                                     list[i]->ScanBegin, list[i]->Employee),
+                  0);
+    // A later run finds the edited booking under its new key.
+    int index;
+    ASSERT_TRUE(list.SearchKey(t, 9, index));
+    EXPECT_EQ(list[index]->Employee, 9);
+    ASSERT_TRUE(list.SearchKey(t + 0.01, 0, index));
+    EXPECT_EQ(list[index], edited);
+}
+
+TEST(BookingRecord, IncompleteAndValid)
+{
+    const TDateTime t = Monday + 0.3;
+    struct
+    {
+        int32_t employee;
+        std::string project;
+        TDateTime begin, end;
+        bool incomplete;
+    } cases[] = {
+        {1001, "P1/15", t, t + 0.1, false}, {0, "P1/15", t, t + 0.1, true},
+        {-1, "P1/15", t, t + 0.1, true},    {1001, "", t, t + 0.1, true},
+        {1001, "P1/15", 0, t + 0.1, true},  {1001, "P1/15", t, 0, true},
+    };
+    for (auto& c : cases) {
+        TzeProjektBuchung b(c.employee, "S1", c.project, c.begin, c.begin, c.end, "", "");
+        EXPECT_EQ(b.IsIncomplete(), c.incomplete) << c.employee << c.project;
+    }
+    TzeProjektBuchung b;
+    EXPECT_TRUE(b.IsValid());
+    b.OutsideCoreTime = true;
+    EXPECT_FALSE(b.IsValid());
+    b.SetManuallyValid(true);
+    EXPECT_TRUE(b.IsValid());
+}
+
+TEST(BookingRecord, DeleteAtAndDeleteItem)
+{
+    TzeProjektBuchungslist list;
+    for (int e = 1; e <= 3; ++e)
+        list.AddBooking(e, "S1", "P1/15", Monday, Monday, 0, "", "");
+    TzeProjektBuchung outside;
+    list.DeleteItem(&outside);
+    list.DeleteAt(3);
+    EXPECT_EQ(list.Count(), 3);
+    list.DeleteItem(list[1]);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list[1]->Employee, 3);
+}
+
+class DomainFilesTest : public RecordsTest
+{
+protected:
+    void SetUp() override
+    {
+        Scans = std::make_unique<TzeScanList>();
+        Bookings = std::make_unique<TzeProjektBuchungslist>();
+        Scans->AddScan("12A0B00FF", "M1001", "Code 128", Monday + 0.29, "");
+        Scans->AddScan("12A0B00FF", "P1234/15", "Code 128", Monday + 0.3, "");
+        Bookings->AddBooking(1001, "12A0B00FF", "P1234/15", Monday + 0.3, Monday + 0.3, 0, "", "");
+    }
+    void TearDown() override
+    {
+        Scans.reset();
+        Bookings.reset();
+        PersonalScanners.reset();
+    }
+    TTempDir Dir;
+};
+
+TEST_F(DomainFilesTest, ScanListRoundTripsAndArchivesTheOldFile)
+{
+    TFixedClock clock(EncodeDateTime(2014, 10, 6, 17, 45, 3));
+    SaveScanList({}, clock);
+    std::string first = ReadFileBytes(Dir / "Scanlist.bin");
+    EXPECT_FALSE(std::filesystem::exists(Dir / "Archiv")); // nothing to copy yet
+
+    LoadScanList();
+    ASSERT_EQ(Scans->Count(), 2);
+    ASSERT_EQ(Bookings->Count(), 1);
+    SaveScanList({}, clock);
+    EXPECT_EQ(ReadFileBytes(Dir / "Scanlist.bin"), first); // unchanged lists, same bytes
+    EXPECT_EQ(ReadFileBytes(Dir / "Archiv" / "2014-10-06_17-45-03" / "Scanlist.bin"), first);
+
+    // A second save in the same second replaces the copy.
+    Scans->AddScan("12A0B00FF", "E", "Code 128", Monday + 0.6, "");
+    SaveScanList({}, clock);
+    std::string second = ReadFileBytes(Dir / "Scanlist.bin");
+    Scans->AddScan("12A0B00FF", "E", "Code 128", Monday + 0.7, "");
+    SaveScanList({}, clock);
+    EXPECT_EQ(ReadFileBytes(Dir / "Archiv" / "2014-10-06_17-45-03" / "Scanlist.bin"), second);
+}
+
+TEST_F(DomainFilesTest, FailedSaveLeavesThePreviousFile)
+{
+    SaveScanList();
+    std::string before = ReadFileBytes(Dir / "Scanlist.bin");
+    Bookings.reset(); // writing the second object fails midway
+    EXPECT_THROW(SaveScanList(), EStreamError);
+    EXPECT_EQ(ReadFileBytes(Dir / "Scanlist.bin"), before);
+    for (auto& entry : std::filesystem::directory_iterator(Dir.Path()))
+        EXPECT_TRUE(entry.path().filename() == "Scanlist.bin" ||
+                    entry.path().filename() == "Archiv")
+            << entry.path();
+}
+
+TEST_F(DomainFilesTest, MissingAndDamagedFiles)
+{
+    LoadScanList(Dir / "nowhere.bin"); // falls back to the installation's file: none
+    EXPECT_EQ(Scans->Count(), 0);
+    EXPECT_EQ(Bookings->Count(), 0);
+    LoadPersonalScanners();
+    ASSERT_TRUE(PersonalScanners);
+    EXPECT_EQ(PersonalScanners->Count(), 0);
+
+    PersonalScanners->Add(std::make_unique<TzePersonalScanner>("123", 12));
+    SavePersonalScanners();
+    EXPECT_EQ(ReadFileBytes(Dir / "PersScanner.bin").size(), 37u);
+    PersonalScanners.reset();
+    LoadPersonalScanners();
+    EXPECT_EQ(PersonalScanners->Item(0)->Employee, 12);
+
+    // A truncated scan list fails and leaves the lists in memory alone.
+    SetUp();
+    SaveScanList();
+    std::string bytes = ReadFileBytes(Dir / "Scanlist.bin");
+    WriteFileBytes(Dir / "Scanlist.bin", bytes.substr(0, bytes.size() - 3));
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(LoadScanList(), EReadError);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Scans->Count(), 2);
+}
+
+} // namespace
