@@ -35,8 +35,20 @@ std::vector<std::string> SymbolizeStackFrames(const std::vector<void*>& frames)
         std::snprintf(address, sizeof address, "$%016llX",
                       static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(frames[i])));
         std::string line = address;
-        if (symbols)
-            line += std::string(" ") + symbols.get()[i];
+        if (symbols) {
+            // "binary(mangled+0x2a) [0x...]": show the function's C++ name.
+            std::string symbol = symbols.get()[i];
+            size_t open = symbol.find('('), plus = symbol.find('+', open);
+            if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
+                std::string mangled = symbol.substr(open + 1, plus - open - 1);
+                int status = 0;
+                std::unique_ptr<char, decltype(&std::free)> demangled(
+                    abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), &std::free);
+                if (status == 0 && demangled)
+                    symbol.replace(open + 1, mangled.size(), demangled.get());
+            }
+            line += " " + symbol;
+        }
         lines.push_back(line);
     }
     return lines;

@@ -1,0 +1,92 @@
+#include "GuiDialogs.h"
+
+#include "Text.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+TMsgResult TGuiDialogs::Message(TMsgType type, const std::string& text, TMsgButtons buttons)
+{
+    QMessageBox box(FParent);
+    switch (type) {
+    case TMsgType::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case TMsgType::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case TMsgType::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case TMsgType::Confirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case TMsgType::Plain:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    }
+    box.setWindowTitle(QStringLiteral("Quarnel"));
+    // The texts carry CR LF or lone CR line breaks.
+    QString body = ToQ(text);
+    body.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(body);
+    switch (buttons) {
+    case TMsgButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case TMsgButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case TMsgButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case TMsgButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case TMsgButtons::Retry:
+        box.setStandardButtons(QMessageBox::Retry);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return TMsgResult::Ok;
+    case QMessageBox::Yes:
+        return TMsgResult::Yes;
+    case QMessageBox::No:
+        return TMsgResult::No;
+    case QMessageBox::Retry:
+        return TMsgResult::Retry;
+    default:
+        return buttons == TMsgButtons::YesNo ? TMsgResult::No : TMsgResult::Cancel;
+    }
+}
+
+int TGuiDialogs::Choose(const std::string& caption, const std::string& text,
+                        const std::string& listLabel, const std::vector<std::string>& items)
+{
+    QDialog dialog(FParent);
+    dialog.setWindowTitle(ToQ(caption));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(ToQ(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    layout->addWidget(label);
+    layout->addWidget(new QLabel(ToQ(listLabel)));
+    auto* list = new QListWidget;
+    for (const auto& item : items)
+        list->addItem(ToQ(item));
+    layout->addWidget(list);
+    auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok);
+    QObject::connect(ok, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    layout->addWidget(ok);
+    dialog.setFixedSize(dialog.sizeHint());
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    return list->currentRow();
+}

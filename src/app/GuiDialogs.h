@@ -1,0 +1,19 @@
+#pragma once
+
+#include "UserDialogs.h"
+
+class QWidget;
+
+// The core's dialogs as Qt message boxes, modal to the given parent.
+class TGuiDialogs final : public IUserDialogs
+{
+public:
+    explicit TGuiDialogs(QWidget* parent = nullptr) : FParent(parent) {}
+
+    TMsgResult Message(TMsgType type, const std::string& text, TMsgButtons buttons) override;
+    int Choose(const std::string& caption, const std::string& text, const std::string& listLabel,
+               const std::vector<std::string>& items) override;
+
+private:
+    QWidget* FParent;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+// The report of an error that escaped a GUI event handler: "Program
+// exception! ", the error's class and message, then one line per stack frame.
+std::string ProgramExceptionReport(const std::exception* error);
+
+// The application's last-resort handler of errors escaping GUI event
+// handlers: logs the report, shows it in a plain message box and ends the
+// process at once with a non-zero exit code (nothing is saved; in the normal
+// run mode the data-file lock stays set).
+[[noreturn]] void ReportProgramException(const std::exception* error);
+
+// For errors that escape every other handler: writes "An unhandled exception
+// occurred at $..." and the stack to standard output. Installed as the
+// terminate handler.
+void LastChanceErrorWriter();
+
+// The program entry: logs, initialises the GUI, creates the main window and
+// runs the event loop until the application ends. Answers the exit code.
+int RunProgram(int argc, char** argv);

@@ -1,0 +1,19 @@
+#include "DomainData.h"
+#include "NoxStreams.h"
+#include "ProgramEntry.h"
+
+#include "Log.h"
+
+int main(int argc, char** argv)
+{
+    NoxStreamsInitialize();
+    RegisterDomainClasses();
+    int exitCode;
+    {
+        Log("initializing Zeiterfassung_mainU", ltInfo);
+        exitCode = RunProgram(argc, argv);
+        Log("finalizing Zeiterfassung_mainU", ltInfo);
+    }
+    NoxStreamsFinalize();
+    return exitCode;
+}

@@ -1,0 +1,128 @@
+// Runs the real quarnel executable on the offscreen platform in a temporary
+// installation directory.
+
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct TRun
+{
+    int ExitCode = -1;
+    std::string Log;
+};
+
+TRun RunQuarnel(const TTempDir& dir, const QStringList& args, const char* fault = nullptr)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUARNEL_DIR", QString::fromStdString(dir.Path().string()));
+    env.insert("QUARNEL_AUTOCLOSE_MS", "200");
+    if (fault)
+        env.insert("QUARNEL_TEST_FAULT", fault);
+    process.setProcessEnvironment(env);
+    process.start(QUARNEL_EXE, args);
+    EXPECT_TRUE(process.waitForFinished(30000));
+    TRun run;
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Log = ReadFileBytes(dir / "quarnel.log");
+    return run;
+}
+
+std::vector<std::string> LogTexts(const std::string& log)
+{
+    std::vector<std::string> texts;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find("\r\n", start);
+        std::string line = log.substr(start, end - start);
+        size_t sep = line.find(" - INFO - ");
+        if (sep != std::string::npos)
+            texts.push_back(line.substr(sep + 10));
+        if (end == std::string::npos)
+            break;
+        start = end + 2;
+    }
+    return texts;
+}
+
+TEST(Program, NormalRunLogsStartAndStopAndSavesUnlocked)
+{
+    TTempDir dir;
+    TRun run = RunQuarnel(dir, {});
+    EXPECT_EQ(run.ExitCode, 0);
+    std::vector<std::string> texts = LogTexts(run.Log);
+    std::vector<std::string> expected = {"Logfile angelegt",
+                                         "noxstreams initialization",
+                                         "initializing Zeiterfassung_mainU",
+                                         "Application initialization",
+                                         "creating TZeiterfassung_Mainform",
+                                         "TZeiterfassung_Mainform.FormCreate"};
+    ASSERT_GE(texts.size(), expected.size() + 3);
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 6), expected);
+    EXPECT_EQ(texts[texts.size() - 3], "finalizing Zeiterfassung_mainU");
+    EXPECT_EQ(texts[texts.size() - 2], "noxstreams finalization");
+    EXPECT_EQ(texts.back(), "noxstreams finalization done");
+
+    // No data file at start: no lock was taken, and the close wrote one that
+    // is writable.
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "Scanlist.bin").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0200, 0u);
+
+    // The second run takes the lock and gives it back at its close.
+    run = RunQuarnel(dir, {});
+    EXPECT_EQ(run.ExitCode, 0);
+    ASSERT_EQ(::stat((dir / "Scanlist.bin").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0200, 0u);
+}
+
+TEST(Program, LockedDataFileRunsReadOnlyAndSavesNothing)
+{
+    TTempDir dir;
+    RunQuarnel(dir, {});
+    std::string before = ReadFileBytes(dir / "Scanlist.bin");
+    ASSERT_EQ(::chmod((dir / "Scanlist.bin").c_str(), 0444), 0);
+    TRun run = RunQuarnel(dir, {});
+    EXPECT_EQ(run.ExitCode, 0);
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "Scanlist.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u); // the other PC's lock stays
+    EXPECT_EQ(ReadFileBytes(dir / "Scanlist.bin"), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Archiv"));
+}
+
+TEST(Program, ErrorInAnEventHandlerIsReportedAndEndsTheProcess)
+{
+    TTempDir dir;
+    TRun run = RunQuarnel(dir, {}, "event-throw");
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_NE(run.ExitCode, -1) << "the process crashed instead of ending";
+    size_t at =
+        run.Log.find(" - INFO - Program exception! \r\nStacktrace:\r\n\r\nException class: ");
+    ASSERT_NE(at, std::string::npos) << run.Log;
+    EXPECT_NE(run.Log.find("Message: Fehler in einem Ereignis"), std::string::npos);
+    EXPECT_EQ(run.Log.find("noxstreams finalization"), std::string::npos);
+}
+
+TEST(Program, TerminalModesEndWithoutTouchingTheLock)
+{
+    TTempDir dir;
+    RunQuarnel(dir, {});
+    for (const char* arg : {"/i", "-S"}) {
+        TRun run = RunQuarnel(dir, {arg});
+        EXPECT_EQ(run.ExitCode, 0) << arg;
+        struct stat st;
+        ASSERT_EQ(::stat((dir / "Scanlist.bin").c_str(), &st), 0);
+        EXPECT_NE(st.st_mode & 0200, 0u) << arg;
+    }
+}
+
+} // namespace
