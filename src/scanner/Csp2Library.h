@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Csp2Api.h"
+
+#include <QLibrary>
+
+#include <string>
+
+// The library file the binding loads: the environment variable
+// QUARNEL_CSP2_LIBRARY when it is set (another library with the same entry
+// points, such as the scanner simulator), else the vendor library by its base
+// name "csp2ex" (csp2ex.dll on Windows, libcsp2ex.so on Linux).
+std::string Csp2LibraryFileName();
+
+// The vendor library, loaded at run time. One object per walk over the
+// scanners: the entry points are valid between a successful LoadCsp2Library
+// and the next UnloadCsp2Library (or the object's end).
+class TCsp2Library
+{
+public:
+    explicit TCsp2Library(std::string fileName = Csp2LibraryFileName());
+    ~TCsp2Library();
+    TCsp2Library(const TCsp2Library&) = delete;
+    TCsp2Library& operator=(const TCsp2Library&) = delete;
+
+    // Unloads a library still loaded, loads the file and looks up all 37
+    // entry points by name. True only when the library and every entry point
+    // were found; otherwise nothing stays loaded and LastError says why.
+    bool LoadCsp2Library();
+    // Frees the library and forgets the entry points.
+    void UnloadCsp2Library();
+
+    bool IsLoaded() const { return FLoaded; }
+    const std::string& FileName() const { return FFileName; }
+    const std::string& LastError() const { return FLastError; }
+
+    // The entry points; null while not loaded.
+#define QUARNEL_CSP2_MEMBER(name) decltype(&::name) name = nullptr;
+    QUARNEL_CSP2_ENTRY_POINTS(QUARNEL_CSP2_MEMBER)
+#undef QUARNEL_CSP2_MEMBER
+
+private:
+    void ForgetEntryPoints();
+
+    std::string FFileName;
+    QLibrary FLibrary;
+    bool FLoaded = false;
+    std::string FLastError;
+};
+
+// The program's texts for the library's result codes.
+std::string Csp2ErrorText(int code);

@@ -1,0 +1,230 @@
+#include "ScannerReadout.h"
+
+#include "Log.h"
+#include "ScannerData.h"
+#include "Text.h"
+
+#include <exception>
+
+namespace ScannerTexts {
+
+std::string RestoreFailed(const std::string& friendlyName, int code)
+{
+    return "Beim schließen des COM Ports \"" + friendlyName +
+           "\" ist ein Fehler aufgetreten. Fehlermeldung: " + Csp2ErrorText(code);
+}
+
+std::string DeviceIdUnreadable(int code)
+{
+    return "Kann Device ID nicht lesen (" + Csp2ErrorText(code) + ")";
+}
+
+std::string BadPacketLength(int number, int length)
+{
+    return "Der aus dem Scanner ausgelesene Barcode Nr. " + std::to_string(number) +
+           " hat eine ungültige Länge (" + std::to_string(length) +
+           ") und wird übersprungen. Bitte prüfen!";
+}
+
+} // namespace ScannerTexts
+
+std::optional<int> PortNumberOf(const std::string& friendlyName, const std::string& prefix)
+{
+    if (friendlyName.size() <= prefix.size() || friendlyName.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    std::string digits =
+        friendlyName.substr(prefix.size(), friendlyName.size() - prefix.size() - 1);
+    int port = 0;
+    if (!TryStrToInt(digits, port))
+        return std::nullopt;
+    return port;
+}
+
+bool ConfirmWithCancel(const std::vector<std::string>& commandLine)
+{
+    for (std::size_t i = 1; i < commandLine.size(); ++i)
+        if (commandLine[i] == "/d" || commandLine[i] == "/D")
+            return true;
+    return false;
+}
+
+namespace {
+
+std::string CountText(const std::string& format, int count)
+{
+    std::string text = format;
+    std::size_t at = text.find("%d");
+    if (at != std::string::npos)
+        text.replace(at, 2, std::to_string(count));
+    return text;
+}
+
+// Steps through the sub-keys and runs the action on every scanner that
+// answers, counting them in count (kept up to date should the action throw).
+void WalkScanners(const TScannerAction& action, IUserDialogs& ui, TCsp2Library& library,
+                  IScannerRegistry& registry, int& count)
+{
+    std::optional<std::vector<std::string>> subKeys = registry.SubKeyNames();
+    if (!subKeys) {
+        ShowError(ui, ScannerTexts::NoKey);
+        return;
+    }
+    if (subKeys->empty()) {
+        ShowError(ui, ScannerTexts::EmptyKey);
+        return;
+    }
+    const long long total = static_cast<long long>(subKeys->size());
+    long long done = 0;
+    for (const std::string& subKey : *subKeys) {
+        ui.Progress("Scanner " + subKey, done++, total);
+        if (!registry.OpenSubKey(subKey)) {
+            ShowError(ui, ScannerTexts::SubKeyUnreadable);
+            continue;
+        }
+        std::optional<std::string> name = registry.FriendlyName(subKey);
+        if (!name)
+            continue;
+        for (const char* prefix : FriendlyNamePrefixes) {
+            if (name->rfind(prefix, 0) != 0)
+                continue;
+            std::optional<int> port = PortNumberOf(*name, prefix);
+            if (!port) {
+                ShowError(ui, ScannerTexts::PortNotANumber);
+                return;
+            }
+            if (library.csp2InitEx(*port) != 0)
+                continue;
+            if (library.csp2Interrogate() == 0) {
+                ++count;
+                action(library, *port);
+                break;
+            }
+            int closed = library.csp2Restore();
+            if (closed != 0)
+                ShowError(ui, ScannerTexts::RestoreFailed(*name, closed));
+        }
+    }
+    ui.Progress("Scanner", total, total);
+}
+
+bool ShowSummary(IUserDialogs& ui, int count, const std::string& oneScannerText,
+                 const std::string& manyScannersFormat, bool confirmWithCancel)
+{
+    if (count == 0) {
+        ShowError(ui, ScannerTexts::NoScannerFound);
+        return true;
+    }
+    std::string text = count == 1 ? oneScannerText : CountText(manyScannersFormat, count);
+    TMsgResult answer = ui.Message(TMsgType::Information, text,
+                                   confirmWithCancel ? TMsgButtons::OkCancel : TMsgButtons::Ok);
+    return answer == TMsgResult::Ok;
+}
+
+} // namespace
+
+bool ForEachScanner(const TScannerAction& action, IUserDialogs& ui,
+                    const std::string& oneScannerText, const std::string& manyScannersFormat,
+                    const TScannerWalkOptions& options)
+{
+    TCsp2Library library(options.LibraryFile.empty() ? Csp2LibraryFileName() : options.LibraryFile);
+    if (!library.LoadCsp2Library()) {
+        Log("Scannerbibliothek nicht geladen: " + library.LastError(), ltInfo);
+        ShowError(ui, ScannerTexts::LibraryMissing);
+        return false;
+    }
+    std::unique_ptr<IScannerRegistry> ownRegistry;
+    IScannerRegistry* registry = options.Registry;
+    if (registry == nullptr) {
+        ownRegistry = DefaultScannerRegistry();
+        registry = ownRegistry.get();
+    }
+    int count = 0;
+    try {
+        WalkScanners(action, ui, library, *registry, count);
+    } catch (...) {
+        // The summary follows whatever way the walk ends; the fault itself
+        // goes on to the caller.
+        ShowSummary(ui, count, oneScannerText, manyScannersFormat, options.ConfirmWithCancel);
+        throw;
+    }
+    bool result =
+        ShowSummary(ui, count, oneScannerText, manyScannersFormat, options.ConfirmWithCancel);
+    library.UnloadCsp2Library();
+    return result;
+}
+
+void ReadScannerAction(TCsp2Library& library, TzeScanList& scans, IUserDialogs& ui,
+                       const IClock& clock)
+{
+    std::array<uint8_t, DeviceIdBufferSize> id{};
+    int result = library.csp2GetDeviceId(id.data(), DeviceIdBufferSize);
+    if (result < 0) {
+        ShowError(ui, ScannerTexts::DeviceIdUnreadable(result));
+        return;
+    }
+    const std::string scannerId = Latin1ToUtf8(DeviceIdText(std::span(id).first(8)));
+
+    const int packets = library.csp2ReadData();
+    if (packets == 0) {
+        ShowInformation(ui, ScannerTexts::NoBarcodes);
+        return;
+    }
+    if (packets < 0) {
+        ShowError(ui, Csp2ErrorText(packets));
+        return;
+    }
+    for (int i = 0; i < packets; ++i) {
+        ui.Progress("Barcodes aus Scanner " + scannerId, i, packets);
+        std::array<uint8_t, PacketBufferSize> buffer{};
+        library.csp2GetPacket(buffer.data(), i, PacketBufferSize);
+        TScannerPacket packet;
+        if (DecodePacket(buffer, packet) != TPacketStatus::Ok) {
+            ShowWarning(ui, ScannerTexts::BadPacketLength(i + 1, packet.Length));
+            continue;
+        }
+        std::array<uint8_t, CodeTypeBufferSize> name{};
+        library.csp2GetCodeType(packet.CodeId, name.data(), CodeTypeBufferSize);
+        // The last byte stays the terminator whatever the library wrote.
+        const std::string codeType = BufferText(std::span(name).first(CodeTypeBufferSize - 1));
+
+        TDateTime scanTime = 0;
+        if (!TryTimeStampToDateTime(DecodeTimeStamp(packet.TimeStamp), scanTime)) {
+            ShowWarning(ui, ScannerTexts::InvalidTime);
+            scanTime = DateOf(clock.Now());
+        }
+        scans.AddScan(scannerId, Latin1ToUtf8(packet.Barcode), Latin1ToUtf8(codeType), scanTime,
+                      std::string());
+    }
+    ui.Progress("Barcodes aus Scanner " + scannerId, packets, packets);
+}
+
+void ClearScannerAction(TCsp2Library& library)
+{
+    library.csp2ClearData();
+}
+
+void SetScannerTimeAction(TCsp2Library& library, const IClock& clock)
+{
+    std::array<uint8_t, 6> bytes = ClockBytes(clock.Now());
+    library.csp2SetTime(bytes.data());
+}
+
+bool ReadScanners(TzeScanList& scans, IUserDialogs& ui, const IClock& clock,
+                  const TScannerWalkOptions& options)
+{
+    return ForEachScanner(
+        [&](TCsp2Library& library, int) { ReadScannerAction(library, scans, ui, clock); }, ui,
+        ScannerTexts::ReadOne, ScannerTexts::ReadMany, options);
+}
+
+bool ClearScanners(IUserDialogs& ui, const TScannerWalkOptions& options)
+{
+    return ForEachScanner([](TCsp2Library& library, int) { ClearScannerAction(library); }, ui,
+                          ScannerTexts::ClearOne, ScannerTexts::ClearMany, options);
+}
+
+bool SetScannersTime(IUserDialogs& ui, const IClock& clock, const TScannerWalkOptions& options)
+{
+    return ForEachScanner([&](TCsp2Library& library, int) { SetScannerTimeAction(library, clock); },
+                          ui, ScannerTexts::TimeOne, ScannerTexts::TimeMany, options);
+}

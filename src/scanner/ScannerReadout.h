@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Csp2Library.h"
+#include "DateTime.h"
+#include "ScannerRegistry.h"
+#include "UserDialogs.h"
+#include "ZeScan.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Finding the installed scanners, opening each through the vendor library and
+// running one action on it: reading its barcodes into the scan list, deleting
+// them in the scanner, or setting its clock.
+
+// The beginnings of the friendly names of the scanners' COM ports, tried in
+// this order. The port number follows, then a closing parenthesis.
+inline constexpr std::array<const char*, 3> FriendlyNamePrefixes = {
+    "Opticon USB Code Reader (COM", "Barcode Scanner (COM", "Opticon USB Code Reader(1D) (COM"};
+
+// The port number of a friendly name that begins with prefix: the rest after
+// the prefix without its last character, read as a decimal number. Nothing
+// when that is no number.
+std::optional<int> PortNumberOf(const std::string& friendlyName, const std::string& prefix);
+
+// True when any argument after the program's path (the first entry) is
+// exactly "/d" or "/D": the summary then offers Cancel as well as OK.
+bool ConfirmWithCancel(const std::vector<std::string>& commandLine);
+
+// Runs on the port the walk has just opened; the library is loaded.
+using TScannerAction = std::function<void(TCsp2Library& library, int port)>;
+
+struct TScannerWalkOptions
+{
+    // Adds a Cancel button to the summary (see ConfirmWithCancel above).
+    bool ConfirmWithCancel = false;
+    // The library file; empty means Csp2LibraryFileName().
+    std::string LibraryFile;
+    // Where the scanners are listed; null means DefaultScannerRegistry().
+    IScannerRegistry* Registry = nullptr;
+};
+
+// Walks the installed scanners: loads the library, runs the action on every
+// scanner that answers, shows the summary (oneScannerText for one scanner,
+// manyScannersFormat with its "%d" replaced by the number for more) and
+// unloads the library. Every failure is reported through ui. False when the
+// library cannot be loaded or the summary is cancelled; true otherwise, also
+// when no scanner was found. ui.Progress is called once per sub-key.
+bool ForEachScanner(const TScannerAction& action, IUserDialogs& ui,
+                    const std::string& oneScannerText, const std::string& manyScannersFormat,
+                    const TScannerWalkOptions& options = {});
+
+// Reads the barcodes of the current scanner into scans (equal scans are left
+// out by the list). The text it stores is UTF-8. Time stamps that are no
+// valid date get a warning and today at 00:00 from clock. ui.Progress is
+// called once per packet. The scanner's barcodes are not deleted.
+void ReadScannerAction(TCsp2Library& library, TzeScanList& scans, IUserDialogs& ui,
+                       const IClock& clock);
+// Deletes the barcodes stored in the current scanner.
+void ClearScannerAction(TCsp2Library& library);
+// Sets the current scanner's clock to clock's time.
+void SetScannerTimeAction(TCsp2Library& library, const IClock& clock);
+
+// The three scanner commands of the main window and the command-line tool,
+// each a walk with its action and its summary texts.
+bool ReadScanners(TzeScanList& scans, IUserDialogs& ui, const IClock& clock,
+                  const TScannerWalkOptions& options = {});
+bool ClearScanners(IUserDialogs& ui, const TScannerWalkOptions& options = {});
+bool SetScannersTime(IUserDialogs& ui, const IClock& clock,
+                     const TScannerWalkOptions& options = {});
+
+// The messages of the walk and the actions.
+namespace ScannerTexts {
+inline constexpr const char* LibraryMissing =
+    "Die Opticon Scanner Dll csp2.dll kann nicht geladen werden!";
+inline constexpr const char* NoKey = "Es wurden keine installierten Opticon Scanner gefunden!";
+inline constexpr const char* EmptyKey = "Die Liste der installierten Opticon Scanner ist leer!";
+inline constexpr const char* SubKeyUnreadable =
+    "strange error! Ein per TRegistry.GetKeyNames eingelesener Registryschlüssel kann nicht "
+    "geöffnet werden!?!";
+inline constexpr const char* PortNotANumber = "COMPortnummer ist keine Nummer?!?";
+inline constexpr const char* NoScannerFound = "Es wurde kein Opticon Scanner gefunden!";
+inline constexpr const char* NoBarcodes = "Keine Barcodes im Scanner gespeichert!";
+inline constexpr const char* InvalidTime =
+    "Die aus dem Scanner ausgelesene Uhrzeit ist ungültig und kann nicht konvertiert "
+    "werden\r\nEs wird daher das aktuelle Datum 00:00 Uhr eingetragen. Bitte prüfen!";
+
+inline constexpr const char* ReadOne = "Der Scanner wurde erfolgreich ausgelesen";
+inline constexpr const char* ReadMany = "Es wurden die Daten aus %d Scannern ausgelesen";
+inline constexpr const char* ClearOne = "Die Daten wurden aus dem Scanner gelöscht";
+inline constexpr const char* ClearMany = "Es wurden die Daten aus %d Scannern gelöscht";
+inline constexpr const char* TimeOne = "Die aktuelle Uhrzeit wurde an den Scanner übertragen";
+inline constexpr const char* TimeMany = "Die aktuelle Uhrzeit wurde an %d Scanner übertragen";
+
+std::string RestoreFailed(const std::string& friendlyName, int code);
+std::string DeviceIdUnreadable(int code);
+// A packet whose length byte does not fit the packet (number counted from 1).
+std::string BadPacketLength(int number, int length);
+} // namespace ScannerTexts
