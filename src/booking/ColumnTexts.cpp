@@ -13,20 +13,15 @@
 
 namespace {
 
-std::vector<std::string> SplitLines(const std::string& text)
+// The names of all cost centres in list order (the lines of AllBez). Taken
+// from the list itself: splitting AllBez would lose a single empty name.
+std::vector<std::string> CostCentreNames()
 {
-    std::vector<std::string> lines;
-    if (text.empty())
-        return lines;
-    size_t start = 0;
-    for (;;) {
-        size_t end = text.find("\r\n", start);
-        lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 2;
-    }
-    return lines;
+    std::vector<std::string> names;
+    if (KostenstellenList)
+        for (int i = 0; i < KostenstellenList->Count(); ++i)
+            names.push_back(KostenstellenList->Item(i)->Bez);
+    return names;
 }
 
 // The name of a cost type: the entry whose three-digit number is the field
@@ -175,7 +170,7 @@ std::optional<TColumnEditor> TzeProjektBuchung::CreateColumnEditor(int column) c
     case 7:
         editor.Kind = TColumnEditor::TKind::DropDownList;
         editor.Text = GetColumnText(7);
-        editor.Choices = SplitLines(KostenstellenList ? KostenstellenList->AllBez() : "");
+        editor.Choices = CostCentreNames();
         return editor;
     default:
         return std::nullopt;

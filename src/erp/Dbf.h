@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// A dBase III table opened for reading. Values are the field's bytes as the
+// table stores them (the ERP writes ISO-8859-1), with leading and trailing
+// blanks removed; callers convert them. Records carrying the deletion mark
+// read like all others.
+//
+// Errors of the table library are not printed; a file that is not a table
+// simply does not open. One object is used by one thread at a time; objects
+// on different threads are independent.
+class TDbfTable
+{
+public:
+    explicit TDbfTable(const std::filesystem::path& file);
+    ~TDbfTable();
+    TDbfTable(const TDbfTable&) = delete;
+    TDbfTable& operator=(const TDbfTable&) = delete;
+
+    bool IsOpen() const { return FHandle != nullptr; }
+    // The record count of the table header.
+    int RecordCount() const;
+    // The field of that name without regard to letter case, or -1.
+    int FieldIndex(const char* name) const;
+    // The field's value; a missing field (-1) reads as the empty text. False
+    // when the record cannot be read: the file ends before the record the
+    // header promises.
+    bool Read(int record, int field, std::string& value) const;
+    bool IsDeleted(int record) const;
+
+private:
+    // The table library's handle (its handle type is an unnamed struct).
+    void* FHandle = nullptr;
+};

@@ -1,0 +1,219 @@
+#include "VordaDocs.h"
+
+#include "DateTime.h"
+#include "Dbf.h"
+#include "ErpPaths.h"
+#include "ProjectCode.h"
+#include "Text.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <numeric>
+
+NOX_DEFINE_CLASS(TVordaDoc, TNoxPersistent)
+NOX_DEFINE_CLASS(TVordaDocList, TNoxPersistent)
+
+namespace {
+
+// The same collation CompareTextLocale uses, as an object of the calling
+// thread (QCollator must not be shared between threads).
+QCollator MakeNameCollator()
+{
+    QCollator collator(UserLocale());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+int Sign(int value)
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+// Sort keys are much cheaper to compare than compare() calls, but they order
+// like compare() only with a real ICU locale: under the C locale they keep
+// letter case apart although the collator was told to ignore it. A few
+// probes decide whether this collator's keys can be trusted.
+bool SortKeysAgree(const QCollator& collator)
+{
+    static const char* const probes[][2] = {
+        {"a", "A"},
+        {"PO00012", "po00012"},
+        {"PO00011", "PO00012"},
+        {"Müller", "MÜLLER"},
+        {"Müller", "Mueller"},
+        {"z", "Ä"},
+        {"UO00815", "PZ99999"},
+    };
+    for (const auto& probe : probes) {
+        QString a = QString::fromUtf8(probe[0]);
+        QString b = QString::fromUtf8(probe[1]);
+        if (Sign(collator.sortKey(a).compare(collator.sortKey(b))) != Sign(collator.compare(a, b)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string TVordaDoc::GetColumnText(int column) const
+{
+    switch (column) {
+    case -1:
+    case 0:
+        return Projektnummer;
+    case 1:
+        return Betreff;
+    case 2:
+        return Kunde;
+    default:
+        return {};
+    }
+}
+
+bool TVordaDocList::AddSorted(std::unique_ptr<TVordaDoc> doc)
+{
+    // The first entry that does not sort before doc in the descending order:
+    // the place the front-to-back walk would stop at.
+    QString name = ToQ(doc->Name);
+    int lo = 0, hi = Count();
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (CompareTextLocale(ToQ(Item(mid)->Name), name) > 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < Count() && CompareTextLocale(ToQ(Item(lo)->Name), name) == 0)
+        return false;
+    Insert(lo, std::move(doc));
+    return true;
+}
+
+void TVordaDocList::AddSortedAll(std::vector<std::unique_ptr<TVordaDoc>> docs)
+{
+    if (docs.empty())
+        return;
+    QCollator collator = MakeNameCollator();
+    std::vector<QString> names;
+    names.reserve(docs.size());
+    for (const auto& doc : docs)
+        names.push_back(ToQ(doc->Name));
+    std::vector<size_t> order(docs.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+
+    // Stable and descending: of equal names the one read first comes first
+    // and is the one kept.
+    std::vector<size_t> kept;
+    kept.reserve(order.size());
+    if (SortKeysAgree(collator)) {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(names.size());
+        for (const QString& name : names)
+            keys.push_back(collator.sortKey(name));
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return keys[a].compare(keys[b]) > 0; });
+        for (size_t index : order)
+            if (kept.empty() || keys[kept.back()].compare(keys[index]) != 0)
+                kept.push_back(index);
+    } else {
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return collator.compare(names[a], names[b]) > 0;
+        });
+        for (size_t index : order)
+            if (kept.empty() || collator.compare(names[kept.back()], names[index]) != 0)
+                kept.push_back(index);
+    }
+
+    // Merge with the entries already listed; they were added earlier, so
+    // they win over new ones of an equal name. Dropped documents stay in
+    // docs and are destroyed with it.
+    std::vector<TNoxPersistent*> merged;
+    merged.reserve(FItems.size() + kept.size());
+    size_t i = 0, j = 0;
+    while (i < FItems.size() && j < kept.size()) {
+        int c = collator.compare(ToQ(Item(static_cast<int>(i))->Name), names[kept[j]]);
+        if (c > 0) {
+            merged.push_back(FItems[i++]);
+        } else if (c < 0) {
+            merged.push_back(docs[kept[j++]].release());
+        } else {
+            merged.push_back(FItems[i++]);
+            ++j;
+        }
+    }
+    while (i < FItems.size())
+        merged.push_back(FItems[i++]);
+    while (j < kept.size())
+        merged.push_back(docs[kept[j++]].release());
+    FItems.swap(merged);
+}
+
+TVordaDoc* TVordaDocList::FindByName(const std::string& key) const
+{
+    // The entry compared with the key, entry first: positive means the key
+    // lies further back in the descending order.
+    QString k = ToQ(key);
+    int lo = 0, hi = Count() - 1;
+    while (lo <= hi) {
+        int mid = lo + (hi - lo) / 2;
+        int c = CompareTextLocale(ToQ(Item(mid)->Name), k);
+        if (c == 0)
+            return Item(mid);
+        if (c > 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return nullptr;
+}
+
+TVordaDocumentsResult ReadVordaDocuments(const std::string& dirText,
+                                         const std::string& projectNumberFormat,
+                                         const std::filesystem::path& baseDir,
+                                         const std::function<bool()>& stopRequested)
+{
+    TVordaDocumentsResult result;
+    TErpFile file = LocateErpFile(dirText, "DATEN\\DOKUMENT.DBF", baseDir);
+    if (!file.Exists()) {
+        result.Error = "Kann Datei " + file.DisplayName + " nicht finden!";
+        return result;
+    }
+    auto docs = std::make_unique<TVordaDocList>();
+    TDbfTable table(file.Path);
+    if (table.IsOpen()) {
+        const int fieldName = table.FieldIndex("NAME");
+        const int fieldDate = table.FieldIndex("POSTAUSDAT");
+        const int fieldSubject = table.FieldIndex("BETREFF");
+        const int fieldCustomer = table.FieldIndex("KUNDESUCH");
+        std::vector<std::unique_ptr<TVordaDoc>> read;
+        std::string raw, date, subject, customer;
+        const int count = table.RecordCount();
+        for (int record = 0; record < count; ++record) {
+            if (stopRequested && stopRequested()) {
+                result.Stopped = true;
+                return result;
+            }
+            // A record the file does not hold (a truncated table) ends it.
+            if (!table.Read(record, fieldName, raw))
+                break;
+            // The cheap tests first; only capital P and U are projects and
+            // orders, and a document with a posting date is closed.
+            if (raw.empty() || (raw[0] != 'P' && raw[0] != 'U'))
+                continue;
+            if (!table.Read(record, fieldDate, date) || !IsBlank(date))
+                continue;
+            std::string name = Latin1ToUtf8(raw);
+            std::string code = name;
+            if (!ProjectFromDocumentNumber(code, projectNumberFormat))
+                continue;
+            table.Read(record, fieldSubject, subject);
+            table.Read(record, fieldCustomer, customer);
+            read.push_back(std::make_unique<TVordaDoc>(
+                std::move(name), std::move(code), Latin1ToUtf8(subject), Latin1ToUtf8(customer)));
+        }
+        docs->AddSortedAll(std::move(read));
+    }
+    result.Docs = std::move(docs);
+    return result;
+}

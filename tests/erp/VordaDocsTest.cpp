@@ -1,0 +1,224 @@
+#include "VordaDocs.h"
+#include "ErpTestSupport.h"
+#include "Text.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+TErpFixture::TDocument Doc(const std::string& name, const std::string& date = "",
+                           const std::string& betreff = "", const std::string& kunde = "")
+{
+    return {name, date, betreff, kunde, false};
+}
+
+std::vector<std::string> Names(const TVordaDocList& list)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < list.Count(); ++i)
+        names.push_back(list.Item(i)->Name);
+    return names;
+}
+
+TVordaDocumentsResult Read(const TErpDir& dir, const std::string& format = "nnnn/jj")
+{
+    return ReadVordaDocuments(dir.Text(), format, dir.Base());
+}
+
+// AddSorted as a walk from the front, the way the order is defined: the
+// reference the fast insertions must agree with.
+void AddSortedByWalking(std::vector<std::string>& names, const std::string& name)
+{
+    for (size_t i = 0; i < names.size(); ++i) {
+        int c = CompareTextLocale(names[i], name);
+        if (c == 0)
+            return;
+        if (c < 0) {
+            names.insert(names.begin() + static_cast<std::ptrdiff_t>(i), name);
+            return;
+        }
+    }
+    names.push_back(name);
+}
+
+} // namespace
+
+TEST(VordaDocuments, OnlyOpenProjectsAndOrdersWithCapitalLettersAreKept)
+{
+    TErpFixture fx;
+    fx.Documents = {Doc("PO01234", "", "Dach", "M\xFCller"),
+                    Doc("UO00815", "        ", "Wartung", "Klein"),
+                    Doc("AO04711"),
+                    Doc("pO00099"),
+                    Doc("PO00001", "20140630"),
+                    Doc("Po00002"),
+                    Doc(""),
+                    Doc("P")};
+    fx.Documents[1].Deleted = true;
+    TErpDir dir(fx);
+    TVordaDocumentsResult result = Read(dir);
+
+    ASSERT_TRUE(result.Docs);
+    EXPECT_TRUE(result.Error.empty());
+    const TVordaDocList& docs = *result.Docs;
+    ASSERT_EQ(Names(docs), (std::vector<std::string>{"UO00815", "PO01234"}));
+    EXPECT_EQ(docs.Item(0)->Projektnummer, "A0815/14");
+    EXPECT_EQ(docs.Item(1)->Projektnummer, "P1234/14");
+    EXPECT_EQ(docs.Item(1)->Betreff, "Dach");
+    EXPECT_EQ(docs.Item(1)->Kunde, "M\xC3\xBCller");
+    EXPECT_EQ(docs.Item(0)->Kunde, "Klein");
+}
+
+TEST(VordaDocuments, ProjectCodesFollowTheFormatGiven)
+{
+    TErpFixture fx;
+    fx.Documents = {Doc("PO01234"), Doc("UP00815")};
+    TErpDir dir(fx);
+    struct TCase
+    {
+        std::string format;
+        std::vector<std::string> codes; // in list order: UP00815, PO01234
+    };
+    const TCase cases[] = {
+        {"nnnn/jj", {"A0815/15", "P1234/14"}},
+        {"nnn/jj", {"A815/15", "P234/14"}},
+        {"jj-nnnn", {"A15-0815", "P14-1234"}},
+        {"nnnnn/jj", {"A00815/15", "P01234/14"}},
+        {"nnnn", {}},
+        {"nn/jj", {}},
+    };
+    for (const auto& c : cases) {
+        TVordaDocumentsResult result = Read(dir, c.format);
+        ASSERT_TRUE(result.Docs) << c.format;
+        std::vector<std::string> codes;
+        for (int i = 0; i < result.Docs->Count(); ++i)
+            codes.push_back(result.Docs->Item(i)->Projektnummer);
+        EXPECT_EQ(codes, c.codes) << c.format;
+    }
+}
+
+TEST(VordaDocuments, DescendingOrderKeepsTheFirstOfEqualNames)
+{
+    TErpFixture fx;
+    fx.Documents = {Doc("PO00010"), Doc("PO00012", "", "erstes"), Doc("pO00012"), Doc("PO00011"),
+                    Doc("PO00012", "", "zweites")};
+    TErpDir dir(fx);
+    TVordaDocumentsResult result = Read(dir);
+
+    ASSERT_TRUE(result.Docs);
+    EXPECT_EQ(Names(*result.Docs), (std::vector<std::string>{"PO00012", "PO00011", "PO00010"}));
+    EXPECT_EQ(result.Docs->Item(0)->Betreff, "erstes");
+}
+
+TEST(VordaDocuments, AMissingTableGivesNoListButItsError)
+{
+    TErpFixture fx;
+    fx.WriteDocuments = false;
+    TErpDir dir(fx);
+    TVordaDocumentsResult result = Read(dir);
+    EXPECT_FALSE(result.Docs);
+    EXPECT_EQ(result.Error, "Kann Datei " + dir.Text() + "/DATEN/DOKUMENT.DBF nicht finden!");
+
+    result = ReadVordaDocuments("C:\\ERP", "nnnn/jj", dir.Base());
+    EXPECT_EQ(result.Error, "Kann Datei C:\\ERP\\DATEN\\DOKUMENT.DBF nicht finden!");
+
+    // A file that is no table: an empty list, no error.
+    WriteFileBytes(dir.Path() / "DATEN" / "DOKUMENT.DBF", "");
+    result = Read(dir);
+    ASSERT_TRUE(result.Docs);
+    EXPECT_EQ(result.Docs->Count(), 0);
+    EXPECT_TRUE(result.Error.empty());
+}
+
+TEST(VordaDocuments, AStopRequestEndsTheReadWithoutAList)
+{
+    TErpFixture fx;
+    fx.Documents = {Doc("PO00001"), Doc("PO00002"), Doc("PO00003")};
+    TErpDir dir(fx);
+    int asked = 0;
+    TVordaDocumentsResult result =
+        ReadVordaDocuments(dir.Text(), "nnnn/jj", dir.Base(), [&] { return ++asked == 2; });
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_FALSE(result.Docs);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST(VordaDocList, FindByNameIgnoresLetterCase)
+{
+    TVordaDocList list;
+    EXPECT_EQ(list.FindByName("PO00011"), nullptr);
+    for (const char* name : {"PO00010", "PO00011", "PO00012", "UO00815", "PZ99999"})
+        list.AddSorted(std::make_unique<TVordaDoc>(name, "", "", ""));
+    EXPECT_EQ(Names(list),
+              (std::vector<std::string>{"UO00815", "PZ99999", "PO00012", "PO00011", "PO00010"}));
+
+    struct TCase
+    {
+        const char* key;
+        const char* found;
+    };
+    const TCase cases[] = {{"po00011", "PO00011"}, {"PO00011", "PO00011"}, {"uo00815", "UO00815"},
+                           {"PO00010", "PO00010"}, {"PZ99999", "PZ99999"}, {"PO00013", nullptr},
+                           {"", nullptr},          {"ZZ", nullptr}};
+    for (const auto& c : cases) {
+        const TVordaDoc* doc = list.FindByName(c.key);
+        if (c.found) {
+            ASSERT_NE(doc, nullptr) << c.key;
+            EXPECT_EQ(doc->Name, c.found) << c.key;
+        } else {
+            EXPECT_EQ(doc, nullptr) << c.key;
+        }
+    }
+}
+
+TEST(VordaDocList, BothInsertionsAgreeWithTheWalkFromTheFront)
+{
+    // Names that collide in every way the collation knows: case, umlauts,
+    // prefixes, blanks.
+    const std::vector<std::string> pool = {
+        "PO00010", "po00010", "PO00011", "PO0001", "PO000100", "Pö00010", "PÖ00010", "UO00815",
+        "uo00815", "AO04711", "PO 0010", "pz",     "PZ",       "Ä",       "a",       "B"};
+    std::mt19937 random(4711);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::string> read;
+        for (int i = 0; i < 40; ++i)
+            read.push_back(pool[random() % pool.size()]);
+
+        std::vector<std::string> walked;
+        TVordaDocList single, all, merged;
+        std::vector<std::unique_ptr<TVordaDoc>> batch, firstHalf, secondHalf;
+        for (size_t i = 0; i < read.size(); ++i) {
+            const std::string tag = std::to_string(i);
+            AddSortedByWalking(walked, read[i]);
+            bool inserted = single.AddSorted(std::make_unique<TVordaDoc>(read[i], tag, "", ""));
+            EXPECT_EQ(inserted, single.FindByName(read[i])->Projektnummer == tag);
+            batch.push_back(std::make_unique<TVordaDoc>(read[i], tag, "", ""));
+            (i < read.size() / 2 ? firstHalf : secondHalf)
+                .push_back(std::make_unique<TVordaDoc>(read[i], tag, "", ""));
+        }
+        all.AddSortedAll(std::move(batch));
+        merged.AddSortedAll(std::move(firstHalf));
+        merged.AddSortedAll(std::move(secondHalf));
+
+        ASSERT_EQ(Names(single), walked) << "round " << round;
+        // The same documents, i.e. the same first-read one of equal names.
+        for (const TVordaDocList* list : {&all, &merged}) {
+            ASSERT_EQ(list->Count(), single.Count());
+            for (int i = 0; i < single.Count(); ++i) {
+                EXPECT_EQ(list->Item(i)->Name, single.Item(i)->Name);
+                EXPECT_EQ(list->Item(i)->Projektnummer, single.Item(i)->Projektnummer);
+            }
+        }
+    }
+}
+
+TEST(VordaDocList, ColumnTextsOfTheProjectChooser)
+{
+    TVordaDoc doc("PO01234", "P1234/14", "Dachsanierung", "Müller");
+    const std::pair<int, std::string> cases[] = {
+        {-1, "P1234/14"}, {0, "P1234/14"}, {1, "Dachsanierung"}, {2, "Müller"}, {3, ""}, {-2, ""}};
+    for (const auto& [column, text] : cases)
+        EXPECT_EQ(doc.GetColumnText(column), text) << column;
+}

@@ -1,0 +1,153 @@
+#include "VordaLoader.h"
+#include "ErpTestSupport.h"
+#include "MasterData.h"
+#include "VordaData.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TErpFixture Documents(std::vector<std::string> names, int generated = 0)
+{
+    TErpFixture fx;
+    for (auto& name : names)
+        fx.Documents.push_back({name, "", "Betreff " + name, "Kunde", false});
+    fx.GeneratedDocuments = generated;
+    return fx;
+}
+
+bool Finished(const TVordaDocsHolder& holder)
+{
+    return holder.RunningLoaders() == 0;
+}
+
+} // namespace
+
+TEST(VordaDocsHolder, ALoadHandsItsListOverAndThenFinishes)
+{
+    TErpDir dir(Documents({"PO01234", "UO00815"}));
+    TVordaDocsHolder holder;
+    int arrived = 0, finished = 0;
+    bool listAtFinish = false;
+    QObject::connect(&holder, &TVordaDocsHolder::DocumentsArrived, [&] { ++arrived; });
+    QObject::connect(&holder, &TVordaDocsHolder::LoadFinished, [&] {
+        ++finished;
+        listAtFinish = holder.Docs() != nullptr;
+    });
+
+    EXPECT_FALSE(holder.DocumentsLoaded());
+    holder.StartLoad(dir.Text(), "nnnn/jj", dir.Base());
+    EXPECT_FALSE(holder.DocumentsLoaded());
+    EXPECT_NE(holder.Loader(), nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return holder.DocumentsLoaded(); }));
+
+    EXPECT_EQ(arrived, 1);
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(listAtFinish); // the hand-over comes before the notice
+    EXPECT_EQ(holder.Loader(), nullptr);
+    ASSERT_NE(holder.Docs(), nullptr);
+    EXPECT_EQ(holder.Docs()->Count(), 2);
+    EXPECT_NE(holder.Docs()->FindByName("po01234"), nullptr);
+}
+
+TEST(VordaDocsHolder, ALoaderStoppedMidwayHandsNothingOver)
+{
+    TErpDir dir(Documents({}, 150000));
+    TVordaDocsHolder holder;
+    int arrived = 0;
+    QObject::connect(&holder, &TVordaDocsHolder::DocumentsArrived, [&] { ++arrived; });
+    holder.StartLoad(dir.Text(), "nnnn/jj", dir.Base());
+    holder.Shutdown();
+
+    EXPECT_EQ(holder.RunningLoaders(), 0);
+    EXPECT_EQ(holder.Docs(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(arrived, 0);
+}
+
+TEST(VordaDocsHolder, TheLaterOfTwoLoadsStartedBackToBackStays)
+{
+    // The earlier load is small and may well finish first: its list must
+    // still not be taken, as a later load was started meanwhile.
+    TErpDir early(Documents({"PO00001"}));
+    TErpDir late(Documents({"PO00002", "PO00003"}));
+    TVordaDocsHolder holder;
+    int arrived = 0;
+    QObject::connect(&holder, &TVordaDocsHolder::DocumentsArrived, [&] { ++arrived; });
+
+    holder.StartLoad(early.Text(), "nnnn/jj", early.Base());
+    holder.StartLoad(late.Text(), "nnnn/jj", late.Base());
+    EXPECT_EQ(holder.Loader()->Path(), late.Text());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Finished(holder); }));
+
+    EXPECT_TRUE(holder.DocumentsLoaded());
+    EXPECT_EQ(arrived, 1);
+    ASSERT_NE(holder.Docs(), nullptr);
+    EXPECT_EQ(holder.Docs()->Count(), 2);
+    EXPECT_EQ(holder.Docs()->FindByName("PO00001"), nullptr);
+}
+
+TEST(VordaDocsHolder, ALoadWithoutTableKeepsTheListHandedOverBefore)
+{
+    TErpDir first(Documents({"PO00001"}));
+    TErpFixture none;
+    none.WriteDocuments = false;
+    TErpDir second(none);
+    TVordaDocsHolder holder;
+
+    holder.StartLoad(first.Text(), "nnnn/jj", first.Base());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return holder.DocumentsLoaded(); }));
+    const TVordaDocList* before = holder.Docs();
+    ASSERT_NE(before, nullptr);
+
+    holder.StartLoad(second.Text(), "nnnn/jj", second.Base());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return holder.DocumentsLoaded(); }));
+    EXPECT_EQ(holder.Docs(), before);
+
+    holder.ReleaseDocs();
+    EXPECT_EQ(holder.Docs(), nullptr);
+}
+
+TEST(VordaDocsHolder, ASynchronousLoadForTheCommandLine)
+{
+    TErpDir dir(Documents({"PO00001", "UO00815"}));
+    TVordaDocsHolder holder;
+    EXPECT_EQ(holder.LoadNow(dir.Text(), "nnnn/jj", dir.Base()), "");
+    EXPECT_TRUE(holder.DocumentsLoaded());
+    ASSERT_NE(holder.Docs(), nullptr);
+    EXPECT_EQ(holder.Docs()->Count(), 2);
+
+    EXPECT_EQ(holder.LoadNow("C:\\ERP", "nnnn/jj", dir.Base()),
+              "Kann Datei C:\\ERP\\DATEN\\DOKUMENT.DBF nicht finden!");
+    EXPECT_EQ(holder.Docs()->Count(), 2);
+}
+
+TEST(VordaDocsHolder, ShutdownWaitsForEveryLoader)
+{
+    TErpDir big(Documents({}, 60000));
+    TVordaDocsHolder holder;
+    for (int i = 0; i < 3; ++i)
+        holder.StartLoad(big.Text(), "nnnn/jj", big.Base());
+    EXPECT_EQ(holder.RunningLoaders(), 3);
+    holder.Shutdown();
+    EXPECT_EQ(holder.RunningLoaders(), 0);
+    holder.Shutdown();
+}
+
+TEST(VordaDocsHolder, LoadVordaDataStartsTheDocumentLoad)
+{
+    TMasterDataGuard guard;
+    TErpFixture fx = Documents({"PO01234"});
+    fx.Personal = {{"1", "Anna", false}};
+    TErpDir dir(fx);
+    TVordaDocsHolder holder;
+    TRecordingDialogs ui;
+    LoadVordaData(dir.Text(), "nnn/jj", &holder, ui, dir.Base());
+
+    EXPECT_EQ(PersonalName(1), "Anna");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return holder.DocumentsLoaded(); }));
+    ASSERT_NE(holder.Docs(), nullptr);
+    EXPECT_EQ(holder.Docs()->FindByName("PO01234")->Projektnummer, "P234/14");
+}
