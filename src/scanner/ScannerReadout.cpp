@@ -4,8 +4,6 @@
 #include "ScannerData.h"
 #include "Text.h"
 
-#include <exception>
-
 namespace ScannerTexts {
 
 std::string RestoreFailed(const std::string& friendlyName, int code)

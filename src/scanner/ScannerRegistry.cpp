@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 std::optional<std::vector<std::string>> TFileScannerRegistry::SubKeyNames()
 {

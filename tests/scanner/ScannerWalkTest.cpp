@@ -301,6 +301,13 @@ TEST_F(ScannerWalk, PacketsAreDecodedIntoScans)
          {{id, "M1", "Code 128", EncodeDateTime(2014, 4, 10, 7, 0, 0)}},
          {ScannerTexts::BadPacketLength(1, 4), ScannerTexts::BadPacketLength(3, 0),
           ScannerTexts::ReadOne}},
+        // The packet call's result is not examined: the buffer stays zeroed.
+        {"packets cannot be fetched",
+         "barcode 2014-04-10 07:00:00 code128 M1\nbarcode 2014-04-10 07:00:01 code128 P1\n"
+         "fail getpacket -1",
+         {},
+         {ScannerTexts::BadPacketLength(1, 0), ScannerTexts::BadPacketLength(2, 0),
+          ScannerTexts::ReadOne}},
         // A length beyond the stored bytes reads the zeroed rest of the
         // buffer, never more.
         {"length byte beyond the stored bytes",

@@ -3,8 +3,9 @@
 // exports the same entry points with C linkage, so the program loads it
 // exactly like the real library when QUARNEL_CSP2_LIBRARY names it.
 //
-// Every call reads the current port's file afresh, so a test may change the
-// folder between calls; csp2ClearData and csp2SetTime write it back.
+// Every call but csp2GetPacket reads the current port's file afresh, so a
+// test may change the folder between calls; csp2ClearData and csp2SetTime
+// write it back.
 
 #include "Csp2Api.h"
 #include "SimFolder.h"
@@ -32,6 +33,7 @@ constexpr int32_t GeneralError = -9;
 std::mutex StateMutex;
 int CurrentPort = -1;                    // -1: no port open
 std::vector<std::string> FetchedPackets; // by csp2ReadData
+std::optional<int> PacketFailure;        // the snapshot's "getpacket" failure
 
 std::filesystem::path Folder()
 {
@@ -72,6 +74,7 @@ SIM_EXPORT int32_t csp2InitEx(int32_t port)
     std::lock_guard lock(StateMutex);
     CurrentPort = -1;
     FetchedPackets.clear();
+    PacketFailure.reset();
     try {
         if (port < 0 || Folder().empty())
             return CommunicationError;
@@ -105,6 +108,7 @@ SIM_EXPORT int32_t csp2Restore(void)
     }
     CurrentPort = -1;
     FetchedPackets.clear();
+    PacketFailure.reset();
     return result;
 }
 
@@ -122,21 +126,24 @@ SIM_EXPORT int32_t csp2ReadData(void)
 {
     return WithScanner("readdata", [](const ScanSim::TSimScanner& scanner) -> int32_t {
         FetchedPackets = scanner.Packets;
+        PacketFailure = scanner.Failure("getpacket");
         return static_cast<int32_t>(FetchedPackets.size());
     });
 }
 
+// Served from the snapshot csp2ReadData took, without reading the file again.
 SIM_EXPORT int32_t csp2GetPacket(uint8_t* buffer, int32_t index, int32_t size)
 {
-    return WithScanner("getpacket", [&](const ScanSim::TSimScanner&) -> int32_t {
-        if (buffer == nullptr || size <= 0 || index < 0 ||
-            static_cast<std::size_t>(index) >= FetchedPackets.size())
-            return InvalidParameter;
-        const std::string& packet = FetchedPackets[static_cast<std::size_t>(index)];
-        std::size_t n = std::min(packet.size(), static_cast<std::size_t>(size));
-        std::memcpy(buffer, packet.data(), n);
-        return static_cast<int32_t>(n);
-    });
+    std::lock_guard lock(StateMutex);
+    if (PacketFailure)
+        return *PacketFailure;
+    if (buffer == nullptr || size <= 0 || index < 0 ||
+        static_cast<std::size_t>(index) >= FetchedPackets.size())
+        return InvalidParameter;
+    const std::string& packet = FetchedPackets[static_cast<std::size_t>(index)];
+    std::size_t n = std::min(packet.size(), static_cast<std::size_t>(size));
+    std::memcpy(buffer, packet.data(), n);
+    return static_cast<int32_t>(n);
 }
 
 SIM_EXPORT int32_t csp2GetCodeType(int32_t codeId, uint8_t* name, int32_t size)
