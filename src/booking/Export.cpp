@@ -1,1 +1,140 @@
-// Placeholder: filled in by the change that brings this part.
+#include "Export.h"
+
+#include "Errors.h"
+#include "MasterData.h"
+#include "ProjectCode.h"
+#include "Settings.h"
+#include "Streams.h"
+#include "Text.h"
+#include "WorkingTime.h"
+#include "ZeProjektBuchung.h"
+
+#include <unordered_map>
+
+namespace {
+
+const char* const DefaultBookingText = "Scannerzeit";
+
+// Keeps a text within its field: the ERP splits lines at ';' and CR/LF.
+std::string FieldText(std::string text)
+{
+    for (char& c : text) {
+        if (c == ';')
+            c = ',';
+        else if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+    return text;
+}
+
+// Looks each distinct cost-centre text up once per export: the look-up by
+// name compares with the locale's collation entry by entry, which would
+// otherwise dominate the time of a large export.
+class TCostCentreCache
+{
+public:
+    explicit TCostCentreCache(const TKstList* costCentres) : FCostCentres(costCentres) {}
+
+    const std::string& Number(const std::string& costCentre)
+    {
+        auto it = FNumbers.find(costCentre);
+        if (it == FNumbers.end())
+            it = FNumbers.emplace(costCentre, ExportCostCentre(costCentre, FCostCentres)).first;
+        return it->second;
+    }
+
+private:
+    const TKstList* FCostCentres;
+    std::unordered_map<std::string, std::string> FNumbers;
+};
+
+std::string BuildLine(TzeProjektBuchung& booking, const std::string& format,
+                      const TzeSettings& settings, TCostCentreCache& costCentres)
+{
+    TProjectCodeParts parts = SplitProjectCode(booking.Project, format);
+    TProjectNumberLayout layout = ProjectNumberLayout(format);
+    if (layout.YearPos == std::string::npos)
+        throw EConvertError("ungültigs Projektnummernformat (kein jj enthalten)");
+    const std::string year = CopyChars(parts.MainPart, layout.YearPos, 2);
+
+    TExportTimes times = ExportTimes(booking, settings);
+
+    if (booking.BookingText.empty())
+        booking.SetBookingText(DefaultBookingText);
+
+    std::string line;
+    line.reserve(128);
+    auto field = [&line](const std::string& text) {
+        line += text;
+        line += ';';
+    };
+    field(FormatDateTime("ddmmyyyy", booking.Begin));
+    field(std::to_string(booking.Employee));
+    field(FieldText(parts.Number + year));
+    field(FieldText(parts.OrderNumber));
+    field(times.Begin.HourMinute());
+    field(times.End.HourMinute());
+    field({});
+    field({});
+    field(std::to_string(times.BreakMinutes));
+    field({});
+    field(FieldText(parts.WageType));
+    field(FieldText(booking.BookingText));
+    field(FieldText(parts.Field1));
+    field(FieldText(parts.Field2));
+    field(FieldText(parts.CostType));
+    field({});
+    line += FieldText(costCentres.Number(booking.CostCentre));
+    line += "\r\n";
+    return line;
+}
+
+void WriteLine(TStream& file, const std::string& line)
+{
+    if (file.Write(line.data(), line.size()) != line.size())
+        throw EInOutError("Fehler beim Schreiben der Exportdatei");
+    if (auto* fileStream = dynamic_cast<TFileStream*>(&file))
+        fileStream->Flush();
+}
+
+} // namespace
+
+std::string ExportCostCentre(const std::string& costCentre, const TKstList* costCentres)
+{
+    if (costCentres && !IsBlank(costCentre)) {
+        const TKst* entry = costCentres->FindByBez(costCentre);
+        if (!entry)
+            entry = costCentres->FindByNr(costCentre);
+        if (entry)
+            return entry->Nr4();
+    }
+    return costCentre;
+}
+
+int ExportTo(TzeProjektBuchungslist& bookings, TStream& file, const std::string& format,
+             const TzeSettings& settings, const TKstList* costCentres, const IClock& clock,
+             const TExportProgress& progress)
+{
+    if (settings.RoundFirstAndLast.Enabled)
+        MarkFirstAndLast(bookings);
+    const TDateTime today = TDayTime::FromDateTime(clock.Now()).Date;
+    TCostCentreCache costCentreNumbers(costCentres);
+    const int count = bookings.Count();
+    int written = 0;
+    if (progress)
+        progress(0, count);
+    for (int i = 0; i < count; ++i) {
+        TzeProjektBuchung& booking = *bookings[i];
+        bool eligible = booking.ExportedAt == 0 && !booking.IsIncomplete();
+        if (eligible && settings.DontExportToday)
+            eligible = TDayTime::FromDateTime(booking.ScanBegin).Date < today;
+        if (eligible) {
+            WriteLine(file, BuildLine(booking, format, settings, costCentreNumbers));
+            booking.SetExportedAt(clock.Now());
+            ++written;
+        }
+        if (progress)
+            progress(i + 1, count);
+    }
+    return written;
+}

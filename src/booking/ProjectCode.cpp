@@ -22,10 +22,43 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Up to count characters from pos; empty when pos lies beyond the text.
-std::string Copy(const std::string& text, size_t pos, size_t count)
+bool IsContinuationByte(char c)
 {
-    return pos < text.size() ? text.substr(pos, count) : std::string();
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Byte offset of character index pos; text.size() when the text is shorter.
+size_t ByteOffsetOfChar(const std::string& text, size_t pos)
+{
+    size_t offset = 0;
+    for (size_t n = 0; n < pos && offset < text.size(); ++n) {
+        ++offset;
+        while (offset < text.size() && IsContinuationByte(text[offset]))
+            ++offset;
+    }
+    return offset;
+}
+
+size_t CharIndexOfByte(const std::string& text, size_t bytePos)
+{
+    size_t index = 0;
+    for (size_t i = 0; i < bytePos && i < text.size(); ++i)
+        if (!IsContinuationByte(text[i]))
+            ++index;
+    return index;
+}
+
+void PadLeftWithZeros(std::string& text, size_t chars)
+{
+    size_t count = CharIndexOfByte(text, text.size());
+    if (count < chars)
+        text.insert(0, chars - count, '0');
+}
+
+// The code without its kind letter, which may be any character.
+std::string WithoutKind(const std::string& code)
+{
+    return CopyChars(code, 1);
 }
 
 std::string CutAtHash(const std::string& text)
@@ -35,6 +68,17 @@ std::string CutAtHash(const std::string& text)
 
 } // namespace
 
+std::string CopyChars(const std::string& text, size_t pos, size_t count)
+{
+    size_t begin = ByteOffsetOfChar(text, pos);
+    if (begin >= text.size())
+        return {};
+    if (count == std::string::npos)
+        return text.substr(begin);
+    std::string rest = text.substr(begin);
+    return rest.substr(0, ByteOffsetOfChar(rest, count));
+}
+
 TProjectNumberLayout ProjectNumberLayout(const std::string& format)
 {
     TProjectNumberLayout layout;
@@ -42,11 +86,13 @@ TProjectNumberLayout ProjectNumberLayout(const std::string& format)
         size_t pos = format.find(std::string(width, 'n'));
         if (pos != std::string::npos) {
             layout.NumberWidth = width;
-            layout.NumberPos = pos;
+            layout.NumberPos = CharIndexOfByte(format, pos);
             break;
         }
     }
-    layout.YearPos = format.find("jj");
+    size_t year = format.find("jj");
+    if (year != std::string::npos)
+        layout.YearPos = CharIndexOfByte(format, year);
     return layout;
 }
 
@@ -58,17 +104,17 @@ std::string CheckProject(const std::string& code, const std::string& format)
         return {};
     if (!IsProjectOrOrderLetter(code[0]))
         return "Das Projekt muß mit \"A\" oder \"P\" beginnen";
-    std::string rest = code.substr(1);
+    std::string rest = WithoutKind(code);
     TProjectNumberLayout layout = ProjectNumberLayout(format);
     if (layout.NumberWidth == 0)
         return MsgNoNumberRunCheck;
-    for (char c : Copy(rest, layout.NumberPos, layout.NumberWidth))
+    for (char c : CopyChars(rest, layout.NumberPos, layout.NumberWidth))
         if (!IsDigit(c))
             return "Projektnummer darf nur aus " + std::to_string(layout.NumberWidth) +
                    " Ziffern bestehen!";
     if (layout.YearPos == std::string::npos)
         return MsgNoYear;
-    for (char c : Copy(rest, layout.YearPos, 2))
+    for (char c : CopyChars(rest, layout.YearPos, 2))
         if (!IsDigit(c))
             return "ungültige Jahresangabe in der Projektnummer";
     return {};
@@ -84,13 +130,12 @@ TProjectCodeParts SplitProjectCodeFields(const std::string& code)
     TProjectCodeParts parts;
     if (IsBlank(code))
         return parts;
-    std::string rest = code.substr(1);
+    std::string rest = WithoutKind(code);
     parts.WageType = "001";
     if (size_t dollar = rest.find('$'); dollar != std::string::npos) {
         parts.WageType = rest.substr(dollar + 1);
         rest.erase(dollar);
-        while (parts.WageType.size() < 3)
-            parts.WageType.insert(parts.WageType.begin(), '0');
+        PadLeftWithZeros(parts.WageType, 3);
     }
     std::string fields[4];
     size_t start = 0;
@@ -122,7 +167,7 @@ TProjectCodeParts SplitProjectCode(const std::string& code, const std::string& f
     TProjectNumberLayout layout = ProjectNumberLayout(format);
     if (layout.NumberWidth == 0)
         throw EConvertError(MsgNoNumberRunSplit);
-    parts.Number = Copy(parts.MainPart, layout.NumberPos, layout.NumberWidth);
+    parts.Number = CopyChars(parts.MainPart, layout.NumberPos, layout.NumberWidth);
     return parts;
 }
 
@@ -130,14 +175,13 @@ std::string DocumentNumberOf(const std::string& code, const std::string& format)
 {
     if (code.empty() || !IsProjectOrOrderLetter(code[0]))
         return {};
-    std::string rest = CutAtHash(code.substr(1));
+    std::string rest = CutAtHash(WithoutKind(code));
     TProjectNumberLayout layout = ProjectNumberLayout(format);
     if (layout.NumberWidth == 0)
         throw EConvertError(MsgNoNumberRunSplit);
-    std::string number = Copy(rest, layout.NumberPos, layout.NumberWidth);
+    std::string number = CopyChars(rest, layout.NumberPos, layout.NumberWidth);
     if (!number.empty())
-        while (number.size() < 5)
-            number.insert(number.begin(), '0');
+        PadLeftWithZeros(number, 5);
     return number;
 }
 
@@ -145,11 +189,11 @@ std::string YearLetterOf(const std::string& code, const std::string& format)
 {
     if (code.empty() || !IsProjectOrOrderLetter(code[0]))
         return " ";
-    std::string rest = CutAtHash(code.substr(1));
+    std::string rest = CutAtHash(WithoutKind(code));
     TProjectNumberLayout layout = ProjectNumberLayout(format);
     if (layout.YearPos == std::string::npos)
         throw EConvertError(MsgNoYear);
-    std::string year = Copy(rest, layout.YearPos, 2);
+    std::string year = CopyChars(rest, layout.YearPos, 2);
     if (IsBlank(year))
         return " ";
     for (char c : year)
@@ -163,8 +207,8 @@ std::string DocumentKeyOf(const std::string& code, const std::string& format)
 {
     if (code.empty())
         return YearLetterOf(code, format) + DocumentNumberOf(code, format);
-    char kind = code[0] == 'A' || code[0] == 'a' ? 'U' : code[0];
-    return std::string(1, kind) + YearLetterOf(code, format) + DocumentNumberOf(code, format);
+    std::string kind = code[0] == 'A' || code[0] == 'a' ? std::string("U") : CopyChars(code, 0, 1);
+    return kind + YearLetterOf(code, format) + DocumentNumberOf(code, format);
 }
 
 bool ProjectFromDocumentNumber(std::string& name, const std::string& format)
@@ -187,15 +231,15 @@ bool ProjectFromDocumentNumber(std::string& name, const std::string& format)
     TProjectNumberLayout layout = ProjectNumberLayout(format);
     if (layout.NumberWidth == 0)
         return false;
-    number.erase(0, std::min(number.size(), 5 - layout.NumberWidth));
+    number = CopyChars(number, 5 - layout.NumberWidth);
     if (layout.YearPos == std::string::npos)
         return false;
     // The separator is the format's first character that is neither 'n' nor
     // 'j'; a format without one joins number and year directly.
     std::string separator;
-    for (char c : format)
-        if (c != 'n' && c != 'j') {
-            separator = std::string(1, c);
+    for (size_t i = 0; i < format.size(); ++i)
+        if (format[i] != 'n' && format[i] != 'j') {
+            separator = CopyChars(format, CharIndexOfByte(format, i), 1);
             break;
         }
     name = layout.NumberPos < layout.YearPos ? kind + number + separator + year

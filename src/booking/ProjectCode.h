@@ -41,7 +41,8 @@ std::string DocumentKeyOf(const std::string& code, const std::string& format);
 bool ProjectFromDocumentNumber(std::string& name, const std::string& format);
 
 // The layout of a format: width and position of the number run (width 0
-// when there is none), position of "jj" (npos when there is none).
+// when there is none), position of "jj" (npos when there is none). Positions
+// count characters, not bytes, and apply to a code without its kind letter.
 struct TProjectNumberLayout
 {
     size_t NumberWidth = 0;
@@ -49,3 +50,7 @@ struct TProjectNumberLayout
     size_t YearPos = std::string::npos;
 };
 TProjectNumberLayout ProjectNumberLayout(const std::string& format);
+
+// Up to count characters of a UTF-8 text from character position pos;
+// empty when pos lies beyond the text. Never splits a character.
+std::string CopyChars(const std::string& text, size_t pos, size_t count = std::string::npos);

@@ -1,1 +1,81 @@
-// Placeholder: filled in by the change that brings this part.
+#pragma once
+
+#include "DateTime.h"
+
+#include <cstdint>
+#include <string>
+
+struct TzeSettings;
+class TzeProjektBuchung;
+class TzeProjektBuchungslist;
+
+// The working-time rules: core working time with a tolerance, rounding of
+// the first and the last booking of an employee's day, and break minutes.
+// They are applied to the times as they are exported and never change the
+// stored booking.
+
+inline constexpr int64_t MSecsPerDayInt = 86400000;
+
+// A moment as the rules handle it: a date and the time of day in
+// milliseconds. The time of day may be exactly 24:00 (MSecs ==
+// MSecsPerDayInt): rounding up in the last minute or grid step of hour 23
+// ends a booking at midnight of its own date, which the export writes as
+// "24:00" instead of wrapping to "00:00" before the booking's begin.
+struct TDayTime
+{
+    TDateTime Date = 0; // whole days
+    int64_t MSecs = 0;  // 0 ... MSecsPerDayInt
+
+    // Splits a stored value; the time is rounded to the millisecond first,
+    // and a value that rounds up to midnight belongs to the next date.
+    static TDayTime FromDateTime(TDateTime value);
+    TDateTime ToDateTime() const { return Date + static_cast<double>(MSecs) / MSecsPerDay; }
+    bool Is24() const { return MSecs >= MSecsPerDayInt; }
+    // "hh:nn" with leading zeros; seconds are dropped, not rounded; 24:00
+    // stays "24:00".
+    std::string HourMinute() const;
+
+    friend bool operator==(const TDayTime&, const TDayTime&) = default;
+};
+
+// The same date with the time of day rounded to whole minutes: seconds
+// above 30 round up, 30 and below round down, milliseconds are dropped.
+// From 23:59:31 on the result is the following midnight.
+TDateTime RoundToMinute(TDateTime time);
+// The same on a split moment; from 23:59:31 on the result is 24:00 of the
+// same date.
+TDayTime RoundToMinute(const TDayTime& time);
+
+// Two times of day on the grid of a rounding mode (0 full hour, 1 half
+// hour, 2 quarter hour, 3 ten minutes, 4 five minutes): Down at or before
+// the minute-rounded time of day, Up one grid step later. Up is 24:00 (1.0)
+// in the last step of hour 23; a time that rounds to 24:00 has both at
+// 24:00. A grid outside 0 ... 4 raises "unbekannter Index für Zeitrundung
+// erste/letzte Buchung".
+struct TRoundingCandidates
+{
+    TDateTime Down = 0;
+    TDateTime Up = 0;
+};
+TRoundingCandidates RoundingCandidates(TDateTime time, int grid);
+
+// Sets IsFirstOfDay and IsLastOfDay of every booking of the list, exported,
+// incomplete and open ones included. A booking is first unless another of
+// the same employee begins on the same date at a strictly earlier time of
+// day, and last unless another ends on the same date strictly later. Runs
+// in linear time (grouped by employee and date).
+void MarkFirstAndLast(TzeProjektBuchungslist& bookings);
+
+struct TExportTimes
+{
+    TDayTime Begin;
+    TDayTime End;
+    int BreakMinutes = 0;
+};
+
+// Applies core time, first/last rounding and breaks, in that order, to the
+// booking's Begin and End. Reads the booking's IsFirstOfDay/IsLastOfDay
+// (set by MarkFirstAndLast). The begin is never moved to 24:00: where
+// rounding would take it there it keeps its own time. Raises the grid error
+// of RoundingCandidates for a rounding mode outside 0 ... 4.
+TExportTimes ExportTimes(const TzeProjektBuchung& booking, const TzeSettings& settings);
