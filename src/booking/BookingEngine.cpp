@@ -1,1 +1,317 @@
-// Placeholder: filled in by the change that brings this part.
+#include "BookingEngine.h"
+
+#include "Log.h"
+#include "ZePersonalScanner.h"
+#include "ZeProjektBuchung.h"
+#include "ZeScan.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <vector>
+
+NOX_DEFINE_CLASS(TzeHelpItem, TzeBase)
+NOX_DEFINE_CLASS(TzeHelpList, TzeBase)
+NOX_DEFINE_CLASS(TScanMa, TNoxPersistent)
+NOX_DEFINE_CLASS(TScnList, TNoxPersistent)
+
+TzeHelpItem::TzeHelpItem(int32_t employee, std::string scannerId, std::string project,
+                         TDateTime since, std::string wageType, std::string costCentre)
+    : ScannerId(std::move(scannerId)), Employee(employee), Since(since),
+      Project(std::move(project)), CostCentre(std::move(costCentre)), WageType(std::move(wageType))
+{}
+
+TzeHelpItem* TzeHelpList::FindByEmployee(int32_t employee) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Item(i)->Employee == employee)
+            return Item(i);
+    return nullptr;
+}
+
+TzeHelpItem* TzeHelpList::FindByScanner(const std::string& scannerId) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Item(i)->ScannerId == scannerId)
+            return Item(i);
+    return nullptr;
+}
+
+TScanMa* TScnList::FindByScanner(const std::string& scannerId) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Item(i)->ScannerId == scannerId)
+            return Item(i);
+    return nullptr;
+}
+
+bool TryBadgeEmployee(std::string_view barcode, int32_t& employee)
+{
+    if (barcode.empty())
+        return false;
+    std::string_view digits = barcode.substr(1, barcode.find('$', 1) - 1);
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    int32_t value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size())
+        return false;
+    employee = value;
+    return true;
+}
+
+namespace {
+
+const char* const ValidCodeType = "Code 128";
+
+int32_t PersonalEmployeeOf(const TzePersonalScannerList& personalScanners,
+                           const std::string& scannerId)
+{
+    for (int i = 0; i < personalScanners.Count(); ++i)
+        if (personalScanners[i]->ScannerId == scannerId)
+            return personalScanners[i]->Employee;
+    return -1;
+}
+
+// The state of one run over the scans: the running activities, the last
+// badge per scanner and the current item, which links a badge to the project
+// scan that follows it.
+//
+// Activities carried over from open bookings join the replay only once it
+// has passed their begin. Present from the start, they would be taken up by
+// badges scanned long before they began and pull other employees' project
+// scans into them, so that a mere rerun invented bookings. By the time they
+// join, the scans that began them (when they are still there) have begun the
+// activity anew, and the carried-over one is not needed.
+class TRebuildRun
+{
+public:
+    TRebuildRun(TzeProjektBuchungslist& bookings, const TzePersonalScannerList& personalScanners)
+        : FBookings(bookings), FPersonalScanners(personalScanners)
+    {}
+
+    void CarryOverOpenBookings();
+    void Replay(TzeScanList& scans);
+    void AddOpenBookings();
+
+private:
+    void BadgeScan(TzeScan& scan);
+    void ProjectScan(const TzeScan& scan);
+    void EndScan(const TzeScan& scan);
+    void CostCentreScan(const TzeScan& scan);
+    // Makes the current item the activity an end or cost-centre scan refers
+    // to: that of the scanner's owner or last badge, else the one begun on
+    // the scanner.
+    void FindCurrentForScanner(const TzeScan& scan);
+    // Lets the carried-over activities that began before time join, or all
+    // when time is none; each only if its employee has no activity yet.
+    void JoinCarriedOver(const TDateTime* time);
+
+    TzeProjektBuchungslist& FBookings;
+    const TzePersonalScannerList& FPersonalScanners;
+    TzeHelpList FHelp;
+    TScnList FBadges;
+    TzeHelpItem* FCurrent = nullptr;                    // an entry of FHelp or none
+    std::vector<std::unique_ptr<TzeHelpItem>> FCarried; // by begin; joined ones are empty
+    size_t FNextCarried = 0;
+};
+
+void TRebuildRun::CarryOverOpenBookings()
+{
+    // The first open booking of each employee in key order gives the
+    // activity; every open booking is removed.
+    FBookings.DeleteWhere([this](TNoxPersistent* entry, int) {
+        auto* booking = static_cast<TzeProjektBuchung*>(entry);
+        if (booking->End != 0)
+            return false;
+        if (std::none_of(FCarried.begin(), FCarried.end(),
+                         [&](const auto& item) { return item->Employee == booking->Employee; }))
+            FCarried.push_back(std::make_unique<TzeHelpItem>(booking->Employee, booking->ScannerId,
+                                                             booking->Project, booking->ScanBegin,
+                                                             std::string(), booking->CostCentre));
+        return true;
+    });
+    std::stable_sort(FCarried.begin(), FCarried.end(),
+                     [](const auto& a, const auto& b) { return a->Since < b->Since; });
+}
+
+void TRebuildRun::JoinCarriedOver(const TDateTime* time)
+{
+    for (; FNextCarried < FCarried.size(); ++FNextCarried) {
+        std::unique_ptr<TzeHelpItem>& item = FCarried[FNextCarried];
+        if (time && !(item->Since < *time))
+            return;
+        if (!FHelp.FindByEmployee(item->Employee))
+            FHelp.Add(std::move(item));
+    }
+}
+
+void TRebuildRun::Replay(TzeScanList& scans)
+{
+    for (int i = 0; i < scans.Count(); ++i) {
+        TzeScan& scan = *scans[i];
+        JoinCarriedOver(&scan.ScanTime);
+        if (scan.CodeType != ValidCodeType || scan.Barcode.empty())
+            continue;
+        switch (scan.Barcode[0]) {
+        case 'M':
+        case 'm':
+            BadgeScan(scan);
+            break;
+        case 'A':
+        case 'P':
+        case 'a':
+        case 'p':
+            if (scan.Barcode.size() > 1)
+                ProjectScan(scan);
+            break;
+        case 'E':
+        case 'e':
+            EndScan(scan);
+            break;
+        case 'K':
+        case 'k':
+            CostCentreScan(scan);
+            break;
+        default:
+            break;
+        }
+    }
+    JoinCarriedOver(nullptr);
+}
+
+void TRebuildRun::AddOpenBookings()
+{
+    for (int i = 0; i < FHelp.Count(); ++i) {
+        const TzeHelpItem& item = *FHelp[i];
+        FBookings.AddBooking(item.Employee, item.ScannerId, item.Project, item.Since, item.Since, 0,
+                             std::string(), item.CostCentre);
+    }
+}
+
+void TRebuildRun::BadgeScan(TzeScan& scan)
+{
+    int32_t employee = 0;
+    if (!TryBadgeEmployee(scan.Barcode, employee)) {
+        // The scan stays as it is, so that the user can see and fix it, and
+        // the run goes on without it.
+        Log("Ausweis \"" + scan.Barcode + "\" von Scanner \"" + scan.ScannerId + "\" am " +
+                FormatDateTime("dd.mm.yyyy hh:nn:ss", scan.ScanTime) +
+                " enthält keine gültige Personalnummer und wird übergangen",
+            ltInfo);
+        return;
+    }
+    std::string wageType;
+    if (size_t dollar = scan.Barcode.find('$'); dollar != std::string::npos) {
+        wageType = scan.Barcode.substr(dollar + 1);
+        scan.Barcode.resize(dollar);
+    }
+
+    TScanMa* badge = FBadges.FindByScanner(scan.ScannerId);
+    if (!badge) {
+        FBadges.Add(std::make_unique<TScanMa>(employee, scan.ScannerId));
+        badge = FBadges.Item(FBadges.Count() - 1);
+    }
+    badge->Employee = employee;
+
+    FCurrent = FHelp.FindByEmployee(employee);
+    if (!FCurrent)
+        FHelp.Add(std::make_unique<TzeHelpItem>(employee, scan.ScannerId, std::string(),
+                                                scan.ScanTime, wageType, std::string()));
+}
+
+void TRebuildRun::ProjectScan(const TzeScan& scan)
+{
+    int32_t employee = PersonalEmployeeOf(FPersonalScanners, scan.ScannerId);
+    if (employee != -1)
+        FCurrent = nullptr;
+    const TScanMa* badge = FBadges.FindByScanner(scan.ScannerId);
+    if (!FCurrent) {
+        if (badge && employee < 0)
+            employee = badge->Employee;
+        if (employee >= 0)
+            FCurrent = FHelp.FindByEmployee(employee);
+        if (!FCurrent)
+            FCurrent = FHelp.FindByScanner(scan.ScannerId);
+        if (!FCurrent) {
+            FHelp.Add(std::make_unique<TzeHelpItem>(employee, scan.ScannerId, std::string(),
+                                                    scan.ScanTime, std::string(), std::string()));
+            FCurrent = FHelp[FHelp.Count() - 1];
+        }
+    }
+
+    TzeHelpItem& item = *FCurrent;
+    if (!item.Project.empty()) {
+        if (DateOf(item.Since) == DateOf(scan.ScanTime)) {
+            if (item.Since < scan.ScanTime)
+                FBookings.AddBooking(item.Employee, scan.ScannerId, item.Project, item.Since,
+                                     item.Since, scan.ScanTime, scan.BookingText, item.CostCentre);
+        } else {
+            // The activity ran past midnight without an end: it stays open on
+            // its own day.
+            FBookings.AddBooking(item.Employee, scan.ScannerId, item.Project, item.Since,
+                                 item.Since, 0, scan.BookingText, item.CostCentre);
+        }
+    }
+
+    item.Project = scan.Barcode;
+    if (!item.WageType.empty() && scan.Barcode.find('$') == std::string::npos)
+        item.Project += "$" + item.WageType;
+    item.Since = scan.ScanTime;
+    FCurrent = nullptr;
+}
+
+void TRebuildRun::FindCurrentForScanner(const TzeScan& scan)
+{
+    int32_t employee = PersonalEmployeeOf(FPersonalScanners, scan.ScannerId);
+    if (employee < 0)
+        if (const TScanMa* badge = FBadges.FindByScanner(scan.ScannerId))
+            employee = badge->Employee;
+    if (employee >= 0)
+        FCurrent = FHelp.FindByEmployee(employee);
+    if (!FCurrent)
+        FCurrent = FHelp.FindByScanner(scan.ScannerId);
+}
+
+void TRebuildRun::EndScan(const TzeScan& scan)
+{
+    FindCurrentForScanner(scan);
+    if (!FCurrent)
+        return;
+    if (!FCurrent->Project.empty())
+        FBookings.AddBooking(FCurrent->Employee, scan.ScannerId, FCurrent->Project, FCurrent->Since,
+                             FCurrent->Since, scan.ScanTime, scan.BookingText,
+                             FCurrent->CostCentre);
+    FHelp.DeleteItem(FCurrent);
+    FCurrent = nullptr;
+}
+
+void TRebuildRun::CostCentreScan(const TzeScan& scan)
+{
+    FindCurrentForScanner(scan);
+    if (FCurrent)
+        FCurrent->CostCentre = scan.Barcode.substr(1);
+}
+
+} // namespace
+
+void TzeProjektBuchungslist::RebuildFromScans(TzeScanList& scans,
+                                              const TzePersonalScannerList& personalScanners)
+{
+    // AddBooking searches by halving: a list read from a file written while
+    // hand edits of Employee did not re-sort it would make it miss bookings
+    // or insert at wrong places. Equal keys keep their order.
+    auto keyLess = [](const TNoxPersistent* a, const TNoxPersistent* b) {
+        auto* x = static_cast<const TzeProjektBuchung*>(a);
+        auto* y = static_cast<const TzeProjektBuchung*>(b);
+        return CompareBookingKeys(x->ScanBegin, x->Employee, y->ScanBegin, y->Employee) < 0;
+    };
+    if (!std::is_sorted(FItems.begin(), FItems.end(), keyLess))
+        std::stable_sort(FItems.begin(), FItems.end(), keyLess);
+
+    TRebuildRun run(*this, personalScanners);
+    run.CarryOverOpenBookings();
+    run.Replay(scans);
+    run.AddOpenBookings();
+}

@@ -1,0 +1,339 @@
+// Times the booking engine on a year of scans of 50 employees, its rerun,
+// and saving and loading the scan list file; repeats the engine runs for a
+// quarter, a half and the whole of the scans to show how they grow.
+//
+//   bench_rebuild [missing-end-percent] [total-scans]
+//
+// missing-end-percent (default 3): share of work sessions that end without
+// an end scan, which leaves open bookings across days.
+
+#include "DomainData.h"
+#include "Log.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct TBenchScan
+{
+    std::string Scanner;
+    std::string Barcode;
+    TDateTime Time;
+};
+
+constexpr int EmployeeCount = 50;
+constexpr int PersonalCount = 10; // employees 1001..1010 own a scanner
+constexpr int SharedScannerCount = 40;
+
+std::string Numbered(const char* prefix, int number, int width)
+{
+    std::string digits = std::to_string(number);
+    std::string text = prefix;
+    if (static_cast<int>(digits.size()) < width)
+        text.append(static_cast<size_t>(width) - digits.size(), '0');
+    return text.append(digits);
+}
+
+// Every working day of 2014: each employee works in six sessions of badge,
+// ten to twelve project or order scans a few minutes apart, sometimes a cost
+// centre, and an end scan. Employees with a personal scanner do not badge;
+// the others get one of the shared scanners for the day. Sometimes a badge
+// carries a wage type.
+std::vector<TBenchScan> GenerateYear(int missingEndPercent)
+{
+    std::mt19937 rng(20141006);
+    auto chance = [&](int percent) {
+        return std::uniform_int_distribution<int>(0, 99)(rng) < percent;
+    };
+    auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+
+    std::vector<std::string> shared;
+    for (int i = 1; i <= SharedScannerCount; ++i)
+        shared.push_back(Numbered("SC", i, 2));
+
+    std::vector<TBenchScan> scans;
+    scans.reserve(1'100'000);
+    for (TDateTime day = EncodeDate(2014, 1, 1); day < EncodeDate(2015, 1, 1); day += 1) {
+        if (DayOfTheWeek(day) > 5)
+            continue;
+        std::shuffle(shared.begin(), shared.end(), rng);
+        for (int e = 0; e < EmployeeCount; ++e) {
+            int employee = 1001 + e;
+            bool personal = e < PersonalCount;
+            std::string scanner = personal ? Numbered("PS", e + 1, 2)
+                                           : shared[static_cast<size_t>(e - PersonalCount)];
+            int minute = 6 * 60 + between(0, 60);
+            auto at = [&](int m, int s) { return day + EncodeTime(m / 60, m % 60, s); };
+            for (int session = 0; session < 6; ++session) {
+                if (!personal) {
+                    std::string badge = Numbered("M", employee, 0);
+                    if (chance(5))
+                        badge += "$05";
+                    scans.push_back({scanner, badge, at(minute, between(0, 59))});
+                    minute += between(1, 3);
+                }
+                int projects = between(10, 12);
+                for (int p = 0; p < projects; ++p) {
+                    std::string code = Numbered(chance(20) ? "A" : "P", between(1, 300), 4) + "/14";
+                    scans.push_back({scanner, code, at(minute, between(0, 59))});
+                    if (chance(3)) {
+                        scans.push_back({scanner, Numbered("K", between(100, 119), 0),
+                                         at(minute + 1, between(0, 59))});
+                    }
+                    minute += between(2, 6);
+                }
+                if (!chance(missingEndPercent))
+                    scans.push_back({scanner, "E", at(minute, between(0, 59))});
+                minute += between(5, 20);
+            }
+        }
+    }
+    std::stable_sort(scans.begin(), scans.end(),
+                     [](const TBenchScan& a, const TBenchScan& b) { return a.Time < b.Time; });
+    return scans;
+}
+
+// Adds the first count scans the way the read-out does: day by day, one
+// scanner after the other, each scanner's scans in time order.
+void AddScans(TzeScanList& list, std::vector<TBenchScan> scans, size_t count)
+{
+    scans.resize(std::min(count, scans.size()));
+    std::stable_sort(scans.begin(), scans.end(), [](const TBenchScan& a, const TBenchScan& b) {
+        TDateTime da = DateOf(a.Time), db = DateOf(b.Time);
+        if (da != db)
+            return da < db;
+        return a.Scanner < b.Scanner;
+    });
+    for (const TBenchScan& s : scans)
+        list.AddScan(s.Scanner, s.Barcode, "Code 128", s.Time, "");
+}
+
+std::unique_ptr<TzePersonalScannerList> MakePersonalScanners()
+{
+    auto list = std::make_unique<TzePersonalScannerList>();
+    for (int e = 0; e < PersonalCount; ++e)
+        list->Add(std::make_unique<TzePersonalScanner>(Numbered("PS", e + 1, 2), 1001 + e));
+    return list;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// FNV-1a over every field of one booking; with withoutWageType the project
+// is taken up to its first '$'.
+uint64_t Fingerprint(const TzeProjektBuchung& b, bool withoutWageType)
+{
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&](const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            h ^= static_cast<const unsigned char*>(data)[i];
+            h *= 1099511628211ull;
+        }
+    };
+    auto text = [&](const std::string& s) { mix(s.data(), s.size() + 1); };
+    mix(&b.Employee, sizeof b.Employee);
+    for (TDateTime t : {b.ScanBegin, b.Begin, b.End, b.ExportedAt})
+        mix(&t, sizeof t);
+    text(withoutWageType ? b.Project.substr(0, b.Project.find('$')) : b.Project);
+    text(b.BookingText);
+    text(b.CostCentre);
+    text(b.ScannerId);
+    return h;
+}
+
+std::vector<uint64_t> Fingerprints(const TzeProjektBuchungslist& bookings, bool withoutWageType)
+{
+    std::vector<uint64_t> prints;
+    for (int i = 0; i < bookings.Count(); ++i)
+        prints.push_back(Fingerprint(*bookings[i], withoutWageType));
+    return prints;
+}
+
+// How many bookings of the rerun differ from the first run at the same
+// place, and how many of those differ in more than the wage type.
+void CompareRerun(const std::vector<uint64_t>& first, const std::vector<uint64_t>& firstNoWage,
+                  const TzeProjektBuchungslist& rerun)
+{
+    if (static_cast<size_t>(rerun.Count()) != first.size()) {
+        std::printf("  rerun CHANGED the number of bookings from %zu to %d\n", first.size(),
+                    rerun.Count());
+        return;
+    }
+    int differ = 0, beyondWageType = 0;
+    for (int i = 0; i < rerun.Count(); ++i) {
+        size_t at = static_cast<size_t>(i);
+        if (Fingerprint(*rerun[i], false) == first[at])
+            continue;
+        ++differ;
+        if (Fingerprint(*rerun[i], true) != firstNoWage[at])
+            ++beyondWageType;
+    }
+    std::printf("  rerun: %d of %d bookings differ from the first run, %d of them in more than "
+                "the wage type\n",
+                differ, rerun.Count(), beyondWageType);
+}
+
+int OpenBookings(const TzeProjektBuchungslist& bookings)
+{
+    int open = 0;
+    for (int i = 0; i < bookings.Count(); ++i)
+        if (bookings[i]->End == 0)
+            ++open;
+    return open;
+}
+
+long PeakRssMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// The two list operations a rerun uses on open bookings, alone: removing
+// them all with DeleteWhere (one erase each) and adding them again with
+// AddBooking (one insert each, at their place in key order). Both move the
+// tail of the list per entry, so their cost grows with open bookings times
+// list length. Leaves the list as it found it.
+void TimeOpenBookingOperations(TzeProjektBuchungslist& bookings)
+{
+    struct TOpen
+    {
+        int32_t Employee;
+        std::string ScannerId, Project;
+        TDateTime ScanBegin, Begin;
+        std::string Text, CostCentre;
+    };
+    std::vector<TOpen> open;
+    for (int i = 0; i < bookings.Count(); ++i)
+        if (const TzeProjektBuchung& b = *bookings[i]; b.End == 0)
+            open.push_back({b.Employee, b.ScannerId, b.Project, b.ScanBegin, b.Begin, b.BookingText,
+                            b.CostCentre});
+    auto t = std::chrono::steady_clock::now();
+    bookings.DeleteWhere(
+        [](TNoxPersistent* e, int) { return static_cast<TzeProjektBuchung*>(e)->End == 0; });
+    double removed = Seconds(t);
+    t = std::chrono::steady_clock::now();
+    for (const TOpen& o : open)
+        bookings.AddBooking(o.Employee, o.ScannerId, o.Project, o.ScanBegin, o.Begin, 0, o.Text,
+                            o.CostCentre);
+    double added = Seconds(t);
+    std::printf("  %zu open of %d bookings: DeleteWhere %.3f s, AddBooking back %.3f s\n",
+                open.size(), bookings.Count(), removed, added);
+}
+
+struct TRunFigures
+{
+    size_t Scans;
+    double Add, Rebuild, Rerun;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int missingEndPercent = argc > 1 ? std::atoi(argv[1]) : 3;
+    size_t total = argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 1'000'000;
+
+    auto dir = std::filesystem::temp_directory_path() /
+               ("quarnel-bench-" + std::to_string(static_cast<long>(getpid())));
+    std::filesystem::create_directories(dir);
+    SetLogFilePath(dir / "bench.log");
+    CreateLogFile();
+    RegisterDomainClasses();
+
+    auto t = std::chrono::steady_clock::now();
+    std::vector<TBenchScan> year = GenerateYear(missingEndPercent);
+    std::printf("generated %zu scans of %d employees (missing end %d%%) in %.2f s\n", year.size(),
+                EmployeeCount, missingEndPercent, Seconds(t));
+    if (year.size() < total) {
+        std::printf("only %zu scans generated, fewer than %zu\n", year.size(), total);
+        total = year.size();
+    }
+
+    std::unique_ptr<TzePersonalScannerList> personal = MakePersonalScanners();
+    std::vector<TRunFigures> figures;
+    for (size_t n : {total / 4, total / 2, total}) {
+        auto scans = std::make_unique<TzeScanList>();
+        auto bookings = std::make_unique<TzeProjektBuchungslist>();
+        TRunFigures f{};
+
+        t = std::chrono::steady_clock::now();
+        AddScans(*scans, year, n);
+        f.Add = Seconds(t);
+        f.Scans = static_cast<size_t>(scans->Count());
+
+        t = std::chrono::steady_clock::now();
+        bookings->RebuildFromScans(*scans, *personal);
+        f.Rebuild = Seconds(t);
+        int firstCount = bookings->Count(), firstOpen = OpenBookings(*bookings);
+        std::vector<uint64_t> firstPrints = Fingerprints(*bookings, false);
+        std::vector<uint64_t> firstNoWage = Fingerprints(*bookings, true);
+
+        t = std::chrono::steady_clock::now();
+        bookings->RebuildFromScans(*scans, *personal);
+        f.Rerun = Seconds(t);
+
+        std::printf("%9zu scans: AddScan %.3f s, rebuild %.3f s -> %d bookings (%d open), "
+                    "rerun %.3f s -> %d bookings (%d open)\n",
+                    f.Scans, f.Add, f.Rebuild, firstCount, firstOpen, f.Rerun, bookings->Count(),
+                    OpenBookings(*bookings));
+        CompareRerun(firstPrints, firstNoWage, *bookings);
+        TimeOpenBookingOperations(*bookings);
+        figures.push_back(f);
+
+        if (n == total) {
+            Scans = std::move(scans);
+            Bookings = std::move(bookings);
+        }
+    }
+
+    // Growth: time / (n log2 n), relative to the smallest size. Near 1 for
+    // n log n; a quadratic part would double it with each doubling of n.
+    const TRunFigures& base = figures.front();
+    auto nlogn = [](size_t n) {
+        return static_cast<double>(n) * std::log2(static_cast<double>(n));
+    };
+    for (const TRunFigures& f : figures) {
+        double scale = nlogn(base.Scans) / nlogn(f.Scans);
+        std::printf("%9zu scans: per n log n relative to %zu: AddScan %.2f, rebuild %.2f, "
+                    "rerun %.2f\n",
+                    f.Scans, base.Scans, f.Add / base.Add * scale, f.Rebuild / base.Rebuild * scale,
+                    f.Rerun / base.Rerun * scale);
+    }
+
+    std::filesystem::path file = dir / ScanListFileName;
+    t = std::chrono::steady_clock::now();
+    SaveScanList(file);
+    double save = Seconds(t);
+    int scanCount = Scans->Count(), bookingCount = Bookings->Count();
+    Scans.reset();
+    Bookings.reset();
+    t = std::chrono::steady_clock::now();
+    LoadScanList(file);
+    double load = Seconds(t);
+    std::printf("Scanlist.bin: %ju bytes, save %.3f s, load %.3f s (%d scans, %d bookings)\n",
+                static_cast<uintmax_t>(std::filesystem::file_size(file)), save, load,
+                Scans->Count(), Bookings->Count());
+    if (Scans->Count() != scanCount || Bookings->Count() != bookingCount)
+        std::printf("  loaded lists differ from the saved ones\n");
+    std::printf("peak resident memory: %ld MiB\n", PeakRssMiB());
+
+    Scans.reset();
+    Bookings.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return 0;
+}
