@@ -15,20 +15,91 @@ bool OpensForWriting(const char* access)
     return std::strpbrk(access, "wa+") != nullptr;
 }
 
-// The table library opens name.dbf, then name.DBF (and the code page files
-// beside them). An ERP share keeps its own spelling, e.g. Dokument.Dbf, so a
-// name that does not open as given is looked up without regard to case.
-SAFile OpenNoCase(const char* name, const char* access)
+// The table library seeks before every record it reads. Through stdio each
+// of those seeks costs a system call even when the file is already there,
+// which dominates reading a large table; the file object below remembers
+// its position and seeks only when the position changes.
+struct TReadFile
+{
+    FILE* File;
+    SAOffset Pos;
+};
+
+TReadFile* Of(SAFile file)
+{
+    return reinterpret_cast<TReadFile*>(file);
+}
+
+FILE* OpenFile(const char* name, const char* access)
+{
+    if (FILE* f = std::fopen(name, access))
+        return f;
+    // The library opens name.dbf, then name.DBF (and the code page files
+    // beside them). An ERP share keeps its own spelling, e.g. Dokument.Dbf,
+    // so a name that does not open as given is looked up without regard to
+    // letter case.
+    std::filesystem::path path(name);
+    std::filesystem::path found = FindEntryNoCase(path.parent_path(), path.filename().string());
+    return found.empty() ? nullptr : std::fopen(found.c_str(), access);
+}
+
+SAFile Open(const char* name, const char* access)
 {
     if (OpensForWriting(access))
         return nullptr;
-    if (FILE* f = std::fopen(name, access))
-        return reinterpret_cast<SAFile>(f);
-    std::filesystem::path path(name);
-    std::filesystem::path found = FindEntryNoCase(path.parent_path(), path.filename().string());
-    if (found.empty())
+    FILE* f = OpenFile(name, access);
+    if (!f)
         return nullptr;
-    return reinterpret_cast<SAFile>(std::fopen(found.c_str(), access));
+    std::setvbuf(f, nullptr, _IOFBF, 64 * 1024);
+    return reinterpret_cast<SAFile>(new TReadFile{f, 0});
+}
+
+SAOffset Read(void* buffer, SAOffset size, SAOffset count, SAFile file)
+{
+    TReadFile* f = Of(file);
+    size_t read = std::fread(buffer, size, count, f->File);
+    if (read == count) {
+        f->Pos += size * count;
+    } else {
+        long pos = std::ftell(f->File);
+        f->Pos = pos < 0 ? 0 : static_cast<SAOffset>(pos);
+    }
+    return read;
+}
+
+SAOffset Write(void*, SAOffset, SAOffset, SAFile)
+{
+    return 0;
+}
+
+SAOffset Seek(SAFile file, SAOffset offset, int whence)
+{
+    TReadFile* f = Of(file);
+    if (whence == SEEK_SET && offset == f->Pos)
+        return 0;
+    if (std::fseek(f->File, static_cast<long>(offset), whence) != 0)
+        return static_cast<SAOffset>(-1);
+    long pos = std::ftell(f->File);
+    f->Pos = pos < 0 ? 0 : static_cast<SAOffset>(pos);
+    return 0;
+}
+
+SAOffset Tell(SAFile file)
+{
+    return Of(file)->Pos;
+}
+
+int Flush(SAFile file)
+{
+    return std::fflush(Of(file)->File);
+}
+
+int Close(SAFile file)
+{
+    TReadFile* f = Of(file);
+    int result = std::fclose(f->File);
+    delete f;
+    return result;
 }
 
 // Read errors of a damaged table are handled by the callers (a record that
@@ -39,7 +110,13 @@ SAHooks ReadOnlyHooks()
 {
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
-    hooks.FOpen = OpenNoCase;
+    hooks.FOpen = Open;
+    hooks.FRead = Read;
+    hooks.FWrite = Write;
+    hooks.FSeek = Seek;
+    hooks.FTell = Tell;
+    hooks.FFlush = Flush;
+    hooks.FClose = Close;
     hooks.Error = IgnoreError;
     return hooks;
 }

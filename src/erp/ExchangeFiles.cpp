@@ -317,7 +317,9 @@ bool ReadManualScans(const fs::path& dir, TzeScanList& scans, IUserDialogs& ui,
         }
         reported.Forget(file);
         const TDateTime t = scan->ScanTime;
-        scans.AddScan(ManualScannerId, "M" + std::to_string(scan->Employee), scan->CodeType, t, "");
+        std::string badge = "M";
+        badge += std::to_string(scan->Employee);
+        scans.AddScan(ManualScannerId, badge, scan->CodeType, t, "");
         scans.AddScan(ManualScannerId, scan->Project, scan->CodeType, t + OneSecond,
                       scan->BookingText);
         if (!scan->CostCentre.empty())
