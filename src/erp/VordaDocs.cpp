@@ -25,35 +25,6 @@ QCollator MakeNameCollator()
     return collator;
 }
 
-int Sign(int value)
-{
-    return value < 0 ? -1 : (value > 0 ? 1 : 0);
-}
-
-// Sort keys are much cheaper to compare than compare() calls, but they order
-// like compare() only with a real ICU locale: under the C locale they keep
-// letter case apart although the collator was told to ignore it. A few
-// probes decide whether this collator's keys can be trusted.
-bool SortKeysAgree(const QCollator& collator)
-{
-    static const char* const probes[][2] = {
-        {"a", "A"},
-        {"PO00012", "po00012"},
-        {"PO00011", "PO00012"},
-        {"Müller", "MÜLLER"},
-        {"Müller", "Mueller"},
-        {"z", "Ä"},
-        {"UO00815", "PZ99999"},
-    };
-    for (const auto& probe : probes) {
-        QString a = QString::fromUtf8(probe[0]);
-        QString b = QString::fromUtf8(probe[1]);
-        if (Sign(collator.sortKey(a).compare(collator.sortKey(b))) != Sign(collator.compare(a, b)))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string TVordaDoc::GetColumnText(int column) const
@@ -106,24 +77,13 @@ void TVordaDocList::AddSortedAll(std::vector<std::unique_ptr<TVordaDoc>> docs)
     // and is the one kept.
     std::vector<size_t> kept;
     kept.reserve(order.size());
-    if (SortKeysAgree(collator)) {
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(names.size());
-        for (const QString& name : names)
-            keys.push_back(collator.sortKey(name));
-        std::stable_sort(order.begin(), order.end(),
-                         [&](size_t a, size_t b) { return keys[a].compare(keys[b]) > 0; });
-        for (size_t index : order)
-            if (kept.empty() || keys[kept.back()].compare(keys[index]) != 0)
-                kept.push_back(index);
-    } else {
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return collator.compare(names[a], names[b]) > 0;
-        });
-        for (size_t index : order)
-            if (kept.empty() || collator.compare(names[kept.back()], names[index]) != 0)
-                kept.push_back(index);
-    }
+    // Sort keys were measured no faster than compare() on a document table
+    // (and under the C locale they would ignore the case setting).
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return collator.compare(names[a], names[b]) > 0; });
+    for (size_t index : order)
+        if (kept.empty() || collator.compare(names[kept.back()], names[index]) != 0)
+            kept.push_back(index);
 
     // Merge with the entries already listed; they were added earlier, so
     // they win over new ones of an equal name. Dropped documents stay in
