@@ -67,26 +67,40 @@ TEST(VordaDocsHolder, ALoaderStoppedMidwayHandsNothingOver)
     EXPECT_EQ(arrived, 0);
 }
 
-TEST(VordaDocsHolder, TheLaterOfTwoLoadsStartedBackToBackStays)
+TEST(VordaDocsHolder, TheLaterOfTwoLoadsStays)
 {
-    // The earlier load is small and may well finish first: its list must
-    // still not be taken, as a later load was started meanwhile.
-    TErpDir early(Documents({"PO00001"}));
+    TErpDir small(Documents({"PO00001"}));
+    TErpDir big(Documents({"PO00001"}, 60000));
     TErpDir late(Documents({"PO00002", "PO00003"}));
-    TVordaDocsHolder holder;
-    int arrived = 0;
-    QObject::connect(&holder, &TVordaDocsHolder::DocumentsArrived, [&] { ++arrived; });
+    struct TCase
+    {
+        const char* what;
+        const TErpDir* early;
+        bool earlyDoneFirst;
+    };
+    // The earlier load has read everything and its hand-over waits in the
+    // queue when the later one starts; or it is still reading and is asked
+    // to stop.
+    const TCase cases[] = {{"hand-over pending", &small, true}, {"still reading", &big, false}};
+    for (const auto& c : cases) {
+        TVordaDocsHolder holder;
+        int arrived = 0;
+        QObject::connect(&holder, &TVordaDocsHolder::DocumentsArrived, [&] { ++arrived; });
 
-    holder.StartLoad(early.Text(), "nnnn/jj", early.Base());
-    holder.StartLoad(late.Text(), "nnnn/jj", late.Base());
-    EXPECT_EQ(holder.Loader()->Path(), late.Text());
-    ASSERT_TRUE(ProcessEventsUntil([&] { return Finished(holder); }));
+        holder.StartLoad(c.early->Text(), "nnnn/jj", c.early->Base());
+        if (c.earlyDoneFirst) {
+            ASSERT_TRUE(holder.Loader()->wait(20000)) << c.what;
+        }
+        holder.StartLoad(late.Text(), "nnnn/jj", late.Base());
+        EXPECT_EQ(holder.Loader()->Path(), late.Text());
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Finished(holder); })) << c.what;
 
-    EXPECT_TRUE(holder.DocumentsLoaded());
-    EXPECT_EQ(arrived, 1);
-    ASSERT_NE(holder.Docs(), nullptr);
-    EXPECT_EQ(holder.Docs()->Count(), 2);
-    EXPECT_EQ(holder.Docs()->FindByName("PO00001"), nullptr);
+        EXPECT_TRUE(holder.DocumentsLoaded()) << c.what;
+        EXPECT_EQ(arrived, 1) << c.what;
+        ASSERT_NE(holder.Docs(), nullptr) << c.what;
+        EXPECT_EQ(holder.Docs()->Count(), 2) << c.what;
+        EXPECT_EQ(holder.Docs()->FindByName("PO00001"), nullptr) << c.what;
+    }
 }
 
 TEST(VordaDocsHolder, ALoadWithoutTableKeepsTheListHandedOverBefore)
