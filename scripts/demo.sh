@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Quarnel and runs it on a scratch installation directory: the program
-# starts, decides its run mode, takes and releases the data-file lock, and
-# its log shows the way.
+# Quarnel's main job on a built-in demo installation: builds the program,
+# creates a demo installation (ERP data, three simulated scanners holding a
+# working week of scans), reads the scanners, shows the current bookings and
+# writes the export file for the ERP.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,11 +10,24 @@ cd "$(dirname "$0")/.."
 
 cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_BUILD_BENCH=OFF >/dev/null
-cmake --build build-demo -j "$(nproc)" --target quarnel
+cmake --build build-demo -j "$(nproc)" --target quarnelctl quarnel csp2sim
 
+ctl=build-demo/bin/quarnelctl
 demo_dir=${QUARNEL_DEMO_DIR:-$(mktemp -d /tmp/quarnel-demo.XXXXXX)}
-echo "Demo installation: $demo_dir"
-QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} QUARNEL_DIR="$demo_dir" QUARNEL_AUTOCLOSE_MS=1000 \
-  build-demo/bin/quarnel
-echo "--- quarnel.log"
-cat "$demo_dir/quarnel.log"
+
+echo "== Demo installation in $demo_dir"
+"$ctl" demo "$demo_dir"
+echo
+echo "== Reading the scanners"
+"$ctl" --dir "$demo_dir" read-scanners
+echo
+echo "== Current bookings"
+"$ctl" --dir "$demo_dir" list bookings
+echo
+echo "== Export for the ERP: $demo_dir/export.csv"
+lines=$("$ctl" --dir "$demo_dir" export "$demo_dir/export.csv")
+echo "$lines lines written:"
+cat "$demo_dir/export.csv"
+echo
+echo "== Check of the installation"
+"$ctl" --dir "$demo_dir" check

@@ -5,9 +5,14 @@
 #include "GuiDialogs.h"
 #include "InstallDir.h"
 #include "Log.h"
+#include "Settings.h"
+#include "SettingsFile.h"
 #include "Text.h"
+#include "VordaData.h"
+#include "VordaLoader.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 
 namespace {
@@ -24,7 +29,8 @@ std::string BuildDateText()
     return FromQ(UserLocale().toString(date, UserShortDateFormat()));
 }
 
-TZeiterfassung_Mainform::TZeiterfassung_Mainform(const std::vector<std::string>& args) : FArgs(args)
+TZeiterfassung_Mainform::TZeiterfassung_Mainform(const std::vector<std::string>& args)
+    : FArgs(args), FDocs(std::make_unique<TVordaDocsHolder>())
 {
     setWindowTitle(QStringLiteral("Quarnel"));
     resize(900, 600);
@@ -32,9 +38,18 @@ TZeiterfassung_Mainform::TZeiterfassung_Mainform(const std::vector<std::string>&
     FormCreate();
 }
 
+TZeiterfassung_Mainform::~TZeiterfassung_Mainform() = default;
+
 void TZeiterfassung_Mainform::FormCreate()
 {
     Log("TZeiterfassung_Mainform.FormCreate", ltInfo);
+    TGuiDialogs dialogs(this);
+    TzeSettings& settings = GlobalSettings();
+    LoadSettings(settings, InstallationDir(), dialogs);
+    Log("config loaded", ltInfo);
+    QCoreApplication::processEvents();
+    LoadVordaData(settings.VordaDataPath, settings.ProjectNumberFormat, FDocs.get(), dialogs);
+    Log("Vordadata loaded", ltInfo);
     FRunMode = DetermineRunMode(FArgs, InstallationDir());
     Log("determined RunMode", ltInfo);
     LoadScanList();
@@ -43,7 +58,6 @@ void TZeiterfassung_Mainform::FormCreate()
     Log("Personalscannerlist loaded", ltInfo);
     switch (FRunMode) {
     case rmReadOnly: {
-        TGuiDialogs dialogs(this);
         ShowInformation(dialogs, "Das Programm wurde bereits früher an einem anderen PC "
                                  "gestartet!\r\nSie können daher keine Änderungen durchführen!");
         break;
@@ -62,9 +76,13 @@ void TZeiterfassung_Mainform::FormCreate()
 
 void TZeiterfassung_Mainform::FormClose()
 {
+    // The loaders' hand-over and completion notice need the event queue.
+    FDocs->Shutdown();
     if (FRunMode != rmNormal)
         return;
+    FDocs->ReleaseDocs();
     ReleaseDataFileLock(InstallationDir());
+    SaveSettings(GlobalSettings(), InstallationDir());
     SaveScanList();
     SavePersonalScanners();
 }

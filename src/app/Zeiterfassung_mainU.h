@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -14,11 +16,14 @@ std::string BuildDateText();
 // The main window. Its creation brings the application up (settings, run
 // mode with the data-file lock, the lists); closing it takes it down again
 // and, in the normal run mode, releases the lock and saves.
+class TVordaDocsHolder;
+
 class TZeiterfassung_Mainform final : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TZeiterfassung_Mainform(const std::vector<std::string>& args);
+    ~TZeiterfassung_Mainform() override;
 
     TRunMode RunMode() const { return FRunMode; }
     // True when the process is to end without showing the main window.
@@ -32,6 +37,8 @@ private:
     void FormClose();
 
     std::vector<std::string> FArgs;
+    // VordaDocs, the document loaders and DocumentsLoaded.
+    std::unique_ptr<TVordaDocsHolder> FDocs;
     TRunMode FRunMode = rmNormal;
     bool FEndsAtOnce = false;
 };

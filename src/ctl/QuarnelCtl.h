@@ -1,0 +1,18 @@
+#pragma once
+
+// quarnelctl [--dir DIR] COMMAND [OPTIONS]: the headless way into an
+// installation, for scheduled exports, administrators and tests. It wires
+// the libraries together the way the main window's commands do and adds no
+// rules of its own.
+//
+// Exit codes: 0 success, 1 error, 2 usage, 3 the data-file lock is held by
+// another process.
+int RunQuarnelCtl(int argc, char** argv);
+
+enum TCtlExitCode
+{
+    ctlOk = 0,
+    ctlError = 1,
+    ctlUsage = 2,
+    ctlLocked = 3
+};

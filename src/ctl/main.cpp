@@ -1,0 +1,9 @@
+#include "QuarnelCtl.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return RunQuarnelCtl(argc, argv);
+}

@@ -1,0 +1,279 @@
+// Runs the real quarnelctl and the scanner simulator on a demo installation.
+
+#include "DateTime.h"
+#include "TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <sstream>
+
+namespace {
+
+struct TResult
+{
+    int Code = -1;
+    std::string Out, Err;
+};
+
+TResult Ctl(const TTempDir& dir, QStringList args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The installation's demo.env is what points the tool at the simulator.
+    for (const char* name :
+         {"QUARNEL_DIR", "QUARNEL_CSP2_LIBRARY", "QUARNEL_SCANNER_SIM", "QUARNEL_SCANNER_REGISTRY"})
+        env.remove(name);
+    process.setProcessEnvironment(env);
+    args.prepend(QString::fromStdString((dir / "inst").string()));
+    args.prepend("--dir");
+    process.start(QUARNELCTL_EXE, args);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    TResult r;
+    r.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.Out = process.readAllStandardOutput().toStdString();
+    r.Err = process.readAllStandardError().toStdString();
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& text, const char* end = "\r\n")
+{
+    std::vector<std::string> lines;
+    size_t start = 0, n = std::strlen(end);
+    while (start < text.size()) {
+        size_t at = text.find(end, start);
+        lines.push_back(text.substr(start, at - start));
+        if (at == std::string::npos)
+            break;
+        start = at + n;
+    }
+    return lines;
+}
+
+unsigned ModeOf(const std::filesystem::path& file)
+{
+    struct stat st;
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return st.st_mode & 0777;
+}
+
+class CtlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TResult demo = Ctl(Dir, {"demo", QString::fromStdString(Inst().string())});
+        ASSERT_EQ(demo.Code, 0) << demo.Err;
+        EXPECT_NE(demo.Out.find("export QUARNEL_CSP2_LIBRARY='"), std::string::npos);
+        EXPECT_NE(demo.Out.find("export QUARNEL_SCANNER_REGISTRY='"), std::string::npos);
+        TDateTime today = DateOf(SystemClock().Now());
+        Monday = today - (DayOfTheWeek(today) - 1) - 7;
+    }
+    std::filesystem::path Inst() const { return Dir / "inst"; }
+    std::string Day(int day) const { return FormatDateTime("ddmmyyyy", Monday + day); }
+
+    TTempDir Dir;
+    TDateTime Monday = 0;
+};
+
+TEST_F(CtlTest, ReadListExportAndCheckTheDemoWeek)
+{
+    TResult read = Ctl(Dir, {"read-scanners"});
+    ASSERT_EQ(read.Code, 0) << read.Err;
+    EXPECT_NE(read.Err.find("Info: Es wurden die Daten aus 3 Scannern ausgelesen\n"),
+              std::string::npos)
+        << read.Err;
+
+    TResult list = Ctl(Dir, {"list", "bookings", "--format", "json"});
+    ASSERT_EQ(list.Code, 0) << list.Err;
+    QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(list.Out)).array();
+    ASSERT_EQ(rows.size(), 40); // eight bookings a day, one left open on Friday
+    int open = 0;
+    for (const auto& value : rows) {
+        QJsonObject row = value.toObject();
+        if (row["Incomplete"].toBool()) {
+            ++open;
+            EXPECT_EQ(row["Mitarbeiter"].toString(), QString("Günter Groß"));
+            EXPECT_EQ(row["Ende"].toString(), QString(""));
+            EXPECT_TRUE(row["End"].isNull());
+        }
+        if (row["Employee"].toInt() == 1003 && row["Project"].toString() == "P1215/25") {
+            EXPECT_EQ(row["Betreff"].toString(), QString("Elektroinstallation Lindenstraße 15"));
+            EXPECT_EQ(row["Kunde"].toString(), QString("Krämer"));
+            EXPECT_EQ(row["Mitarbeiter"].toString(), QString("Björn Weiß"));
+        }
+    }
+    EXPECT_EQ(open, 1);
+
+    auto exportFile = Dir / "export.csv";
+    TResult exported = Ctl(Dir, {"export", QString::fromStdString(exportFile.string())});
+    ASSERT_EQ(exported.Code, 0) << exported.Err;
+    EXPECT_EQ(exported.Out, "39\n");
+    std::string bytes = ReadFileBytes(exportFile);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    std::vector<std::string> lines = Lines(bytes.substr(0, bytes.size() - 2));
+    EXPECT_EQ(lines.size(), 39u);
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), 39u);
+    auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    // The personal scanner needs no badge; Monday's badge carries wage type 2;
+    // a cost centre scanned by number and one by name.
+    EXPECT_TRUE(has(Day(0) + ";1003;121525;;06:45;10:15;;;0;;001;Scannerzeit;;;;;")) << bytes;
+    EXPECT_TRUE(has(Day(0) + ";1004;122025;;07:16;13:00;;;0;;002;Scannerzeit;;;;;")) << bytes;
+    EXPECT_TRUE(has(Day(1) + ";1001;120225;;07:09;16:07;;;0;;001;Scannerzeit;;;;;0200")) << bytes;
+    EXPECT_TRUE(has(Day(3) + ";1003;121525;;06:55;10:15;;;0;;001;Scannerzeit;;;;;0100")) << bytes;
+    EXPECT_TRUE(has(Day(2) + ";1002;;0301/25;12:03;16:15;;;0;;001;Scannerzeit;;;;;")) << bytes;
+
+    // Exported bookings are not exported again.
+    TResult again = Ctl(Dir, {"export", QString::fromStdString((Dir / "again.csv").string())});
+    ASSERT_EQ(again.Code, 0) << again.Err;
+    EXPECT_EQ(again.Out, "0\n");
+    EXPECT_EQ(ReadFileBytes(Dir / "again.csv"), "");
+
+    TResult archive = Ctl(Dir, {"list", "archive", "--format", "json"});
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(archive.Out)).array().size(), 39);
+
+    TResult check = Ctl(Dir, {"check"});
+    EXPECT_EQ(check.Code, 0) << check.Err;
+    EXPECT_NE(check.Out.find("Scanlist.bin: 117 Scans, 40 Buchungen"), std::string::npos)
+        << check.Out;
+    EXPECT_EQ(ModeOf(Inst() / "Scanlist.bin") & 0200, 0200u);
+}
+
+TEST_F(CtlTest, HeldLockChangesNothingButListWorks)
+{
+    ASSERT_EQ(Ctl(Dir, {"read-scanners"}).Code, 0);
+    auto scanList = Inst() / "Scanlist.bin";
+    ASSERT_EQ(::chmod(scanList.c_str(), 0444), 0); // another PC holds the lock
+    std::string before = ReadFileBytes(scanList);
+    auto listing = [&] {
+        std::set<std::string> names;
+        std::error_code ec;
+        for (auto& e : std::filesystem::recursive_directory_iterator(Inst(), ec))
+            names.insert(e.path().string());
+        return names;
+    };
+    const std::set<std::string> filesBefore = listing();
+    auto exportFile = Dir / "locked.csv";
+    const std::vector<QStringList> changing = {
+        {"read-scanners"},
+        {"pickup"},
+        {"rebuild"},
+        {"reorganize", "--yes"},
+        {"export", QString::fromStdString(exportFile.string())}};
+    for (const auto& args : changing) {
+        TResult r = Ctl(Dir, args);
+        EXPECT_EQ(r.Code, 3) << args.join(' ').toStdString();
+        EXPECT_EQ(r.Err, "Das Programm wurde bereits früher an einem anderen PC gestartet!\n");
+    }
+    EXPECT_EQ(ReadFileBytes(scanList), before);
+    EXPECT_EQ(ModeOf(scanList), 0444u);
+    EXPECT_FALSE(std::filesystem::exists(exportFile));
+    EXPECT_EQ(listing(), filesBefore); // no backup copy, no exchange file touched
+
+    TResult list = Ctl(Dir, {"list", "scans"});
+    EXPECT_EQ(list.Code, 0) << list.Err;
+    EXPECT_EQ(Lines(list.Out, "\n").size(), 1u + 116u); // header and the Code 128 scans
+    EXPECT_EQ(ModeOf(scanList), 0444u);
+}
+
+TEST_F(CtlTest, DamagedScanListIsReportedAndNeverOverwritten)
+{
+    ASSERT_EQ(Ctl(Dir, {"read-scanners"}).Code, 0);
+    auto scanList = Inst() / "Scanlist.bin";
+    std::string good = ReadFileBytes(scanList);
+    std::string damaged = good.substr(0, good.size() / 2);
+    WriteFileBytes(scanList, damaged);
+
+    TResult check = Ctl(Dir, {"check"});
+    EXPECT_EQ(check.Code, 1);
+    EXPECT_NE(check.Err.find("Fehler: Scanlist.bin: "), std::string::npos) << check.Err;
+
+    for (const auto& args : std::vector<QStringList>{{"rebuild"}, {"read-scanners"}, {"pickup"}}) {
+        TResult r = Ctl(Dir, args);
+        EXPECT_EQ(r.Code, 1) << args.join(' ').toStdString();
+        EXPECT_EQ(ReadFileBytes(scanList), damaged);
+        EXPECT_EQ(ModeOf(scanList) & 0200, 0200u) << "the lock was left set";
+    }
+    EXPECT_EQ(Ctl(Dir, {"list", "bookings"}).Code, 1);
+}
+
+TEST_F(CtlTest, ConfirmationsNeedYes)
+{
+    ASSERT_EQ(Ctl(Dir, {"read-scanners"}).Code, 0);
+    std::string before = ReadFileBytes(Inst() / "Scanlist.bin");
+    TResult r = Ctl(Dir, {"reorganize"});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_NE(r.Err.find("--yes"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(Inst() / "Scanlist.bin"), before);
+
+    std::string sim = ReadFileBytes(Inst() / "scanners" / "COM3.sim");
+    EXPECT_EQ(Ctl(Dir, {"clear-scanners"}).Code, 1);
+    EXPECT_EQ(ReadFileBytes(Inst() / "scanners" / "COM3.sim"), sim);
+    TResult cleared = Ctl(Dir, {"clear-scanners", "--yes"});
+    EXPECT_EQ(cleared.Code, 0) << cleared.Err;
+    EXPECT_EQ(ReadFileBytes(Inst() / "scanners" / "COM3.sim").find("packet"), std::string::npos);
+
+    TResult reorganized = Ctl(Dir, {"reorganize", "--yes"});
+    EXPECT_EQ(reorganized.Code, 0) << reorganized.Err;
+    EXPECT_NE(reorganized.Out.find("Projektbuchungen: 40"), std::string::npos) << reorganized.Out;
+}
+
+TEST_F(CtlTest, UsageErrors)
+{
+    for (const auto& args : std::vector<QStringList>{{},
+                                                     {"frobnicate"},
+                                                     {"export"},
+                                                     {"list", "bookings", "--format", "xml"},
+                                                     {"list", "nothing"},
+                                                     {"rebuild", "--bogus"}}) {
+        TResult r = Ctl(Dir, args);
+        EXPECT_EQ(r.Code, 2) << args.join(' ').toStdString();
+    }
+    EXPECT_EQ(Ctl(Dir, {"export", "--help"}).Code, 0);
+}
+
+// Progress appears on standard error only when that is a terminal.
+TEST_F(CtlTest, ProgressOnATerminal)
+{
+    ASSERT_EQ(Ctl(Dir, {"read-scanners"}).Code, 0);
+    std::string inst = Inst().string(), file = (Dir / "tty.csv").string();
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execl(QUARNELCTL_EXE, QUARNELCTL_EXE, "--dir", inst.c_str(), "export", file.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string output;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        output.append(buffer, static_cast<size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("Export: "), std::string::npos) << output;
+
+    TResult piped = Ctl(Dir, {"export", QString::fromStdString((Dir / "pipe.csv").string())});
+    EXPECT_EQ(piped.Err.find("Export: "), std::string::npos) << piped.Err;
+}
+
+} // namespace
