@@ -40,21 +40,6 @@ const char* const Utf8Bom = "\xEF\xBB\xBF";
 
 // The same widening and clean-up as the user's formats of DateTime.h, for
 // any locale.
-QString ShortDateFormatOf(const QLocale& locale)
-{
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return format;
-}
-
-QString LongTimeFormatOf(const QLocale& locale)
-{
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    return format.trimmed();
-}
-
 QTime TimeFromFraction(TDateTime timeOfDay)
 {
     auto ms = static_cast<int>(std::llround(TimeOf(timeOfDay) * MSecsPerDay) %

@@ -88,10 +88,17 @@ TDateTimeParts DecodeDateTime(TDateTime value)
         ms -= static_cast<qint64>(MSecsPerDay);
         days += value >= 0 ? 1 : -1;
     }
-    QDate date = QDate::fromJulianDay(days + ZeroDateJulianDay);
-    parts.Year = date.year();
-    parts.Month = date.month();
-    parts.Day = date.day();
+    // Civil date from the day count (proleptic Gregorian), without QDate:
+    // the booking key order decodes dates in every comparison.
+    qint64 z = days + 693899; // days since 0000-03-01
+    qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    qint64 doe = z - era * 146097;
+    qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    qint64 mp = (5 * doy + 2) / 153;
+    parts.Day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    parts.Month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    parts.Year = static_cast<int>(yoe + era * 400 + (parts.Month <= 2 ? 1 : 0));
     parts.Hour = static_cast<int>(ms / 3600000);
     parts.Minute = static_cast<int>(ms / 60000 % 60);
     parts.Second = static_cast<int>(ms / 1000 % 60);
@@ -193,19 +200,29 @@ QLocale UserLocale()
     return system;
 }
 
-QString UserShortDateFormat()
+QString ShortDateFormatOf(const QLocale& locale)
 {
-    QString format = UserLocale().dateFormat(QLocale::ShortFormat);
+    QString format = locale.dateFormat(QLocale::ShortFormat);
     if (!format.contains(QLatin1String("yyyy")))
         format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     return format;
 }
 
-QString UserLongTimeFormat()
+QString LongTimeFormatOf(const QLocale& locale)
 {
-    QString format = UserLocale().timeFormat(QLocale::LongFormat);
+    QString format = locale.timeFormat(QLocale::LongFormat);
     format.remove(QLatin1Char('t'));
     return format.trimmed();
+}
+
+QString UserShortDateFormat()
+{
+    return ShortDateFormatOf(UserLocale());
+}
+
+QString UserLongTimeFormat()
+{
+    return LongTimeFormatOf(UserLocale());
 }
 
 TDateTime TSystemClock::Now() const

@@ -55,10 +55,13 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value);
 // the system has no regional settings (the C locale), as the offices that
 // use this program work in German.
 QLocale UserLocale();
-// The short date format of the user's locale (Qt pattern syntax) with the
-// year widened to four digits, as the offices' systems show it.
+// The short date format of a locale (Qt pattern syntax) with the year
+// widened to four digits, as the offices' systems show it.
+QString ShortDateFormatOf(const QLocale& locale);
+// The long time format of a locale without a time-zone part.
+QString LongTimeFormatOf(const QLocale& locale);
+// The same for the user's locale.
 QString UserShortDateFormat();
-// The long time format of the user's locale without a time-zone part.
 QString UserLongTimeFormat();
 
 // Source of the current local time. Code that stamps or compares with "now"

@@ -51,9 +51,15 @@ void Log(const std::string& text, TGlobalLogType level)
     std::string line = FormatLogLine(SystemClock().Now(), text, level);
     std::string kind, message;
     std::filesystem::path path = LogFilePath();
-    // Opened for appending, and it must exist: "r+" fails on a missing file.
-    if (FILE* f = std::fopen(path.c_str(), "r+b")) {
-        std::fseek(f, 0, SEEK_END);
+    // Appended to, and the file must exist: Log never creates it. Append
+    // mode lets processes and threads that share the file add whole lines.
+    std::error_code ec;
+    FILE* f = nullptr;
+    if (std::filesystem::exists(path, ec))
+        f = std::fopen(path.c_str(), "ab");
+    else
+        errno = ENOENT;
+    if (f) {
         std::string entry = line + "\r\n";
         bool written = std::fwrite(entry.data(), 1, entry.size(), f) == entry.size();
         int closed = std::fclose(f);

@@ -354,14 +354,31 @@ TNoxPersistent* TNoxPersistent::LastThat(const TEntryPredicate& test)
 
 void TNoxPersistent::DeleteWhere(const TEntryTest& test)
 {
-    int i = 0;
-    while (i < Count()) {
-        TNoxPersistent* entry = At(i);
-        if (entry && test(entry, i))
-            DeleteAt(i);
-        else
-            ++i;
+    // One pass that closes the gaps as it goes: the entry read at r sits at
+    // w once the matches before it are gone, which is the index the test
+    // sees. Removing one by one would move the tail for every match.
+    size_t w = 0, r = 0;
+    auto closeGap = [&] {
+        std::copy(FItems.begin() + static_cast<std::ptrdiff_t>(r), FItems.end(),
+                  FItems.begin() + static_cast<std::ptrdiff_t>(w));
+        FItems.resize(w + (FItems.size() - r));
+    };
+    try {
+        for (; r < FItems.size(); ++r) {
+            TNoxPersistent* entry = FItems[r];
+            if (entry && test(entry, static_cast<int>(w))) {
+                FItems[r] = nullptr;
+                if (FOwnsEntries)
+                    delete entry;
+            } else {
+                FItems[w++] = entry;
+            }
+        }
+    } catch (...) {
+        closeGap();
+        throw;
     }
+    FItems.resize(w);
 }
 
 TNoxPersistent* TNoxPersistent::Search(const TEntryCompare& compare)

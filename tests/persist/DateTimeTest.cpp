@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 TEST(DateTime, EncodingMatchesTheDayCount)
@@ -27,6 +29,28 @@ TEST(DateTime, DecodingRoundsToTheMillisecond)
     EXPECT_EQ(p.Hour, 0);
     EXPECT_EQ(DayOfTheWeek(EncodeDate(2014, 10, 6)), 1);
     EXPECT_EQ(DayOfTheWeek(EncodeDate(2014, 10, 12)), 7);
+}
+
+TEST(DateTime, DecodedDatesAgreeWithTheCalendar)
+{
+    // From 1 January 0001 to 31 December 9999. Before 1899 the time of day is
+    // the absolute fraction: -4.25 is 26 December 1899, 06:00.
+    for (int days = -693593; days <= 2958465; days += 97) {
+        QDate expected = QDate(1899, 12, 30).addDays(days);
+        TDateTimeParts p = DecodeDateTime(days >= 0 ? days + 0.25 : days - 0.25);
+        ASSERT_EQ(QDate(p.Year, p.Month, p.Day), expected) << days;
+        ASSERT_EQ(p.Hour, 6);
+    }
+    for (auto [y, m, d] : {std::tuple{1900, 2, 28},
+                           {1900, 3, 1},
+                           {2000, 2, 29},
+                           {2100, 3, 1},
+                           {1899, 12, 30},
+                           {1, 1, 1},
+                           {9999, 12, 31}}) {
+        TDateTimeParts p = DecodeDateTime(EncodeDate(y, m, d));
+        EXPECT_EQ(std::tuple(p.Year, p.Month, p.Day), std::tuple(y, m, d));
+    }
 }
 
 TEST(DateTime, FormatPatterns)

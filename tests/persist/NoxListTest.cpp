@@ -128,6 +128,21 @@ TEST(NoxList, DeleteWhereDestroysNeighbouringMatches)
     EXPECT_EQ(destroyed, 5);
 }
 
+TEST(NoxList, DeleteWhereLeavesAConsistentListWhenTheTestThrows)
+{
+    int destroyed = 0;
+    TNoxPersistent list;
+    Fill(list, {1, 2, 3, 4, 5}, &destroyed);
+    EXPECT_THROW(list.DeleteWhere([](TNoxPersistent* p, int) {
+        if (ValueOf(p) == 4)
+            throw std::runtime_error("test failed");
+        return ValueOf(p) == 2;
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(Values(list), (std::vector<int>{1, 3, 4, 5}));
+    EXPECT_EQ(destroyed, 1);
+}
+
 TEST(NoxList, WalkingInBothDirections)
 {
     TNoxPersistent list;
