@@ -83,7 +83,8 @@ int32_t PersonalEmployeeOf(const TzePersonalScannerList& personalScanners,
 // badges scanned long before they began and pull other employees' project
 // scans into them, so that a mere rerun invented bookings. By the time they
 // join, the scans that began them (when they are still there) have begun the
-// activity anew, and the carried-over one is not needed.
+// activity anew, and the carried-over one is not needed; an activity that
+// has only a badge so far takes the carried-over project over.
 class TRebuildRun
 {
 public:
@@ -142,8 +143,18 @@ void TRebuildRun::JoinCarriedOver(const TDateTime* time)
         std::unique_ptr<TzeHelpItem>& item = FCarried[FNextCarried];
         if (time && !(item->Since < *time))
             return;
-        if (!FHelp.FindByEmployee(item->Employee))
+        TzeHelpItem* existing = FHelp.FindByEmployee(item->Employee);
+        if (!existing) {
             FHelp.Add(std::move(item));
+        } else if (existing->Project.empty()) {
+            // The employee has only badged so far: the open booking is what
+            // the badge was for, as when it was present from the start.
+            existing->ScannerId = item->ScannerId;
+            existing->Project = item->Project;
+            existing->Since = item->Since;
+            if (!item->CostCentre.empty())
+                existing->CostCentre = item->CostCentre;
+        }
     }
 }
 
