@@ -14,19 +14,6 @@
 NOX_DEFINE_CLASS(TVordaDoc, TNoxPersistent)
 NOX_DEFINE_CLASS(TVordaDocList, TNoxPersistent)
 
-namespace {
-
-// The same collation CompareTextLocale uses, as an object of the calling
-// thread (QCollator must not be shared between threads).
-QCollator MakeNameCollator()
-{
-    QCollator collator(UserLocale());
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
-}
-
-} // namespace
-
 std::string TVordaDoc::GetColumnText(int column) const
 {
     switch (column) {
@@ -65,7 +52,7 @@ void TVordaDocList::AddSortedAll(std::vector<std::unique_ptr<TVordaDoc>> docs)
 {
     if (docs.empty())
         return;
-    QCollator collator = MakeNameCollator();
+    QCollator collator = UserCollator();
     std::vector<QString> names;
     names.reserve(docs.size());
     for (const auto& doc : docs)

@@ -55,22 +55,18 @@ int CompareTextNoCase(std::string_view a, std::string_view b)
     return a.size() < b.size() ? -1 : 1;
 }
 
-namespace {
-
-QCollator MakeCollator()
+QCollator UserCollator()
 {
     QCollator collator(UserLocale());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
 }
 
-} // namespace
-
 int CompareTextLocale(const QString& a, const QString& b)
 {
     // QCollator is not safe to share between threads; the document loader
     // compares on its own thread.
-    thread_local QCollator collator = MakeCollator();
+    thread_local QCollator collator = UserCollator();
     int r = collator.compare(a, b);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }

@@ -37,6 +37,10 @@ inline bool SameTextNoCase(std::string_view a, std::string_view b)
 // locale (names of employees, cost centres, ERP documents). Negative when a
 // sorts before b.
 int CompareTextLocale(const QString& a, const QString& b);
+// The collator behind CompareTextLocale, for code that compares many texts
+// itself. A QCollator must not be shared between threads.
+class QCollator;
+QCollator UserCollator();
 int CompareTextLocale(const std::string& a, const std::string& b);
 
 // Leading and trailing blanks (and control characters up to blank) removed.

@@ -16,6 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A document name: prefix and the number with leading zeros to five digits.
+std::string DocumentName(const char* prefix, int number)
+{
+    std::string digits = std::to_string(number);
+    return prefix + std::string(digits.size() < 5 ? 5 - digits.size() : 0, '0') + digits;
+}
+
 struct TDemoPerson
 {
     int Nr;
@@ -52,23 +59,20 @@ TErpFixture DemoErpData()
     // Projects of 2025 (year letter Z) and 2024 (Y), orders of 2025, a few
     // posted documents and a few of other kinds the ERP keeps as well.
     for (int i = 0; i < 30; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "PZ0%04d", 1201 + i);
+        std::string name = DocumentName("PZ", 1201 + i);
         std::string subject =
             std::string(subjects[i % 10]) + " " + streets[i % 7] + " " + std::to_string(i % 23 + 1);
         erp.Documents.push_back({name, i % 11 == 10 ? "20250630" : "", Utf8ToLatin1(subject),
                                  Utf8ToLatin1(customers[i % 10]), false});
     }
     for (int i = 0; i < 6; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "PY0%04d", 950 + i);
+        std::string name = DocumentName("PY", 950 + i);
         erp.Documents.push_back({name, "",
                                  Utf8ToLatin1(std::string("Wartungsvertrag ") + customers[i]),
                                  Utf8ToLatin1(customers[i]), false});
     }
     for (int i = 0; i < 12; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "UZ0%04d", 301 + i);
+        std::string name = DocumentName("UZ", 301 + i);
         erp.Documents.push_back({name, "", Utf8ToLatin1(std::string("Reparatur ") + streets[i % 7]),
                                  Utf8ToLatin1(customers[(i + 3) % 10]), false});
     }
@@ -87,7 +91,7 @@ struct TDemoScanner
 
 std::string TimeText(int minutesOfDay, int seconds = 0)
 {
-    char text[16];
+    char text[40];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", minutesOfDay / 60, minutesOfDay % 60,
                   seconds);
     return text;
