@@ -15,7 +15,6 @@
 #include "Settings.h"
 #include "SettingsFile.h"
 #include "TableOutput.h"
-#include "Text.h"
 #include "VordaData.h"
 #include "VordaDocs.h"
 #include "VordaLoader.h"
@@ -23,7 +22,6 @@
 #include <QJsonValue>
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <map>
 
@@ -369,43 +367,15 @@ int CmdList(TContext& ctx)
 
 // --- check ---
 
-template <class T> void CheckObjects(const fs::path& file, int count)
-{
-    TNoxWriteReader reader(std::make_unique<TFileStream>(file, TFileStream::TMode::Read));
-    for (int i = 0; i < count; ++i)
-        reader.ReadObjectAs<T>();
-}
-
 void CheckExchangeFile(TContext& ctx, const fs::path& file)
 {
     std::string name = file.filename().string();
-    std::string upper = UpperAscii(name);
     try {
-        if (upper.size() > 4 && upper.substr(upper.size() - 4) == ".MBN") {
-            TNoxWriteReader reader(std::make_unique<TFileStream>(file, TFileStream::TMode::Read));
-            int32_t n = reader.ReadInteger();
-            for (int32_t i = 0; i < n; ++i)
-                reader.ReadObjectAs<TzeProjektBuchung>();
-        } else if (upper.rfind("MS", 0) == 0) {
-            CheckObjects<TzeManualScan>(file, 1);
-        } else {
-            CheckObjects<TzeScanList>(file, 1);
-        }
+        VerifyExchangeFile(file);
         std::printf("%s: lesbar\n", name.c_str());
     } catch (const std::exception& e) {
         ctx.Ui.Message(TMsgType::Error, name + ": " + e.what(), TMsgButtons::Ok);
     }
-}
-
-bool MatchesExchangeFile(const std::string& name)
-{
-    std::string upper = UpperAscii(name);
-    auto endsWith = [&](const char* tail) {
-        size_t n = std::strlen(tail);
-        return upper.size() >= n && upper.compare(upper.size() - n, n, tail) == 0;
-    };
-    return endsWith(".MBN") || (upper.rfind("MS", 0) == 0 && endsWith(".SCN")) ||
-           (upper.rfind("AUTOSCAN", 0) == 0 && endsWith(".BIN"));
 }
 
 int CmdCheck(TContext& ctx)
@@ -450,13 +420,7 @@ int CmdCheck(TContext& ctx)
         }
     }
 
-    std::error_code ec;
-    std::vector<fs::path> exchange;
-    for (const auto& entry : fs::directory_iterator(ctx.Dir, ec))
-        if (entry.is_regular_file() && MatchesExchangeFile(entry.path().filename().string()))
-            exchange.push_back(entry.path());
-    std::sort(exchange.begin(), exchange.end());
-    for (const auto& file : exchange)
+    for (const auto& file : WaitingExchangeFiles(ctx.Dir))
         CheckExchangeFile(ctx, file);
 
     try {

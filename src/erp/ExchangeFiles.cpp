@@ -272,6 +272,28 @@ TReportedFiles& ReportedExchangeFiles()
     return files;
 }
 
+std::vector<fs::path> WaitingExchangeFiles(const fs::path& dir)
+{
+    std::vector<fs::path> files = FilesMatching(dir, "", ".mbn");
+    for (auto [prefix, suffix] : {std::pair{"MS", ".scn"}, {"autoscan", ".bin"}}) {
+        std::vector<fs::path> more = FilesMatching(dir, prefix, suffix);
+        files.insert(files.end(), more.begin(), more.end());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void VerifyExchangeFile(const fs::path& file)
+{
+    std::string name = file.filename().string();
+    if (MatchesPattern(name, "", ".mbn"))
+        ReadBookingsFile(file);
+    else if (MatchesPattern(name, "MS", ".scn"))
+        ReadSingleObject<TzeManualScan>(file, "Manueller Scan");
+    else
+        ReadSingleObject<TzeScanList>(file, "Scanliste");
+}
+
 bool ReadManualBookings(const fs::path& dir, TzeProjektBuchungslist& bookings, IUserDialogs& ui,
                         TReportedFiles& reported)
 {

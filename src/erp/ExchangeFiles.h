@@ -114,6 +114,13 @@ bool ReadManualScans(const std::filesystem::path& dir, TzeScanList& scans, IUser
 bool ReadAutoScanFiles(const std::filesystem::path& dir, TzeScanList& scans, IUserDialogs& ui,
                        TReportedFiles& reported = ReportedExchangeFiles());
 
+// The exchange files waiting in dir (*.mbn, MS*.scn, autoscan*.bin), in
+// name order.
+std::vector<std::filesystem::path> WaitingExchangeFiles(const std::filesystem::path& dir);
+// Reads an exchange file exactly as the pick-up does, taking nothing over;
+// raises the error for which the pick-up would report it as damaged.
+void VerifyExchangeFile(const std::filesystem::path& file);
+
 // One tick of the pick-up timer: manual scans, and only when there were none,
 // manual bookings. True when the bookings are to be rebuilt from the scans.
 bool PickUpExchangeFiles(const std::filesystem::path& dir, TzeScanList& scans,

@@ -343,21 +343,6 @@ TEST(SettingsFile, SaveErrorsAreRaised)
     EXPECT_EQ(ReadFileBytes(dir / "Quarnel.ini"), "[config]\r\nOldItems=12\r\n");
 }
 
-// Records the whole choice dialog.
-class TChoiceRecorder : public TRecordingDialogs
-{
-public:
-    int Choose(const std::string& caption, const std::string& text, const std::string& listLabel,
-               const std::vector<std::string>& items) override
-    {
-        Caption = caption;
-        Text = text;
-        ListLabel = listLabel;
-        return TRecordingDialogs::Choose(caption, text, listLabel, items);
-    }
-    std::string Caption, Text, ListLabel;
-};
-
 void WriteIni(const fs::path& path, const std::string& kommenScan)
 {
     WriteFileBytes(path, "[config]\r\nKommenScan=" + kommenScan + "\r\n");
@@ -369,7 +354,7 @@ TEST(SettingsFileTakeOver, ThreeFilesAndTheSecondChosen)
     WriteIni(dir / "Zeiterfassung.ini", "Z");
     WriteIni(dir / "alt.ini", "A");
     WriteIni(dir / "Quarnel_2019.INI", "Q");
-    TChoiceRecorder ui;
+    TRecordingDialogs ui;
     ui.ChoiceAnswers = {1};
     TzeSettings s;
     LoadSettings(s, dir.Path(), ui, German);
@@ -377,12 +362,14 @@ TEST(SettingsFileTakeOver, ThreeFilesAndTheSecondChosen)
     ASSERT_EQ(ui.Choices.size(), 1u);
     const std::vector<std::string> listed = {"alt.ini", "Quarnel_2019.INI", "Zeiterfassung.ini"};
     EXPECT_EQ(ui.Choices[0], listed);
-    EXPECT_EQ(ui.Caption, "Bitte Konfigurationsdatei wählen");
-    EXPECT_EQ(ui.ListLabel, "vorhandene INI Dateien");
-    EXPECT_EQ(ui.Text.rfind("Sehr geehrter Anwender,\r\n\r\nin älteren Quarnel Versionen wurde", 0),
-              0u);
-    EXPECT_NE(ui.Text.find("zu\r\nQuarnel.ini umbenannt und in Zukunft verwendet werden soll."),
-              std::string::npos);
+    EXPECT_EQ(ui.ChoiceCaption, "Bitte Konfigurationsdatei wählen");
+    EXPECT_EQ(ui.ChoiceLabel, "vorhandene INI Dateien");
+    EXPECT_EQ(
+        ui.ChoiceText.rfind("Sehr geehrter Anwender,\r\n\r\nin älteren Quarnel Versionen wurde", 0),
+        0u);
+    EXPECT_NE(
+        ui.ChoiceText.find("zu\r\nQuarnel.ini umbenannt und in Zukunft verwendet werden soll."),
+        std::string::npos);
 
     EXPECT_EQ(s.KommenScan, "Q");
     EXPECT_TRUE(fs::exists(dir / "Quarnel.ini"));
@@ -441,7 +428,7 @@ TEST(SettingsFileTakeOver, Cases)
         }
         for (const auto& folder : c.Folders)
             fs::create_directory(dir / folder);
-        TChoiceRecorder ui;
+        TRecordingDialogs ui;
         ui.ChoiceAnswers = {c.Answer};
         TzeSettings s;
         LoadSettings(s, dir.Path(), ui, German);

@@ -54,10 +54,13 @@ TMsgResult TRecordingDialogs::Message(TMsgType type, const std::string& text, TM
     }
 }
 
-int TRecordingDialogs::Choose(const std::string&, const std::string&, const std::string&,
-                              const std::vector<std::string>& items)
+int TRecordingDialogs::Choose(const std::string& caption, const std::string& text,
+                              const std::string& listLabel, const std::vector<std::string>& items)
 {
     Choices.push_back(items);
+    ChoiceCaption = caption;
+    ChoiceText = text;
+    ChoiceLabel = listLabel;
     if (!ChoiceAnswers.empty()) {
         int answer = ChoiceAnswers.front();
         ChoiceAnswers.erase(ChoiceAnswers.begin());

@@ -43,9 +43,10 @@ public:
                const std::vector<std::string>& items) override;
 
     std::vector<TEntry> Messages;
-    std::vector<std::vector<std::string>> Choices;
-    std::vector<TMsgResult> Answers; // consumed from the front
-    std::vector<int> ChoiceAnswers;  // consumed from the front
+    std::vector<std::vector<std::string>> Choices;      // the entries of each choice offered
+    std::string ChoiceCaption, ChoiceText, ChoiceLabel; // of the last choice
+    std::vector<TMsgResult> Answers;                    // consumed from the front
+    std::vector<int> ChoiceAnswers;                     // consumed from the front
 
     std::vector<std::string> Texts() const;
 };
