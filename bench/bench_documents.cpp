@@ -6,9 +6,9 @@
 //
 // --single also times inserting the documents one by one with AddSorted.
 
-#include "Dbf.h"
 #include "ErpFixture.h"
-#include "VordaDocs.h"
+#include "erp/Dbf.h"
+#include "erp/VordaDocs.h"
 
 #include <QCoreApplication>
 

@@ -7,8 +7,8 @@
 // missing-end-percent (default 3): share of work sessions that end without
 // an end scan, which leaves open bookings across days.
 
-#include "DomainData.h"
-#include "Log.h"
+#include "booking/DomainData.h"
+#include "persist/Log.h"
 
 #include <sys/resource.h>
 

@@ -1,12 +1,12 @@
 // Working-time rules and export over a large booking list: MarkFirstAndLast
 // must stay linear (grouped by employee and date), and an export of a year
 // of bookings must take well under a second.
-#include "Export.h"
-#include "MasterData.h"
-#include "Settings.h"
-#include "Streams.h"
-#include "WorkingTime.h"
-#include "ZeProjektBuchung.h"
+#include "booking/Export.h"
+#include "booking/MasterData.h"
+#include "booking/Settings.h"
+#include "booking/WorkingTime.h"
+#include "booking/ZeProjektBuchung.h"
+#include "persist/Streams.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "GuiDialogs.h"
+#include "app/GuiDialogs.h"
 
-#include "Text.h"
+#include "persist/Text.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

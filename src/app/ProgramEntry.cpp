@@ -1,10 +1,10 @@
-#include "ProgramEntry.h"
+#include "app/ProgramEntry.h"
 
-#include "Errors.h"
-#include "Log.h"
-#include "QuarnelApplication.h"
-#include "Text.h"
-#include "Zeiterfassung_mainU.h"
+#include "app/QuarnelApplication.h"
+#include "app/Zeiterfassung_mainU.h"
+#include "persist/Errors.h"
+#include "persist/Log.h"
+#include "persist/Text.h"
 
 #include <QMessageBox>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "QuarnelApplication.h"
+#include "app/QuarnelApplication.h"
 
-#include "ProgramEntry.h"
+#include "app/ProgramEntry.h"
 
 bool TQuarnelApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -1,15 +1,15 @@
-#include "Zeiterfassung_mainU.h"
+#include "app/Zeiterfassung_mainU.h"
 
-#include "DateTime.h"
-#include "DomainData.h"
-#include "GuiDialogs.h"
-#include "InstallDir.h"
-#include "Log.h"
-#include "Settings.h"
-#include "SettingsFile.h"
-#include "Text.h"
-#include "VordaData.h"
-#include "VordaLoader.h"
+#include "app/GuiDialogs.h"
+#include "booking/DomainData.h"
+#include "booking/Settings.h"
+#include "booking/SettingsFile.h"
+#include "erp/VordaData.h"
+#include "erp/VordaLoader.h"
+#include "persist/DateTime.h"
+#include "persist/InstallDir.h"
+#include "persist/Log.h"
+#include "persist/Text.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RunMode.h"
+#include "booking/RunMode.h"
 
 #include <QMainWindow>
 

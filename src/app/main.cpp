@@ -1,8 +1,8 @@
-#include "DomainData.h"
-#include "NoxStreams.h"
-#include "ProgramEntry.h"
+#include "app/ProgramEntry.h"
+#include "booking/DomainData.h"
+#include "persist/NoxStreams.h"
 
-#include "Log.h"
+#include "persist/Log.h"
 
 int main(int argc, char** argv)
 {

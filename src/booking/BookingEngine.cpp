@@ -1,9 +1,9 @@
-#include "BookingEngine.h"
+#include "booking/BookingEngine.h"
 
-#include "Log.h"
-#include "ZePersonalScanner.h"
-#include "ZeProjektBuchung.h"
-#include "ZeScan.h"
+#include "booking/ZePersonalScanner.h"
+#include "booking/ZeProjektBuchung.h"
+#include "booking/ZeScan.h"
+#include "persist/Log.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZeBase.h"
+#include "booking/ZeBase.h"
 
 #include <string>
 #include <string_view>

@@ -2,14 +2,14 @@
 // editors the views offer. The views ask with the column alone, so the
 // lookups read the process-wide master data and settings.
 
-#include "MasterData.h"
-#include "ProjectCode.h"
-#include "Settings.h"
-#include "Text.h"
-#include "ZeManualScan.h"
-#include "ZePersonalScanner.h"
-#include "ZeProjektBuchung.h"
-#include "ZeScan.h"
+#include "booking/MasterData.h"
+#include "booking/ProjectCode.h"
+#include "booking/Settings.h"
+#include "booking/ZeManualScan.h"
+#include "booking/ZePersonalScanner.h"
+#include "booking/ZeProjektBuchung.h"
+#include "booking/ZeScan.h"
+#include "persist/Text.h"
 
 namespace {
 
@@ -136,7 +136,8 @@ std::string TzeProjektBuchung::GetColumnText(int column) const
     case 10:
         // Cost type and wage type do not depend on the number layout, so the
         // cells stay readable while the format lacks a number run.
-        return IsBlank(Project) ? std::string() : CostTypeText(SplitProjectCodeFields(Project).CostType);
+        return IsBlank(Project) ? std::string()
+                                : CostTypeText(SplitProjectCodeFields(Project).CostType);
     case 11:
         return IsBlank(Project) ? std::string() : SplitProjectCodeFields(Project).WageType;
     default:

@@ -1,8 +1,8 @@
-#include "DomainData.h"
+#include "booking/DomainData.h"
 
-#include "Errors.h"
-#include "InstallDir.h"
-#include "Streams.h"
+#include "persist/Errors.h"
+#include "persist/InstallDir.h"
+#include "persist/Streams.h"
 
 std::unique_ptr<TzeScanList> Scans;
 std::unique_ptr<TzeProjektBuchungslist> Bookings;
@@ -53,8 +53,8 @@ void LoadScanList(const std::filesystem::path& path)
         content = ReadScanListFile(file);
     // A file that holds no list (class ID 0) gives an empty one.
     Scans = content.Scans ? std::move(content.Scans) : std::make_unique<TzeScanList>();
-    Bookings = content.Bookings ? std::move(content.Bookings)
-                                : std::make_unique<TzeProjektBuchungslist>();
+    Bookings =
+        content.Bookings ? std::move(content.Bookings) : std::make_unique<TzeProjektBuchungslist>();
 }
 
 void SaveScanList(const std::filesystem::path& path, const IClock& clock)
@@ -63,8 +63,8 @@ void SaveScanList(const std::filesystem::path& path, const IClock& clock)
     if (!Scans && !Bookings)
         return;
     if (FileExists(file)) {
-        std::filesystem::path folder = file.parent_path() / "Archiv" /
-                                       FormatDateTime("yyyy-mm-dd_hh-nn-ss", clock.Now());
+        std::filesystem::path folder =
+            file.parent_path() / "Archiv" / FormatDateTime("yyyy-mm-dd_hh-nn-ss", clock.Now());
         ForceDirectories(folder);
         CopyFileReplacing(file, folder / file.filename());
     }

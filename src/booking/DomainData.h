@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DateTime.h"
-#include "ZeManualScan.h"
-#include "ZePersonalScanner.h"
-#include "ZeProjektBuchung.h"
-#include "ZeScan.h"
+#include "booking/ZeManualScan.h"
+#include "booking/ZePersonalScanner.h"
+#include "booking/ZeProjektBuchung.h"
+#include "booking/ZeScan.h"
+#include "persist/DateTime.h"
 
 #include <filesystem>
 #include <memory>

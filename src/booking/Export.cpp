@@ -1,13 +1,13 @@
-#include "Export.h"
+#include "booking/Export.h"
 
-#include "Errors.h"
-#include "MasterData.h"
-#include "ProjectCode.h"
-#include "Settings.h"
-#include "Streams.h"
-#include "Text.h"
-#include "WorkingTime.h"
-#include "ZeProjektBuchung.h"
+#include "booking/MasterData.h"
+#include "booking/ProjectCode.h"
+#include "booking/Settings.h"
+#include "booking/WorkingTime.h"
+#include "booking/ZeProjektBuchung.h"
+#include "persist/Errors.h"
+#include "persist/Streams.h"
+#include "persist/Text.h"
 
 #include <unordered_map>
 

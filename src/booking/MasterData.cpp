@@ -1,6 +1,6 @@
-#include "MasterData.h"
+#include "booking/MasterData.h"
 
-#include "Text.h"
+#include "persist/Text.h"
 
 NOX_DEFINE_CLASS(TKst, TNoxPersistent)
 NOX_DEFINE_CLASS(TKstList, TNoxPersistent)
@@ -88,8 +88,7 @@ std::string PersonalName(int32_t nr)
     if (nr < 0)
         return "undefiniert";
     int index = IndexOfPersonalNr(nr);
-    return index >= 0 ? PersonalList->Entries[static_cast<size_t>(index)].Name
-                      : std::to_string(nr);
+    return index >= 0 ? PersonalList->Entries[static_cast<size_t>(index)].Name : std::to_string(nr);
 }
 
 int32_t PersonalNrOfName(const std::string& name, int32_t fallback)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NoxStreams.h"
+#include "persist/NoxStreams.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
-#include "ProjectCode.h"
+#include "booking/ProjectCode.h"
 
-#include "Errors.h"
-#include "Settings.h"
-#include "Text.h"
+#include "booking/Settings.h"
+#include "persist/Errors.h"
+#include "persist/Text.h"
 
 namespace {
 

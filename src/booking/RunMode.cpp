@@ -1,8 +1,8 @@
-#include "RunMode.h"
+#include "booking/RunMode.h"
 
-#include "DomainData.h"
-#include "Errors.h"
-#include "Text.h"
+#include "booking/DomainData.h"
+#include "persist/Errors.h"
+#include "persist/Text.h"
 
 #include <sys/stat.h>
 

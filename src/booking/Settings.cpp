@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "booking/Settings.h"
 
 TzeSettings& GlobalSettings()
 {

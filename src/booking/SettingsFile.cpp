@@ -1,10 +1,10 @@
-#include "SettingsFile.h"
+#include "booking/SettingsFile.h"
 
-#include "Errors.h"
-#include "Settings.h"
-#include "Streams.h"
-#include "Text.h"
-#include "UserDialogs.h"
+#include "booking/Settings.h"
+#include "persist/Errors.h"
+#include "persist/Streams.h"
+#include "persist/Text.h"
+#include "persist/UserDialogs.h"
 
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>

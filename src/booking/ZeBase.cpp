@@ -1,6 +1,6 @@
-#include "ZeBase.h"
+#include "booking/ZeBase.h"
 
-#include "Errors.h"
+#include "persist/Errors.h"
 
 NOX_DEFINE_ABSTRACT_CLASS(TzeAbstractBase, TNoxPersistent)
 NOX_DEFINE_CLASS(TzeBase, TzeAbstractBase)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DateTime.h"
-#include "NoxStreams.h"
+#include "persist/DateTime.h"
+#include "persist/NoxStreams.h"
 
 #include <optional>
 #include <string>
@@ -11,7 +11,13 @@
 // it; the GUI builds the widget.
 struct TColumnEditor
 {
-    enum class TKind { Text, DropDownList, Date, Time };
+    enum class TKind
+    {
+        Text,
+        DropDownList,
+        Date,
+        Time
+    };
     TKind Kind = TKind::Text;
     std::string Text;                 // Text and DropDownList: the starting text
     std::vector<std::string> Choices; // DropDownList: the entries, no free typing

@@ -1,6 +1,6 @@
-#include "ZeManualScan.h"
+#include "booking/ZeManualScan.h"
 
-#include "Text.h"
+#include "persist/Text.h"
 
 NOX_DEFINE_CLASS(TzeManualScan, TzeBase)
 
@@ -8,8 +8,7 @@ TzeManualScan::TzeManualScan(int32_t employee, std::string project, std::string 
                              TDateTime scanTime, std::string bookingText)
     : Employee(employee), Project(std::move(project)), CostCentre(std::move(costCentre)),
       BookingText(std::move(bookingText)), ScanTime(scanTime)
-{
-}
+{}
 
 void TzeManualScan::Load(TNoxWriteReader& reader)
 {

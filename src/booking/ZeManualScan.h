@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZeBase.h"
+#include "booking/ZeBase.h"
 
 // A scan typed in at the manual scan terminal.
 class TzeManualScan : public TzeBase
@@ -8,8 +8,8 @@ class TzeManualScan : public TzeBase
     NOX_DECLARE_CLASS()
 public:
     TzeManualScan() = default;
-    TzeManualScan(int32_t employee, std::string project, std::string costCentre,
-                  TDateTime scanTime, std::string bookingText);
+    TzeManualScan(int32_t employee, std::string project, std::string costCentre, TDateTime scanTime,
+                  std::string bookingText);
 
     void Load(TNoxWriteReader& reader) override;
     void Store(TNoxWriteReader& writer) override;

@@ -1,4 +1,4 @@
-#include "ZePersonalScanner.h"
+#include "booking/ZePersonalScanner.h"
 
 NOX_DEFINE_CLASS(TzePersonalScanner, TzeBase)
 NOX_DEFINE_CLASS(TzePersonalScannerList, TzeBase)

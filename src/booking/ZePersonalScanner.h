@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZeBase.h"
+#include "booking/ZeBase.h"
 
 // A scanner that always belongs to the same employee.
 class TzePersonalScanner : public TzeBase
@@ -10,8 +10,7 @@ public:
     TzePersonalScanner() = default;
     TzePersonalScanner(std::string scannerId, int32_t employee)
         : ScannerId(std::move(scannerId)), Employee(employee)
-    {
-    }
+    {}
 
     void Load(TNoxWriteReader& reader) override;
     void Store(TNoxWriteReader& writer) override;

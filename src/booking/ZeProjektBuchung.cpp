@@ -1,6 +1,6 @@
-#include "ZeProjektBuchung.h"
+#include "booking/ZeProjektBuchung.h"
 
-#include "Text.h"
+#include "persist/Text.h"
 
 NOX_DEFINE_CLASS(TzeProjektBuchung, TzeBase)
 NOX_DEFINE_CLASS(TzeProjektBuchungslist, TzeBase)
@@ -8,11 +8,10 @@ NOX_DEFINE_CLASS(TzeProjektBuchungslist, TzeBase)
 TzeProjektBuchung::TzeProjektBuchung(int32_t employee, std::string scannerId, std::string project,
                                      TDateTime scanBegin, TDateTime begin, TDateTime end,
                                      std::string bookingText, std::string costCentre)
-    : Employee(employee), Project(std::move(project)), ScanBegin(scanBegin), Begin(begin),
-      End(end), BookingText(std::move(bookingText)), CostCentre(std::move(costCentre)),
+    : Employee(employee), Project(std::move(project)), ScanBegin(scanBegin), Begin(begin), End(end),
+      BookingText(std::move(bookingText)), CostCentre(std::move(costCentre)),
       ScannerId(std::move(scannerId))
-{
-}
+{}
 
 void TzeProjektBuchung::Load(TNoxWriteReader& reader)
 {

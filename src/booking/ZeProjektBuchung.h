@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZeBase.h"
+#include "booking/ZeBase.h"
 
 class TzePersonalScannerList;
 class TzeScanList;

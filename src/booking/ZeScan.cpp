@@ -1,6 +1,6 @@
-#include "ZeScan.h"
+#include "booking/ZeScan.h"
 
-#include "Text.h"
+#include "persist/Text.h"
 
 NOX_DEFINE_CLASS(TzeScan, TzeBase)
 NOX_DEFINE_CLASS(TzeScanList, TzeBase)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZeBase.h"
+#include "booking/ZeBase.h"
 
 // One barcode read by a scanner (or imported), with its time.
 class TzeScan : public TzeBase

@@ -1,4 +1,4 @@
-#include "ConsoleDialogs.h"
+#include "ctl/ConsoleDialogs.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "TableOutput.h"
+#include "ctl/TableOutput.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

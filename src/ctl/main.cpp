@@ -1,4 +1,4 @@
-#include "QuarnelCtl.h"
+#include "ctl/QuarnelCtl.h"
 
 #include <QCoreApplication>
 

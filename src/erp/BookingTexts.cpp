@@ -1,10 +1,10 @@
-#include "BookingTexts.h"
+#include "erp/BookingTexts.h"
 
-#include "Errors.h"
-#include "ProjectCode.h"
-#include "Settings.h"
-#include "VordaDocs.h"
-#include "ZeProjektBuchung.h"
+#include "booking/ProjectCode.h"
+#include "booking/Settings.h"
+#include "booking/ZeProjektBuchung.h"
+#include "erp/VordaDocs.h"
+#include "persist/Errors.h"
 
 std::string BuchTreeGetText(const TzeProjektBuchung* booking, int column, const TVordaDocList* docs,
                             const std::string& projectNumberFormat)

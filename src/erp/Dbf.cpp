@@ -1,7 +1,7 @@
-#include "Dbf.h"
+#include "erp/Dbf.h"
 
-#include "ErpPaths.h"
-#include "Text.h"
+#include "erp/ErpPaths.h"
+#include "persist/Text.h"
 
 #include <shapefil.h>
 

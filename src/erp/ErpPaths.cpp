@@ -1,6 +1,6 @@
-#include "ErpPaths.h"
+#include "erp/ErpPaths.h"
 
-#include "Text.h"
+#include "persist/Text.h"
 
 #include <vector>
 

@@ -1,12 +1,12 @@
-#include "ExchangeFiles.h"
+#include "erp/ExchangeFiles.h"
 
-#include "DomainData.h"
-#include "Errors.h"
-#include "Log.h"
-#include "NoxStreams.h"
-#include "Streams.h"
-#include "Text.h"
-#include "UserDialogs.h"
+#include "booking/DomainData.h"
+#include "persist/Errors.h"
+#include "persist/Log.h"
+#include "persist/NoxStreams.h"
+#include "persist/Streams.h"
+#include "persist/Text.h"
+#include "persist/UserDialogs.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DateTime.h"
+#include "persist/DateTime.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,13 +1,13 @@
-#include "VordaData.h"
+#include "erp/VordaData.h"
 
-#include "Dbf.h"
-#include "ErpPaths.h"
-#include "InstallDir.h"
-#include "Log.h"
-#include "MasterData.h"
-#include "Text.h"
-#include "UserDialogs.h"
-#include "VordaLoader.h"
+#include "booking/MasterData.h"
+#include "erp/Dbf.h"
+#include "erp/ErpPaths.h"
+#include "erp/VordaLoader.h"
+#include "persist/InstallDir.h"
+#include "persist/Log.h"
+#include "persist/Text.h"
+#include "persist/UserDialogs.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,10 +1,10 @@
-#include "VordaDocs.h"
+#include "erp/VordaDocs.h"
 
-#include "DateTime.h"
-#include "Dbf.h"
-#include "ErpPaths.h"
-#include "ProjectCode.h"
-#include "Text.h"
+#include "booking/ProjectCode.h"
+#include "erp/Dbf.h"
+#include "erp/ErpPaths.h"
+#include "persist/DateTime.h"
+#include "persist/Text.h"
 
 #include <QCollator>
 

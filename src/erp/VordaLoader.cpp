@@ -1,7 +1,7 @@
-#include "VordaLoader.h"
+#include "erp/VordaLoader.h"
 
-#include "InstallDir.h"
-#include "Log.h"
+#include "persist/InstallDir.h"
+#include "persist/Log.h"
 
 #include <QCoreApplication>
 

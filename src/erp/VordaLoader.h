@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VordaDocs.h"
+#include "erp/VordaDocs.h"
 
 #include <QObject>
 #include <QThread>

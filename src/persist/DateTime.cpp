@@ -1,6 +1,6 @@
-#include "DateTime.h"
+#include "persist/DateTime.h"
 
-#include "Errors.h"
+#include "persist/Errors.h"
 
 #include <cmath>
 

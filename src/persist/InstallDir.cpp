@@ -1,4 +1,4 @@
-#include "InstallDir.h"
+#include "persist/InstallDir.h"
 
 #include <cstdlib>
 #include <mutex>

@@ -1,8 +1,8 @@
-#include "Log.h"
+#include "persist/Log.h"
 
-#include "Errors.h"
-#include "InstallDir.h"
-#include "Text.h"
+#include "persist/Errors.h"
+#include "persist/InstallDir.h"
+#include "persist/Text.h"
 
 #include <cerrno>
 #include <cstdio>

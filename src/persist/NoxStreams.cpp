@@ -1,8 +1,8 @@
-#include "NoxStreams.h"
+#include "persist/NoxStreams.h"
 
-#include "Errors.h"
-#include "Log.h"
-#include "Text.h"
+#include "persist/Errors.h"
+#include "persist/Log.h"
+#include "persist/Text.h"
 
 #include <zlib.h>
 

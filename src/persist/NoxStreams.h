@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Streams.h"
+#include "persist/Streams.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "Streams.h"
+#include "persist/Streams.h"
 
-#include "Errors.h"
+#include "persist/Errors.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "Text.h"
+#include "persist/Text.h"
 
-#include "DateTime.h"
+#include "persist/DateTime.h"
 
 #include <QCollator>
 

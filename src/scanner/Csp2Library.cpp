@@ -1,6 +1,6 @@
-#include "Csp2Library.h"
+#include "scanner/Csp2Library.h"
 
-#include "Text.h"
+#include "persist/Text.h"
 
 #include <cstdlib>
 

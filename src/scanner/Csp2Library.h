@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Csp2Api.h"
+#include "scanner/Csp2Api.h"
 
 #include <QLibrary>
 

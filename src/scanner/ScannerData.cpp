@@ -1,4 +1,4 @@
-#include "ScannerData.h"
+#include "scanner/ScannerData.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "ScannerReadout.h"
+#include "scanner/ScannerReadout.h"
 
-#include "Log.h"
-#include "ScannerData.h"
-#include "Text.h"
+#include "persist/Log.h"
+#include "persist/Text.h"
+#include "scanner/ScannerData.h"
 
 namespace ScannerTexts {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Csp2Library.h"
-#include "DateTime.h"
-#include "ScannerRegistry.h"
-#include "UserDialogs.h"
-#include "ZeScan.h"
+#include "booking/ZeScan.h"
+#include "persist/DateTime.h"
+#include "persist/UserDialogs.h"
+#include "scanner/Csp2Library.h"
+#include "scanner/ScannerRegistry.h"
 
 #include <array>
 #include <functional>

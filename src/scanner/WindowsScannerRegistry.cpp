@@ -1,6 +1,6 @@
-#include "ScannerRegistry.h"
+#include "scanner/ScannerRegistry.h"
 
-#include "Text.h"
+#include "persist/Text.h"
 
 #include <QSettings>
 

@@ -1,4 +1,4 @@
-#include "RunMode.h"
+#include "booking/RunMode.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

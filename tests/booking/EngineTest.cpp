@@ -1,7 +1,7 @@
-#include "BookingEngine.h"
-#include "DomainData.h"
-#include "Log.h"
 #include "TestSupport.h"
+#include "booking/BookingEngine.h"
+#include "booking/DomainData.h"
+#include "persist/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "Export.h"
+#include "booking/Export.h"
 
-#include "Errors.h"
-#include "MasterData.h"
-#include "Settings.h"
-#include "Streams.h"
 #include "TestSupport.h"
-#include "ZeProjektBuchung.h"
+#include "booking/MasterData.h"
+#include "booking/Settings.h"
+#include "booking/ZeProjektBuchung.h"
+#include "persist/Errors.h"
+#include "persist/Streams.h"
 
 #include <gtest/gtest.h>
 

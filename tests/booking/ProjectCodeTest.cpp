@@ -1,7 +1,7 @@
-#include "ProjectCode.h"
+#include "booking/ProjectCode.h"
 
-#include "Errors.h"
-#include "Settings.h"
+#include "booking/Settings.h"
+#include "persist/Errors.h"
 
 #include <gtest/gtest.h>
 

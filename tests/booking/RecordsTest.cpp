@@ -1,6 +1,6 @@
-#include "DomainData.h"
-#include "Errors.h"
 #include "TestSupport.h"
+#include "booking/DomainData.h"
+#include "persist/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "SettingsFile.h"
+#include "booking/SettingsFile.h"
 
-#include "Errors.h"
-#include "Settings.h"
 #include "TestSupport.h"
+#include "booking/Settings.h"
+#include "persist/Errors.h"
 
 #include <gtest/gtest.h>
 

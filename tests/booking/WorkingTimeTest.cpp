@@ -1,8 +1,8 @@
-#include "WorkingTime.h"
+#include "booking/WorkingTime.h"
 
-#include "Errors.h"
-#include "Settings.h"
-#include "ZeProjektBuchung.h"
+#include "booking/Settings.h"
+#include "booking/ZeProjektBuchung.h"
+#include "persist/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Runs the real quarnelctl and the scanner simulator on a demo installation.
 
-#include "DateTime.h"
 #include "TestSupport.h"
+#include "persist/DateTime.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

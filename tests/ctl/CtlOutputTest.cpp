@@ -1,5 +1,5 @@
-#include "ConsoleDialogs.h"
-#include "TableOutput.h"
+#include "ctl/ConsoleDialogs.h"
+#include "ctl/TableOutput.h"
 
 #include <gtest/gtest.h>
 

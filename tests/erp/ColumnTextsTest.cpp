@@ -1,9 +1,9 @@
-#include "BookingTexts.h"
-#include "DomainData.h"
 #include "ErpTestSupport.h"
-#include "MasterData.h"
-#include "Settings.h"
-#include "VordaDocs.h"
+#include "booking/DomainData.h"
+#include "booking/MasterData.h"
+#include "booking/Settings.h"
+#include "erp/BookingTexts.h"
+#include "erp/VordaDocs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "DomainData.h"
-#include "Log.h"
+#include "booking/DomainData.h"
+#include "persist/Log.h"
 
 #include <QCoreApplication>
 

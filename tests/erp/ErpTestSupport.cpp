@@ -1,7 +1,7 @@
 #include "ErpTestSupport.h"
 
-#include "MasterData.h"
-#include "Settings.h"
+#include "booking/MasterData.h"
+#include "booking/Settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

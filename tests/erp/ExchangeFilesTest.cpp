@@ -1,7 +1,7 @@
-#include "ExchangeFiles.h"
-#include "DomainData.h"
-#include "Errors.h"
+#include "erp/ExchangeFiles.h"
 #include "TestSupport.h"
+#include "booking/DomainData.h"
+#include "persist/Errors.h"
 
 #include <gtest/gtest.h>
 

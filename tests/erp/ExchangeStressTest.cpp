@@ -1,6 +1,6 @@
-#include "DomainData.h"
-#include "ExchangeFiles.h"
 #include "TestSupport.h"
+#include "booking/DomainData.h"
+#include "erp/ExchangeFiles.h"
 
 #include <gtest/gtest.h>
 

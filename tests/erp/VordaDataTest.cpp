@@ -1,7 +1,7 @@
-#include "VordaData.h"
-#include "ErpPaths.h"
+#include "erp/VordaData.h"
 #include "ErpTestSupport.h"
-#include "MasterData.h"
+#include "booking/MasterData.h"
+#include "erp/ErpPaths.h"
 
 #include <gtest/gtest.h>
 

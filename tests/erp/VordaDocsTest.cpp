@@ -1,6 +1,6 @@
-#include "VordaDocs.h"
+#include "erp/VordaDocs.h"
 #include "ErpTestSupport.h"
-#include "Text.h"
+#include "persist/Text.h"
 
 #include <gtest/gtest.h>
 

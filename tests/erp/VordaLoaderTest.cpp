@@ -1,7 +1,7 @@
-#include "VordaLoader.h"
+#include "erp/VordaLoader.h"
 #include "ErpTestSupport.h"
-#include "MasterData.h"
-#include "VordaData.h"
+#include "booking/MasterData.h"
+#include "erp/VordaData.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
-#include "DateTime.h"
-#include "Errors.h"
+#include "persist/DateTime.h"
+#include "persist/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Log.h"
-#include "DateTime.h"
+#include "persist/Log.h"
 #include "TestSupport.h"
+#include "persist/DateTime.h"
 
 #include <gtest/gtest.h>
 

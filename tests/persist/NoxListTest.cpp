@@ -1,4 +1,4 @@
-#include "NoxStreams.h"
+#include "persist/NoxStreams.h"
 
 #include <gtest/gtest.h>
 

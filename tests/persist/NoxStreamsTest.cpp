@@ -1,6 +1,6 @@
-#include "NoxStreams.h"
-#include "Errors.h"
+#include "persist/NoxStreams.h"
 #include "TestSupport.h"
+#include "persist/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Exports only two of the scanner library's entry points.
-#include "Csp2Api.h"
+#include "scanner/Csp2Api.h"
 
 extern "C" {
 __attribute__((visibility("default"))) int32_t csp2InitEx(int32_t)

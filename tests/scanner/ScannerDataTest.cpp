@@ -1,8 +1,8 @@
-#include "ScannerData.h"
-#include "Csp2Library.h"
-#include "ScannerReadout.h"
+#include "scanner/ScannerData.h"
 #include "SimFolder.h"
 #include "TestSupport.h"
+#include "scanner/Csp2Library.h"
+#include "scanner/ScannerReadout.h"
 
 #include <gtest/gtest.h>
 

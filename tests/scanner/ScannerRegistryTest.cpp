@@ -1,4 +1,4 @@
-#include "ScannerRegistry.h"
+#include "scanner/ScannerRegistry.h"
 #include "ScannerTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ScannerTestSupport.h"
 
-#include "Log.h"
+#include "persist/Log.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ScannerReadout.h"
 #include "SimFolder.h"
 #include "TestSupport.h"
+#include "scanner/ScannerReadout.h"
 
 #include <optional>
 #include <string>

@@ -1,11 +1,11 @@
 // The walk over the scanners and the three actions, against the simulator
 // loaded through QLibrary exactly as the vendor's library is.
 
-#include "Log.h"
-#include "ScannerData.h"
-#include "ScannerReadout.h"
 #include "ScannerTestSupport.h"
-#include "Text.h"
+#include "persist/Log.h"
+#include "persist/Text.h"
+#include "scanner/ScannerData.h"
+#include "scanner/ScannerReadout.h"
 
 #include <gtest/gtest.h>
 

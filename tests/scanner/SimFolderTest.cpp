@@ -1,6 +1,6 @@
 #include "SimFolder.h"
-#include "ScannerRegistry.h"
 #include "TestSupport.h"
+#include "scanner/ScannerRegistry.h"
 
 #include <gtest/gtest.h>
 

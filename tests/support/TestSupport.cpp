@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "InstallDir.h"
+#include "persist/InstallDir.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UserDialogs.h"
+#include "persist/UserDialogs.h"
 
 #include <filesystem>
 #include <string>

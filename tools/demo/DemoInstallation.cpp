@@ -1,11 +1,11 @@
 #include "DemoInstallation.h"
 
-#include "DomainData.h"
 #include "ErpFixture.h"
-#include "Settings.h"
-#include "SettingsFile.h"
 #include "SimFolder.h"
-#include "Streams.h"
+#include "booking/DomainData.h"
+#include "booking/Settings.h"
+#include "booking/SettingsFile.h"
+#include "persist/Streams.h"
 
 #include <cstdio>
 #include <cstdlib>

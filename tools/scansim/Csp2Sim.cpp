@@ -7,8 +7,8 @@
 // test may change the folder between calls; csp2ClearData and csp2SetTime
 // write it back.
 
-#include "Csp2Api.h"
 #include "SimFolder.h"
+#include "scanner/Csp2Api.h"
 
 #include <algorithm>
 #include <cstdlib>
