@@ -265,6 +265,7 @@ int main(int argc, char** argv)
 
     std::unique_ptr<TzePersonalScannerList> personal = MakePersonalScanners();
     std::vector<TRunFigures> figures;
+    TScanListContent saved;
     for (size_t n : {total / 4, total / 2, total}) {
         auto scans = std::make_unique<TzeScanList>();
         auto bookings = std::make_unique<TzeProjektBuchungslist>();
@@ -295,8 +296,8 @@ int main(int argc, char** argv)
         figures.push_back(f);
 
         if (n == total) {
-            Scans = std::move(scans);
-            Bookings = std::move(bookings);
+            saved.Scans = std::move(scans);
+            saved.Bookings = std::move(bookings);
         }
     }
 
@@ -316,23 +317,20 @@ int main(int argc, char** argv)
 
     std::filesystem::path file = dir / ScanListFileName;
     t = std::chrono::steady_clock::now();
-    SaveScanList(file);
+    SaveScanList(file, *saved.Scans, *saved.Bookings);
     double save = Seconds(t);
-    int scanCount = Scans->Count(), bookingCount = Bookings->Count();
-    Scans.reset();
-    Bookings.reset();
+    int scanCount = saved.Scans->Count(), bookingCount = saved.Bookings->Count();
+    saved = {};
     t = std::chrono::steady_clock::now();
-    LoadScanList(file);
+    TScanListContent loaded = LoadScanList(file);
     double load = Seconds(t);
     std::printf("Scanlist.bin: %ju bytes, save %.3f s, load %.3f s (%d scans, %d bookings)\n",
                 static_cast<uintmax_t>(std::filesystem::file_size(file)), save, load,
-                Scans->Count(), Bookings->Count());
-    if (Scans->Count() != scanCount || Bookings->Count() != bookingCount)
+                loaded.Scans->Count(), loaded.Bookings->Count());
+    if (loaded.Scans->Count() != scanCount || loaded.Bookings->Count() != bookingCount)
         std::printf("  loaded lists differ from the saved ones\n");
     std::printf("peak resident memory: %ld MiB\n", PeakRssMiB());
-
-    Scans.reset();
-    Bookings.reset();
+    loaded = {};
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;

@@ -1,15 +1,11 @@
 #include "app/Zeiterfassung_mainU.h"
 
 #include "app/GuiDialogs.h"
-#include "booking/DomainData.h"
-#include "booking/Settings.h"
-#include "booking/SettingsFile.h"
-#include "erp/VordaData.h"
-#include "erp/VordaLoader.h"
 #include "persist/DateTime.h"
 #include "persist/InstallDir.h"
 #include "persist/Log.h"
 #include "persist/Text.h"
+#include "session/Session.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -30,7 +26,8 @@ std::string BuildDateText()
 }
 
 TZeiterfassung_Mainform::TZeiterfassung_Mainform(const std::vector<std::string>& args)
-    : FArgs(args), FDocs(std::make_unique<TVordaDocsHolder>())
+    : FArgs(args), FDialogs(std::make_unique<TGuiDialogs>(this)),
+      FSession(std::make_unique<TzeSession>(InstallationDir(), *FDialogs))
 {
     setWindowTitle(QStringLiteral("Quarnel"));
     resize(900, 600);
@@ -43,19 +40,12 @@ TZeiterfassung_Mainform::~TZeiterfassung_Mainform() = default;
 void TZeiterfassung_Mainform::FormCreate()
 {
     Log("TZeiterfassung_Mainform.FormCreate", ltInfo);
-    TGuiDialogs dialogs(this);
-    TzeSettings& settings = GlobalSettings();
-    LoadSettings(settings, InstallationDir(), dialogs);
-    Log("config loaded", ltInfo);
-    QCoreApplication::processEvents();
-    LoadVordaData(settings.VordaDataPath, settings.ProjectNumberFormat, FDocs.get(), dialogs);
-    Log("Vordadata loaded", ltInfo);
-    FRunMode = DetermineRunMode(FArgs, InstallationDir());
-    Log("determined RunMode", ltInfo);
-    LoadScanList();
-    Log("Scanlist loaded", ltInfo);
-    LoadPersonalScanners();
-    Log("Personalscannerlist loaded", ltInfo);
+    TzeSession::TStartOptions options;
+    options.Args = FArgs;
+    options.ProcessEvents = [] { QCoreApplication::processEvents(); };
+    FSession->StartUp(options);
+    FRunMode = FSession->RunMode();
+    TGuiDialogs& dialogs = *FDialogs;
     switch (FRunMode) {
     case rmReadOnly: {
         ShowInformation(dialogs, "Das Programm wurde bereits früher an einem anderen PC "
@@ -76,15 +66,7 @@ void TZeiterfassung_Mainform::FormCreate()
 
 void TZeiterfassung_Mainform::FormClose()
 {
-    // The loaders' hand-over and completion notice need the event queue.
-    FDocs->Shutdown();
-    if (FRunMode != rmNormal)
-        return;
-    FDocs->ReleaseDocs();
-    ReleaseDataFileLock(InstallationDir());
-    SaveSettings(GlobalSettings(), InstallationDir());
-    SaveScanList();
-    SavePersonalScanners();
+    FSession->ShutDown({});
 }
 
 void TZeiterfassung_Mainform::closeEvent(QCloseEvent* event)

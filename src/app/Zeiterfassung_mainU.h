@@ -16,7 +16,8 @@ std::string BuildDateText();
 // The main window. Its creation brings the application up (settings, run
 // mode with the data-file lock, the lists); closing it takes it down again
 // and, in the normal run mode, releases the lock and saves.
-class TVordaDocsHolder;
+class TzeSession;
+class TGuiDialogs;
 
 class TZeiterfassung_Mainform final : public QMainWindow
 {
@@ -37,8 +38,8 @@ private:
     void FormClose();
 
     std::vector<std::string> FArgs;
-    // VordaDocs, the document loaders and DocumentsLoaded.
-    std::unique_ptr<TVordaDocsHolder> FDocs;
+    std::unique_ptr<TGuiDialogs> FDialogs;
+    std::unique_ptr<TzeSession> FSession;
     TRunMode FRunMode = rmNormal;
     bool FEndsAtOnce = false;
 };

@@ -1,6 +1,5 @@
 // What each record shows in the columns of its view, and the in-place
-// editors the views offer. The views ask with the column alone, so the
-// lookups read the process-wide master data and settings.
+// editors the views offer.
 
 #include "booking/MasterData.h"
 #include "booking/ProjectCode.h"
@@ -11,37 +10,7 @@
 #include "booking/ZeScan.h"
 #include "persist/Text.h"
 
-namespace {
-
-// The names of all cost centres in list order (the lines of AllBez). Taken
-// from the list itself: splitting AllBez would lose a single empty name.
-std::vector<std::string> CostCentreNames()
-{
-    std::vector<std::string> names;
-    if (KostenstellenList)
-        for (int i = 0; i < KostenstellenList->Count(); ++i)
-            names.push_back(KostenstellenList->Item(i)->Bez);
-    return names;
-}
-
-// The name of a cost type: the entry whose three-digit number is the field
-// (the form the manual scan terminal writes), else the one with exactly that
-// number, else the field itself.
-std::string CostTypeText(const std::string& field)
-{
-    if (KostenartenList) {
-        for (int i = 0; i < KostenartenList->Count(); ++i)
-            if (KostenartenList->Item(i)->Nr3() == field)
-                return KostenartenList->Item(i)->Bez;
-        if (TKst* kst = KostenartenList->FindByNr(field))
-            return kst->Bez;
-    }
-    return field;
-}
-
-} // namespace
-
-std::string TzeScan::GetColumnText(int column) const
+std::string TzeScan::GetColumnText(int column, const TzeMasterData&) const
 {
     switch (column) {
     case -1:
@@ -60,15 +29,15 @@ std::string TzeScan::GetColumnText(int column) const
     }
 }
 
-std::string TzePersonalScanner::GetColumnText(int column) const
+std::string TzePersonalScanner::GetColumnText(int column, const TzeMasterData& data) const
 {
     switch (column) {
     case -1:
     case 0:
         return ScannerId;
     case 1: {
-        int index = IndexOfPersonalNr(Employee);
-        return index >= 0 ? PersonalList->Entries[static_cast<size_t>(index)].Name
+        int index = data.IndexOfPersonalNr(Employee);
+        return index >= 0 ? data.PersonalList->Entries[static_cast<size_t>(index)].Name
                           : std::to_string(Employee);
     }
     default:
@@ -76,7 +45,8 @@ std::string TzePersonalScanner::GetColumnText(int column) const
     }
 }
 
-std::optional<TColumnEditor> TzePersonalScanner::CreateColumnEditor(int column) const
+std::optional<TColumnEditor> TzePersonalScanner::CreateColumnEditor(int column,
+                                                                    const TzeMasterData& data) const
 {
     TColumnEditor editor;
     switch (column) {
@@ -86,20 +56,20 @@ std::optional<TColumnEditor> TzePersonalScanner::CreateColumnEditor(int column) 
         return editor;
     case 1:
         editor.Kind = TColumnEditor::TKind::DropDownList;
-        editor.Text = GetColumnText(1);
-        editor.Choices = PersonalNames();
+        editor.Text = GetColumnText(1, data);
+        editor.Choices = data.PersonalNames();
         return editor;
     default:
         return std::nullopt;
     }
 }
 
-std::string TzeManualScan::GetColumnText(int column) const
+std::string TzeManualScan::GetColumnText(int column, const TzeMasterData& data) const
 {
     switch (column) {
     case -1:
     case 0:
-        return PersonalName(Employee);
+        return data.PersonalName(Employee);
     case 1:
         return Project;
     case 2:
@@ -113,12 +83,12 @@ std::string TzeManualScan::GetColumnText(int column) const
     }
 }
 
-std::string TzeProjektBuchung::GetColumnText(int column) const
+std::string TzeProjektBuchung::GetColumnText(int column, const TzeMasterData& data) const
 {
     switch (column) {
     case -1:
     case 0:
-        return PersonalName(Employee);
+        return data.PersonalName(Employee);
     case 1:
         return Project;
     case 2:
@@ -137,7 +107,7 @@ std::string TzeProjektBuchung::GetColumnText(int column) const
         // Cost type and wage type do not depend on the number layout, so the
         // cells stay readable while the format lacks a number run.
         return IsBlank(Project) ? std::string()
-                                : CostTypeText(SplitProjectCodeFields(Project).CostType);
+                                : data.CostTypeText(SplitProjectCodeFields(Project).CostType);
     case 11:
         return IsBlank(Project) ? std::string() : SplitProjectCodeFields(Project).WageType;
     default:
@@ -145,19 +115,20 @@ std::string TzeProjektBuchung::GetColumnText(int column) const
     }
 }
 
-std::optional<TColumnEditor> TzeProjektBuchung::CreateColumnEditor(int column) const
+std::optional<TColumnEditor> TzeProjektBuchung::CreateColumnEditor(int column,
+                                                                   const TzeMasterData& data) const
 {
     TColumnEditor editor;
     switch (column) {
     case 0:
         editor.Kind = TColumnEditor::TKind::DropDownList;
-        editor.Text = GetColumnText(0);
-        editor.Choices = PersonalNames();
+        editor.Text = GetColumnText(0, data);
+        editor.Choices = data.PersonalNames();
         return editor;
     case 1:
     case 6:
         editor.Kind = TColumnEditor::TKind::Text;
-        editor.Text = GetColumnText(column);
+        editor.Text = GetColumnText(column, data);
         return editor;
     case 2:
         editor.Kind = TColumnEditor::TKind::Date;
@@ -170,8 +141,8 @@ std::optional<TColumnEditor> TzeProjektBuchung::CreateColumnEditor(int column) c
         return editor;
     case 7:
         editor.Kind = TColumnEditor::TKind::DropDownList;
-        editor.Text = GetColumnText(7);
-        editor.Choices = CostCentreNames();
+        editor.Text = GetColumnText(7, data);
+        editor.Choices = data.CostCentreNames();
         return editor;
     default:
         return std::nullopt;

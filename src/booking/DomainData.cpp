@@ -1,12 +1,7 @@
 #include "booking/DomainData.h"
 
 #include "persist/Errors.h"
-#include "persist/InstallDir.h"
 #include "persist/Streams.h"
-
-std::unique_ptr<TzeScanList> Scans;
-std::unique_ptr<TzeProjektBuchungslist> Bookings;
-std::unique_ptr<TzePersonalScannerList> PersonalScanners;
 
 void RegisterDomainClasses()
 {
@@ -45,23 +40,21 @@ std::unique_ptr<TzePersonalScannerList> ReadPersonalScannerFile(const std::files
     return reader.ReadObjectAs<TzePersonalScannerList>();
 }
 
-void LoadScanList(const std::filesystem::path& path)
+TScanListContent LoadScanList(const std::filesystem::path& file)
 {
-    std::filesystem::path file = FileExists(path) ? path : InstallationFile(ScanListFileName);
     TScanListContent content;
     if (FileExists(file))
         content = ReadScanListFile(file);
-    // A file that holds no list (class ID 0) gives an empty one.
-    Scans = content.Scans ? std::move(content.Scans) : std::make_unique<TzeScanList>();
-    Bookings =
-        content.Bookings ? std::move(content.Bookings) : std::make_unique<TzeProjektBuchungslist>();
+    if (!content.Scans)
+        content.Scans = std::make_unique<TzeScanList>();
+    if (!content.Bookings)
+        content.Bookings = std::make_unique<TzeProjektBuchungslist>();
+    return content;
 }
 
-void SaveScanList(const std::filesystem::path& path, const IClock& clock)
+void SaveScanList(const std::filesystem::path& file, TzeScanList& scans,
+                  TzeProjektBuchungslist& bookings, const IClock& clock)
 {
-    std::filesystem::path file = path.empty() ? InstallationFile(ScanListFileName) : path;
-    if (!Scans && !Bookings)
-        return;
     if (FileExists(file)) {
         std::filesystem::path folder =
             file.parent_path() / "Archiv" / FormatDateTime("yyyy-mm-dd_hh-nn-ss", clock.Now());
@@ -71,28 +64,26 @@ void SaveScanList(const std::filesystem::path& path, const IClock& clock)
     TReplacingFileStream stream(file);
     {
         TNoxWriteReader writer(stream);
-        writer.WriteObject(Scans.get());
-        writer.WriteObject(Bookings.get());
+        writer.WriteObject(&scans);
+        writer.WriteObject(&bookings);
     }
     stream.Commit();
 }
 
-void LoadPersonalScanners(const std::filesystem::path& path)
+std::unique_ptr<TzePersonalScannerList> LoadPersonalScanners(const std::filesystem::path& file)
 {
-    std::filesystem::path file = path.empty() ? InstallationFile(PersonalScannerFileName) : path;
     std::unique_ptr<TzePersonalScannerList> list;
     if (FileExists(file))
         list = ReadPersonalScannerFile(file);
-    PersonalScanners = list ? std::move(list) : std::make_unique<TzePersonalScannerList>();
+    return list ? std::move(list) : std::make_unique<TzePersonalScannerList>();
 }
 
-void SavePersonalScanners(const std::filesystem::path& path)
+void SavePersonalScanners(const std::filesystem::path& file, TzePersonalScannerList& list)
 {
-    std::filesystem::path file = path.empty() ? InstallationFile(PersonalScannerFileName) : path;
     TReplacingFileStream stream(file);
     {
         TNoxWriteReader writer(stream);
-        writer.WriteObject(PersonalScanners.get());
+        writer.WriteObject(&list);
     }
     stream.Commit();
 }

@@ -9,12 +9,6 @@
 #include <filesystem>
 #include <memory>
 
-// The domain's process-wide lists. They exist from LoadScanList /
-// LoadPersonalScanners to the end of the process.
-extern std::unique_ptr<TzeScanList> Scans;
-extern std::unique_ptr<TzeProjektBuchungslist> Bookings;
-extern std::unique_ptr<TzePersonalScannerList> PersonalScanners;
-
 // Registers the stream classes of the domain, in the order the files have
 // always been read with. Runs before the first file is read.
 void RegisterDomainClasses();
@@ -22,25 +16,26 @@ void RegisterDomainClasses();
 inline constexpr const char* ScanListFileName = "Scanlist.bin";
 inline constexpr const char* PersonalScannerFileName = "PersScanner.bin";
 
-// Loads Scans and Bookings from the file (an empty path, or one naming no
-// existing file, means Scanlist.bin of the installation directory). Without
-// a file both lists start empty. A damaged file raises the stream's error
-// and leaves the lists as they were.
-void LoadScanList(const std::filesystem::path& path = {});
-// Copies the existing file to Archiv/<YYYY-MM-DD_HH-NN-SS>/ beside it, then
-// replaces it with Scans and Bookings. The file is written to a temporary
-// file first: a failure leaves the previous file intact and raises.
-void SaveScanList(const std::filesystem::path& path = {}, const IClock& clock = SystemClock());
-
-void LoadPersonalScanners(const std::filesystem::path& path = {});
-void SavePersonalScanners(const std::filesystem::path& path = {});
-
-// The two objects of a scan list file, read without touching the globals
-// (the file check of the command-line tool uses it too).
+// Scanlist.bin: the scan list and the booking list, in this order. Both
+// loaders answer lists that always exist: without a file (or for a file
+// holding no list, class ID 0) they are empty. A damaged file raises the
+// stream's error.
 struct TScanListContent
 {
     std::unique_ptr<TzeScanList> Scans;
     std::unique_ptr<TzeProjektBuchungslist> Bookings;
 };
+TScanListContent LoadScanList(const std::filesystem::path& file);
+// Copies the existing file to Archiv/<YYYY-MM-DD_HH-NN-SS>/ beside it, then
+// replaces it with the two lists. The file is written to a temporary file
+// first: a failure leaves the previous file intact and raises.
+void SaveScanList(const std::filesystem::path& file, TzeScanList& scans,
+                  TzeProjektBuchungslist& bookings, const IClock& clock = SystemClock());
+
+std::unique_ptr<TzePersonalScannerList> LoadPersonalScanners(const std::filesystem::path& file);
+void SavePersonalScanners(const std::filesystem::path& file, TzePersonalScannerList& list);
+
+// The objects of the files as they stand, without replacing absent lists
+// (the file check of the command-line tool reports what is there).
 TScanListContent ReadScanListFile(const std::filesystem::path& path);
 std::unique_ptr<TzePersonalScannerList> ReadPersonalScannerFile(const std::filesystem::path& path);

@@ -5,10 +5,6 @@
 NOX_DEFINE_CLASS(TKst, TNoxPersistent)
 NOX_DEFINE_CLASS(TKstList, TNoxPersistent)
 
-std::unique_ptr<TPersonalList> PersonalList;
-std::unique_ptr<TKstList> KostenstellenList;
-std::unique_ptr<TKstList> KostenartenList;
-
 std::string TKst::Nr4() const
 {
     std::string nr = Nr;
@@ -73,17 +69,26 @@ int TPersonalList::IndexOfPersonalNr(int32_t nr) const
     return -1;
 }
 
-int IndexOfPersonalName(const std::string& text)
+TzeMasterData::TzeMasterData()
+    : PersonalList(std::make_unique<TPersonalList>()),
+      KostenstellenList(std::make_unique<TKstList>()), KostenartenList(std::make_unique<TKstList>())
+{}
+
+TzeMasterData::~TzeMasterData() = default;
+TzeMasterData::TzeMasterData(TzeMasterData&&) noexcept = default;
+TzeMasterData& TzeMasterData::operator=(TzeMasterData&&) noexcept = default;
+
+int TzeMasterData::IndexOfPersonalName(const std::string& text) const
 {
-    return PersonalList ? PersonalList->IndexOfPersonalName(text) : -1;
+    return PersonalList->IndexOfPersonalName(text);
 }
 
-int IndexOfPersonalNr(int32_t nr)
+int TzeMasterData::IndexOfPersonalNr(int32_t nr) const
 {
-    return PersonalList ? PersonalList->IndexOfPersonalNr(nr) : -1;
+    return PersonalList->IndexOfPersonalNr(nr);
 }
 
-std::string PersonalName(int32_t nr)
+std::string TzeMasterData::PersonalName(int32_t nr) const
 {
     if (nr < 0)
         return "undefiniert";
@@ -91,17 +96,36 @@ std::string PersonalName(int32_t nr)
     return index >= 0 ? PersonalList->Entries[static_cast<size_t>(index)].Name : std::to_string(nr);
 }
 
-int32_t PersonalNrOfName(const std::string& name, int32_t fallback)
+int32_t TzeMasterData::PersonalNrOfName(const std::string& name, int32_t fallback) const
 {
     int index = IndexOfPersonalName(name);
     return index >= 0 ? PersonalList->Entries[static_cast<size_t>(index)].Nr : fallback;
 }
 
-std::vector<std::string> PersonalNames()
+std::vector<std::string> TzeMasterData::PersonalNames() const
 {
     std::vector<std::string> names;
-    if (PersonalList)
-        for (const auto& e : PersonalList->Entries)
-            names.push_back(e.Name);
+    names.reserve(PersonalList->Entries.size());
+    for (const auto& e : PersonalList->Entries)
+        names.push_back(e.Name);
     return names;
+}
+
+// Taken from the list itself: splitting AllBez would lose a single empty name.
+std::vector<std::string> TzeMasterData::CostCentreNames() const
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < KostenstellenList->Count(); ++i)
+        names.push_back(KostenstellenList->Item(i)->Bez);
+    return names;
+}
+
+std::string TzeMasterData::CostTypeText(const std::string& field) const
+{
+    for (int i = 0; i < KostenartenList->Count(); ++i)
+        if (KostenartenList->Item(i)->Nr3() == field)
+            return KostenartenList->Item(i)->Bez;
+    if (TKst* kst = KostenartenList->FindByNr(field))
+        return kst->Bez;
+    return field;
 }

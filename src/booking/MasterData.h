@@ -61,19 +61,34 @@ public:
     int IndexOfPersonalNr(int32_t nr) const;
 };
 
-// The process-wide master data, replaced as a whole on every reload. Absent
-// lists count as empty.
-extern std::unique_ptr<TPersonalList> PersonalList;
-extern std::unique_ptr<TKstList> KostenstellenList;
-extern std::unique_ptr<TKstList> KostenartenList;
+// The ERP master data of a session: employees, cost centres and cost types,
+// replaced as a whole on every reload. The lists always exist (empty until
+// loaded), so the lookups need no null checks.
+struct TzeMasterData
+{
+    TzeMasterData();
+    ~TzeMasterData();
+    TzeMasterData(TzeMasterData&&) noexcept;
+    TzeMasterData& operator=(TzeMasterData&&) noexcept;
 
-int IndexOfPersonalName(const std::string& text);
-int IndexOfPersonalNr(int32_t nr);
-// "undefiniert" for a negative number; else the first name with that
-// number, or the number in decimal when there is none.
-std::string PersonalName(int32_t nr);
-// The personnel number of the first employee of that name (letter case
-// ignored); fallback when there is none.
-int32_t PersonalNrOfName(const std::string& name, int32_t fallback);
-// The names of PersonalList in list order.
-std::vector<std::string> PersonalNames();
+    std::unique_ptr<TPersonalList> PersonalList;
+    std::unique_ptr<TKstList> KostenstellenList;
+    std::unique_ptr<TKstList> KostenartenList;
+
+    int IndexOfPersonalName(const std::string& text) const;
+    int IndexOfPersonalNr(int32_t nr) const;
+    // "undefiniert" for a negative number; else the first name with that
+    // number, or the number in decimal when there is none.
+    std::string PersonalName(int32_t nr) const;
+    // The personnel number of the first employee of that name (letter case
+    // ignored); fallback when there is none.
+    int32_t PersonalNrOfName(const std::string& name, int32_t fallback) const;
+    // The names of PersonalList in list order.
+    std::vector<std::string> PersonalNames() const;
+    // The names of all cost centres in list order.
+    std::vector<std::string> CostCentreNames() const;
+    // The name of a cost type field of a project code: the entry whose
+    // three-digit number is the field (the form the manual scan terminal
+    // writes), else the one with exactly that number, else the field itself.
+    std::string CostTypeText(const std::string& field) const;
+};

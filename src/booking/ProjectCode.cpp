@@ -1,6 +1,5 @@
 #include "booking/ProjectCode.h"
 
-#include "booking/Settings.h"
 #include "persist/Errors.h"
 #include "persist/Text.h"
 
@@ -118,11 +117,6 @@ std::string CheckProject(const std::string& code, const std::string& format)
         if (!IsDigit(c))
             return "ungültige Jahresangabe in der Projektnummer";
     return {};
-}
-
-std::string CheckProject(const std::string& code)
-{
-    return CheckProject(code, GlobalSettings().ProjectNumberFormat);
 }
 
 TProjectCodeParts SplitProjectCodeFields(const std::string& code)

@@ -4,12 +4,10 @@
 
 // Project codes: a kind letter ('P' project, 'A' order, 'E' end), the main
 // part laid out by the project number format (default "nnnn/jj"), up to
-// three '#' fields and an optional '$' wage type. The format is passed in;
-// the overloads without it read the process's settings at each call.
+// three '#' fields and an optional '$' wage type. The format is passed in.
 
 // Empty when the code is acceptable, else the message to show.
 std::string CheckProject(const std::string& code, const std::string& format);
-std::string CheckProject(const std::string& code);
 
 struct TProjectCodeParts
 {

@@ -55,9 +55,3 @@ struct TzeSettings
         int KarenzzeitStop = 5;
     } RoundFirstAndLast;
 };
-
-// The process's settings, loaded once at start by the main window or the
-// command-line tool. Code that can take the settings as a parameter does;
-// the records' column texts (asked by the views with the column alone) and
-// the terminals read them here.
-TzeSettings& GlobalSettings();

@@ -33,12 +33,12 @@ void TzeAbstractBase::DeleteItem(const TNoxPersistent* entry)
     DeleteAt(IndexOf(entry));
 }
 
-std::optional<TColumnEditor> TzeBase::CreateColumnEditor(int) const
+std::optional<TColumnEditor> TzeBase::CreateColumnEditor(int, const TzeMasterData&) const
 {
     return std::nullopt;
 }
 
-std::string TzeBase::GetColumnText(int) const
+std::string TzeBase::GetColumnText(int, const TzeMasterData&) const
 {
     return {};
 }

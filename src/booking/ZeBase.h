@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct TzeMasterData;
+
 // What a view's in-place editor for one cell is to be. The core describes
 // it; the GUI builds the widget.
 struct TColumnEditor
@@ -34,10 +36,13 @@ public:
     void Load(TNoxWriteReader& reader) override;
     void Store(TNoxWriteReader& writer) override;
 
-    // The editor of a view's column, or none.
-    virtual std::optional<TColumnEditor> CreateColumnEditor(int column) const = 0;
-    // The text shown in a view's column; column -1 is answered like 0.
-    virtual std::string GetColumnText(int column) const = 0;
+    // The editor of a view's column, or none. The master data give the
+    // names the drop-down lists offer.
+    virtual std::optional<TColumnEditor> CreateColumnEditor(int column,
+                                                            const TzeMasterData& data) const = 0;
+    // The text shown in a view's column; column -1 is answered like 0. The
+    // master data turn numbers into names.
+    virtual std::string GetColumnText(int column, const TzeMasterData& data) const = 0;
 
     // Removes and destroys the entry at index or the given entry; nothing
     // when it is not in the list.
@@ -54,8 +59,9 @@ class TzeBase : public TzeAbstractBase
 {
     NOX_DECLARE_CLASS()
 public:
-    std::optional<TColumnEditor> CreateColumnEditor(int column) const override;
-    std::string GetColumnText(int column) const override;
+    std::optional<TColumnEditor> CreateColumnEditor(int column,
+                                                    const TzeMasterData& data) const override;
+    std::string GetColumnText(int column, const TzeMasterData& data) const override;
 };
 
 // A list of TzeBase descendants of one class, with typed access.

@@ -14,8 +14,9 @@ public:
 
     void Load(TNoxWriteReader& reader) override;
     void Store(TNoxWriteReader& writer) override;
-    std::optional<TColumnEditor> CreateColumnEditor(int column) const override;
-    std::string GetColumnText(int column) const override;
+    std::optional<TColumnEditor> CreateColumnEditor(int column,
+                                                    const TzeMasterData& data) const override;
+    std::string GetColumnText(int column, const TzeMasterData& data) const override;
 
     void SetScannerId(const std::string& id) { ScannerId = id; }
     void SetEmployee(int32_t employee) { Employee = employee; }

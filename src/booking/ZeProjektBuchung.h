@@ -18,8 +18,9 @@ public:
 
     void Load(TNoxWriteReader& reader) override;
     void Store(TNoxWriteReader& writer) override;
-    std::optional<TColumnEditor> CreateColumnEditor(int column) const override;
-    std::string GetColumnText(int column) const override;
+    std::optional<TColumnEditor> CreateColumnEditor(int column,
+                                                    const TzeMasterData& data) const override;
+    std::string GetColumnText(int column, const TzeMasterData& data) const override;
 
     // No employee, project, begin or end: never exported, shown as an error.
     bool IsIncomplete() const;

@@ -13,7 +13,7 @@ public:
 
     void Load(TNoxWriteReader& reader) override;
     void Store(TNoxWriteReader& writer) override;
-    std::string GetColumnText(int column) const override;
+    std::string GetColumnText(int column, const TzeMasterData& data) const override;
 
     std::string ScannerId;
     std::string CodeType;

@@ -5,7 +5,6 @@
 #include "booking/Export.h"
 #include "booking/MasterData.h"
 #include "booking/RunMode.h"
-#include "booking/Settings.h"
 #include "booking/SettingsFile.h"
 #include "ctl/ConsoleDialogs.h"
 #include "ctl/TableOutput.h"
@@ -14,11 +13,17 @@
 #include "erp/VordaData.h"
 #include "erp/VordaDocs.h"
 #include "erp/VordaLoader.h"
+#include "models/BookingTableModel.h"
+#include "models/PersonalScannerTableModel.h"
+#include "models/ScanTableModel.h"
 #include "persist/Errors.h"
 #include "persist/InstallDir.h"
 #include "persist/Log.h"
+#include "persist/Text.h"
 #include "scanner/ScannerReadout.h"
+#include "session/Session.h"
 
+#include <QDateTime>
 #include <QJsonValue>
 
 #include <cstdio>
@@ -47,7 +52,6 @@ struct TContext
     fs::path Dir;
     TOptions Options;
     TConsoleDialogs Ui{false};
-    TzeSettings Settings;
     const IClock& Clock = SystemClock();
 };
 
@@ -67,19 +71,18 @@ struct TCommand
     std::exit(ctlUsage);
 }
 
-// Quarnel.ini as it stands; the tool neither takes over older files nor
+// The start-up every command shares with the main window. The tool reads
+// Quarnel.ini as it stands: it neither takes an older INI file over nor
 // rewrites the settings.
-void ReadSettings(TContext& ctx)
+TzeSession::TStartOptions StartOptions(bool takeLock, bool masterData,
+                                       TzeSession::TDocumentLoad documents)
 {
-    if (fs::exists(ctx.Dir / SettingsFileName))
-        LoadSettings(ctx.Settings, ctx.Dir, ctx.Ui);
-    GlobalSettings() = ctx.Settings;
-}
-
-void LoadMasterData(TContext& ctx)
-{
-    LoadVordaData(ctx.Settings.VordaDataPath, ctx.Settings.ProjectNumberFormat, nullptr, ctx.Ui,
-                  ctx.Dir);
+    TzeSession::TStartOptions options;
+    options.TakeOverOldSettings = false;
+    options.TakeLock = takeLock;
+    options.LoadMasterData = masterData;
+    options.Documents = documents;
+    return options;
 }
 
 TScannerWalkOptions WalkOptions()
@@ -90,51 +93,48 @@ TScannerWalkOptions WalkOptions()
     return options;
 }
 
-void Rebuild()
+void Rebuild(TzeSession& session)
 {
-    Bookings->RebuildFromScans(*Scans, *PersonalScanners);
+    session.ChangeBookings([&](TzeProjektBuchungslist& bookings) {
+        bookings.RebuildFromScans(session.Scans(), session.PersonalScanners());
+    });
 }
 
-// Runs a command that changes the lists: takes the data-file lock as the
-// main window's normal run mode does, loads the lists, runs the command,
-// then releases the lock and saves the lists as the main window's close
-// does. A held lock changes nothing. When the lists cannot be loaded (a
-// damaged file) nothing is saved, so the file is never overwritten; the
-// lock is released in every case.
-int WithLockedLists(TContext& ctx, const std::function<int()>& command)
+// Runs a command that changes the lists in a session of the normal run
+// mode, as the main window does: start-up with the data-file lock, the
+// command, then the shutdown that releases the lock and saves the lists. A
+// held lock changes nothing. When the lists cannot be loaded (a damaged
+// file) nothing is saved, so the file is never overwritten, and the lock
+// is released. What was read from scanners or taken from exchange files is
+// only in memory: it is saved even after a later error of the command.
+int WithLockedLists(TContext& ctx, bool masterData, const std::function<int(TzeSession&)>& command)
 {
-    if (DetermineRunMode({}, ctx.Dir) == rmReadOnly) {
+    TzeSession session(ctx.Dir, ctx.Ui, ctx.Clock);
+    try {
+        session.StartUp(StartOptions(true, masterData, TzeSession::TDocumentLoad::None));
+    } catch (const std::exception& e) {
+        ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
+        return ctlError;
+    }
+    if (session.RunMode() == rmReadOnly) {
         std::fprintf(stderr, "%s\n", LockHeldText);
         return ctlLocked;
     }
     int rc = ctlOk;
-    bool loaded = false;
     try {
-        ReadSettings(ctx);
-        LoadScanList();
-        LoadPersonalScanners();
-        loaded = true;
-        rc = command();
+        rc = command(session);
     } catch (const std::exception& e) {
         ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
         rc = ctlError;
     }
+    TzeSession::TShutdownOptions shutdown;
+    shutdown.SaveSettings = false;
+    shutdown.SaveLists = !ctx.Ui.Declined();
     try {
-        ReleaseDataFileLock(ctx.Dir);
+        session.ShutDown(shutdown);
     } catch (const std::exception& e) {
         ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
         rc = ctlError;
-    }
-    // What was read from scanners or taken from exchange files is only in
-    // memory now: it is saved even after a later error.
-    if (loaded && !ctx.Ui.Declined()) {
-        try {
-            SaveScanList();
-            SavePersonalScanners();
-        } catch (const std::exception& e) {
-            ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
-            rc = ctlError;
-        }
     }
     if (ctx.Ui.Declined()) {
         std::fprintf(stderr, "%s\n", DeclinedText);
@@ -143,24 +143,28 @@ int WithLockedLists(TContext& ctx, const std::function<int()>& command)
     return rc;
 }
 
-void PrintCounts()
+void PrintCounts(const TzeSession& session)
 {
     int current = 0, archived = 0;
-    for (int i = 0; i < Bookings->Count(); ++i)
-        ++((*Bookings)[i]->ExportedAt == 0 ? current : archived);
-    std::printf("Scans: %d, Projektbuchungen: %d, Archiv: %d\n", Scans->Count(), current, archived);
+    for (int i = 0; i < session.Bookings().Count(); ++i)
+        ++(session.Bookings()[i]->ExportedAt == 0 ? current : archived);
+    std::printf("Scans: %d, Projektbuchungen: %d, Archiv: %d\n", session.Scans().Count(), current,
+                archived);
 }
 
 int CmdReadScanners(TContext& ctx)
 {
     ApplyDemoEnvironment(ctx.Dir);
-    return WithLockedLists(ctx, [&] {
-        bool ok = ReadScanners(*Scans, ctx.Ui, ctx.Clock, WalkOptions());
-        ReadManualBookings(ctx.Dir, *Bookings, ctx.Ui);
-        ReadAutoScanFiles(ctx.Dir, *Scans, ctx.Ui);
+    return WithLockedLists(ctx, false, [&](TzeSession& session) {
+        bool ok = false;
+        session.ChangeScansAndBookings([&](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
+            ok = ReadScanners(scans, ctx.Ui, ctx.Clock, WalkOptions());
+            ReadManualBookings(ctx.Dir, bookings, ctx.Ui);
+            ReadAutoScanFiles(ctx.Dir, scans, ctx.Ui);
+        });
         if (ok)
-            Rebuild();
-        PrintCounts();
+            Rebuild(session);
+        PrintCounts(session);
         return ctlOk;
     });
 }
@@ -187,37 +191,43 @@ int CmdSetScannerTime(TContext& ctx)
 
 int CmdPickup(TContext& ctx)
 {
-    return WithLockedLists(ctx, [&] {
-        if (PickUpExchangeFiles(ctx.Dir, *Scans, *Bookings, ctx.Ui))
-            Rebuild();
-        PrintCounts();
+    return WithLockedLists(ctx, false, [&](TzeSession& session) {
+        bool picked = false;
+        session.ChangeScansAndBookings([&](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
+            picked = PickUpExchangeFiles(ctx.Dir, scans, bookings, ctx.Ui);
+        });
+        if (picked)
+            Rebuild(session);
+        PrintCounts(session);
         return ctlOk;
     });
 }
 
 int CmdRebuild(TContext& ctx)
 {
-    return WithLockedLists(ctx, [&] {
-        Rebuild();
-        PrintCounts();
+    return WithLockedLists(ctx, false, [&](TzeSession& session) {
+        Rebuild(session);
+        PrintCounts(session);
         return ctlOk;
     });
 }
 
 int CmdReorganize(TContext& ctx)
 {
-    return WithLockedLists(ctx, [&] {
+    return WithLockedLists(ctx, false, [&](TzeSession& session) {
         if (ctx.Ui.Message(TMsgType::Warning,
                            "Achtung!\rDiese Funktion überschreibt manuell korrigierte "
                            "Zeiten!\rFortsetzen?",
                            TMsgButtons::YesNoCancel) != TMsgResult::Yes)
             return ctlError;
-        Bookings->DeleteWhere([](TNoxPersistent* entry, int) {
-            return static_cast<TzeProjektBuchung*>(entry)->ExportedAt == 0;
+        session.ChangeScansAndBookings([&](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
+            bookings.DeleteWhere([](TNoxPersistent* entry, int) {
+                return static_cast<TzeProjektBuchung*>(entry)->ExportedAt == 0;
+            });
+            scans.Resort();
         });
-        Scans->Resort();
-        Rebuild();
-        PrintCounts();
+        Rebuild(session);
+        PrintCounts(session);
         return ctlOk;
     });
 }
@@ -225,16 +235,17 @@ int CmdReorganize(TContext& ctx)
 int CmdExport(TContext& ctx)
 {
     fs::path file = ctx.Options.Positional.at(0);
-    return WithLockedLists(ctx, [&] {
-        LoadMasterData(ctx);
+    return WithLockedLists(ctx, true, [&](TzeSession& session) {
         TFileStream stream(file, TFileStream::TMode::Create);
         int lines = 0;
         try {
-            lines =
-                ExportTo(*Bookings, stream, ctx.Settings.ProjectNumberFormat, ctx.Settings,
-                         KostenstellenList.get(), ctx.Clock, [&](long long done, long long total) {
-                             ctx.Ui.Progress("Export", done, total);
-                         });
+            session.ChangeBookings([&](TzeProjektBuchungslist& bookings) {
+                lines = ExportTo(bookings, stream, session.Settings().ProjectNumberFormat,
+                                 session.Settings(), session.MasterData().KostenstellenList.get(),
+                                 ctx.Clock, [&](long long done, long long total) {
+                                     ctx.Ui.Progress("Export", done, total);
+                                 });
+            });
         } catch (...) {
             stream.Close();
             throw;
@@ -247,82 +258,33 @@ int CmdExport(TContext& ctx)
 
 // --- list ---
 
-QJsonValue IsoTime(TDateTime value)
+QJsonValue JsonValue(const QVariant& value)
 {
-    if (value == 0)
-        return QJsonValue(QJsonValue::Null);
-    return QString::fromStdString(FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", value));
-}
-
-TTable ScanTable(const TzeScanList& scans, bool all)
-{
-    TTable table;
-    table.Headers = {"Scanner", "Scantyp", "Zeit", "Scan", "Buchungstext"};
-    for (int i = 0; i < scans.Count(); ++i) {
-        const TzeScan* scan = scans[i];
-        if (!all && scan->CodeType != "Code 128")
-            continue;
-        TTable::TRow row;
-        for (int c = 0; c < 5; ++c)
-            row.Texts.push_back(scan->GetColumnText(c));
-        row.Raw = {{"ScannerId", QString::fromStdString(scan->ScannerId)},
-                   {"CodeType", QString::fromStdString(scan->CodeType)},
-                   {"ScanTime", IsoTime(scan->ScanTime)},
-                   {"Barcode", QString::fromStdString(scan->Barcode)},
-                   {"BookingText", QString::fromStdString(scan->BookingText)}};
-        table.Rows.push_back(std::move(row));
+    if (value.typeId() == QMetaType::QDateTime) {
+        QDateTime time = value.toDateTime();
+        if (!time.isValid())
+            return QJsonValue(QJsonValue::Null);
+        return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     }
-    return table;
+    return QJsonValue::fromVariant(value);
 }
 
-TTable BookingTable(const TzeProjektBuchungslist& bookings, bool archive, const TVordaDocList* docs,
-                    const std::string& format)
-{
-    // The columns in the order the views show them.
-    static const std::vector<std::pair<int, const char*>> current = {
-        {0, "Mitarbeiter"},  {1, "Projekt"},    {8, "Betreff"}, {9, "Kunde"},
-        {2, "Datum"},        {3, "Beginn"},     {4, "Ende"},    {6, "Buchungstext"},
-        {7, "Kostenstelle"}, {10, "Kostenart"}, {11, "Lohnart"}};
-    static const std::vector<std::pair<int, const char*>> archived = {
-        {0, "Mitarbeiter"}, {1, "Projekt"}, {2, "Datum"},
-        {3, "Beginn"},      {4, "Ende"},    {5, "exportiert am"}};
-    const auto& columns = archive ? archived : current;
-    TTable table;
-    for (const auto& [index, header] : columns)
-        table.Headers.push_back(header);
-    for (int i = 0; i < bookings.Count(); ++i) {
-        const TzeProjektBuchung* b = bookings[i];
-        if ((b->ExportedAt != 0) != archive)
-            continue;
-        TTable::TRow row;
-        for (const auto& [index, header] : columns)
-            row.Texts.push_back(BuchTreeGetText(b, index, docs, format));
-        row.Raw = {{"Employee", b->Employee},
-                   {"Project", QString::fromStdString(b->Project)},
-                   {"ScanBegin", IsoTime(b->ScanBegin)},
-                   {"Begin", IsoTime(b->Begin)},
-                   {"End", IsoTime(b->End)},
-                   {"ExportedAt", IsoTime(b->ExportedAt)},
-                   {"BookingText", QString::fromStdString(b->BookingText)},
-                   {"CostCentre", QString::fromStdString(b->CostCentre)},
-                   {"ScannerId", QString::fromStdString(b->ScannerId)},
-                   {"ManuallyValid", b->ManuallyValid},
-                   {"Incomplete", b->IsIncomplete()}};
-        table.Rows.push_back(std::move(row));
-    }
-    return table;
-}
-
-TTable PersonalScannerTable(const TzePersonalScannerList& list)
+// The rows of a model as the view shows them: the visible columns in
+// screen order with their headers and texts, plus the record's fields.
+TTable TableOfModel(const TRecordTableModel& model)
 {
     TTable table;
-    table.Headers = {"Scanner ID", "Mitarbeiter"};
-    for (int i = 0; i < list.Count(); ++i) {
-        const TzePersonalScanner* p = list[i];
-        TTable::TRow row;
-        row.Texts = {p->GetColumnText(0), p->GetColumnText(1)};
-        row.Raw = {{"ScannerId", QString::fromStdString(p->ScannerId)}, {"Employee", p->Employee}};
-        table.Rows.push_back(std::move(row));
+    const std::vector<int> columns = model.ViewColumnOrder();
+    for (int column : columns)
+        table.Headers.push_back(FromQ(model.headerData(column, Qt::Horizontal).toString()));
+    table.Rows.reserve(static_cast<size_t>(model.rowCount()));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        TTable::TRow line;
+        for (int column : columns)
+            line.Texts.push_back(FromQ(model.index(row, column).data().toString()));
+        for (const auto& [name, value] : model.RecordFields(row))
+            line.Raw.emplace_back(name, JsonValue(value));
+        table.Rows.push_back(std::move(line));
     }
     return table;
 }
@@ -335,27 +297,26 @@ int CmdList(TContext& ctx)
         UsageError("unbekanntes Format: " + ctx.Options.Format);
     if (what != "scans" && what != "bookings" && what != "archive" && what != "personal-scanners")
         UsageError("unbekannte Liste: " + what);
+    const bool bookings = what == "bookings" || what == "archive";
     try {
-        ReadSettings(ctx);
+        TzeSession session(ctx.Dir, ctx.Ui, ctx.Clock);
+        session.StartUp(StartOptions(false, what != "scans",
+                                     bookings ? TzeSession::TDocumentLoad::Now
+                                              : TzeSession::TDocumentLoad::None));
+        if (bookings && !session.DocumentsError().empty())
+            ctx.Ui.Message(TMsgType::Warning, session.DocumentsError(), TMsgButtons::Ok);
         TTable table;
-        if (what == "personal-scanners") {
-            LoadMasterData(ctx);
-            LoadPersonalScanners();
-            table = PersonalScannerTable(*PersonalScanners);
+        if (what == "scans") {
+            TScanTableModel model(session);
+            if (ctx.Options.All)
+                model.SetValidScansOnly(false);
+            table = TableOfModel(model);
+        } else if (what == "personal-scanners") {
+            table = TableOfModel(TPersonalScannerTableModel(session));
         } else {
-            LoadScanList();
-            if (what == "scans") {
-                table = ScanTable(*Scans, ctx.Options.All);
-            } else {
-                LoadMasterData(ctx);
-                TVordaDocsHolder docs;
-                std::string error = docs.LoadNow(ctx.Settings.VordaDataPath,
-                                                 ctx.Settings.ProjectNumberFormat, ctx.Dir);
-                if (!error.empty())
-                    ctx.Ui.Message(TMsgType::Warning, error, TMsgButtons::Ok);
-                table = BookingTable(*Bookings, what == "archive", docs.Docs(),
-                                     ctx.Settings.ProjectNumberFormat);
-            }
+            table = TableOfModel(TBookingTableModel(
+                session, what == "archive" ? TBookingTableModel::TView::Archive
+                                           : TBookingTableModel::TView::Current));
         }
         WriteTable(table, format, stdout);
     } catch (const std::exception& e) {
@@ -381,12 +342,14 @@ void CheckExchangeFile(TContext& ctx, const fs::path& file)
 int CmdCheck(TContext& ctx)
 {
     // Reports on standard output what loads, on standard error each problem.
+    TzeSettings settings;
     try {
-        if (fs::exists(ctx.Dir / SettingsFileName))
+        if (fs::exists(ctx.Dir / SettingsFileName)) {
             std::printf("%s: gelesen\n", SettingsFileName);
-        else
+            LoadSettings(settings, ctx.Dir, ctx.Ui);
+        } else {
             std::printf("%s: fehlt, es gelten die Voreinstellungen\n", SettingsFileName);
-        ReadSettings(ctx);
+        }
     } catch (const std::exception& e) {
         ctx.Ui.Message(TMsgType::Error, std::string(SettingsFileName) + ": " + e.what(),
                        TMsgButtons::Ok);
@@ -424,14 +387,14 @@ int CmdCheck(TContext& ctx)
         CheckExchangeFile(ctx, file);
 
     try {
-        LoadMasterData(ctx);
+        TzeMasterData data = LoadVordaData(settings.VordaDataPath, settings.ProjectNumberFormat,
+                                           nullptr, ctx.Ui, ctx.Dir);
         std::printf("ERP-Daten \"%s\": %d Mitarbeiter, %d Kostenstellen, %d Kostenarten\n",
-                    ctx.Settings.VordaDataPath.c_str(), PersonalList ? PersonalList->Count() : 0,
-                    KostenstellenList ? KostenstellenList->Count() : 0,
-                    KostenartenList ? KostenartenList->Count() : 0);
+                    settings.VordaDataPath.c_str(), data.PersonalList->Count(),
+                    data.KostenstellenList->Count(), data.KostenartenList->Count());
         TVordaDocsHolder docs;
         std::string error =
-            docs.LoadNow(ctx.Settings.VordaDataPath, ctx.Settings.ProjectNumberFormat, ctx.Dir);
+            docs.LoadNow(settings.VordaDataPath, settings.ProjectNumberFormat, ctx.Dir);
         if (!error.empty())
             ctx.Ui.Message(TMsgType::Error, error, TMsgButtons::Ok);
         else

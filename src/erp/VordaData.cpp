@@ -112,17 +112,17 @@ std::vector<std::string> ReadLatin1Lines(const std::string& bytes)
     return lines;
 }
 
-void LoadVordaData(const std::string& vordaDataPath, const std::string& projectNumberFormat,
-                   TVordaDocsHolder* docs, IUserDialogs& ui, const std::filesystem::path& baseDir)
+TzeMasterData LoadVordaData(const std::string& vordaDataPath,
+                            const std::string& projectNumberFormat, TVordaDocsHolder* docs,
+                            IUserDialogs& ui, const std::filesystem::path& baseDir)
 {
     std::filesystem::path base = baseDir.empty() ? InstallationDir() : baseDir;
     if (docs)
         docs->StartLoad(vordaDataPath, projectNumberFormat, base);
 
-    KostenstellenList.reset();
-    KostenartenList.reset();
-    KostenstellenList = ReadKostenstellen(vordaDataPath, base, ui);
-    KostenartenList = ReadKostenarten(vordaDataPath, base);
-    PersonalList.reset();
-    PersonalList = ReadPersonal(vordaDataPath, base, ui);
+    TzeMasterData data;
+    data.KostenstellenList = ReadKostenstellen(vordaDataPath, base, ui);
+    data.KostenartenList = ReadKostenarten(vordaDataPath, base);
+    data.PersonalList = ReadPersonal(vordaDataPath, base, ui);
+    return data;
 }

@@ -6,14 +6,13 @@
 
 class IUserDialogs;
 class TVordaDocsHolder;
+struct TzeMasterData;
 
 // Loads the ERP master data from the ERP data directory text (the settings'
 // VordaDataPath as the path field shows it) on the calling thread:
 // FIBU\KST.DBF into KostenstellenList, DATEN\KostenArten.Itm into
-// KostenartenList and ADRESSEN\PERSONAL.DBF into PersonalList, each list
-// replaced as a whole. Before that it starts the background document loader
-// of docs (when given) with the same directory text and
-// projectNumberFormat.
+// KostenartenList and ADRESSEN\PERSONAL.DBF into PersonalList. Before that it starts the background
+// document loader of docs (when given) with the same directory text and projectNumberFormat.
 //
 // A missing KST.DBF or PERSONAL.DBF is reported as "Kann Datei %s nicht
 // finden!" through ui and leaves that list empty; a table that exists but
@@ -21,9 +20,9 @@ class TVordaDocsHolder;
 // A PERSONAL.DBF record whose NR is no integer is logged and left out.
 // A relative directory text is taken relative to baseDir (empty: the
 // installation directory).
-void LoadVordaData(const std::string& vordaDataPath, const std::string& projectNumberFormat,
-                   TVordaDocsHolder* docs, IUserDialogs& ui,
-                   const std::filesystem::path& baseDir = {});
+TzeMasterData LoadVordaData(const std::string& vordaDataPath,
+                            const std::string& projectNumberFormat, TVordaDocsHolder* docs,
+                            IUserDialogs& ui, const std::filesystem::path& baseDir = {});
 
 // The lines of a text file as TStrings-style reading yields them: CR LF, LF
 // and CR each end a line; a line end at the end of the file adds no empty

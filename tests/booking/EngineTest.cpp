@@ -477,29 +477,22 @@ TEST(BadgeNumber, OnlyDecimalDigitsUpToTheDollar)
 TEST_F(EngineTest, ShortenedBadgeIsSaved)
 {
     RegisterDomainClasses();
-    Scans = std::make_unique<TzeScanList>();
-    Bookings = std::make_unique<TzeProjektBuchungslist>();
-    PersonalScanners = std::make_unique<TzePersonalScannerList>();
-    Scans->AddScan("S1", "M1001$05", "Code 128", At(6, 7, 0), "");
-    Scans->AddScan("S1", "P1234/15", "Code 128", At(6, 7, 5), "");
-    Scans->AddScan("S1", "E", "Code 128", At(6, 9, 0), "");
-    Bookings->RebuildFromScans(*Scans, *PersonalScanners);
-    std::vector<TBookingRow> before = RowsOf(*Bookings);
+    TzeScanList scans;
+    TzeProjektBuchungslist bookings;
+    TzePersonalScannerList personalScanners;
+    scans.AddScan("S1", "M1001$05", "Code 128", At(6, 7, 0), "");
+    scans.AddScan("S1", "P1234/15", "Code 128", At(6, 7, 5), "");
+    scans.AddScan("S1", "E", "Code 128", At(6, 9, 0), "");
+    bookings.RebuildFromScans(scans, personalScanners);
+    std::vector<TBookingRow> before = RowsOf(bookings);
 
-    SaveScanList(FDir / "Scanlist.bin");
-    Scans.reset();
-    Bookings.reset();
-    LoadScanList(FDir / "Scanlist.bin");
-    ASSERT_TRUE(Scans && Bookings);
-    ASSERT_EQ(Scans->Count(), 3);
-    EXPECT_EQ((*Scans)[0]->Barcode, "M1001");
-    EXPECT_EQ(RowsOf(*Bookings), before);
+    SaveScanList(FDir / "Scanlist.bin", scans, bookings);
+    TScanListContent loaded = LoadScanList(FDir / "Scanlist.bin");
+    ASSERT_EQ(loaded.Scans->Count(), 3);
+    EXPECT_EQ((*loaded.Scans)[0]->Barcode, "M1001");
+    EXPECT_EQ(RowsOf(*loaded.Bookings), before);
     ASSERT_EQ(before.size(), 1u);
     EXPECT_EQ(before[0].Project, "P1234/15$05");
-
-    Scans.reset();
-    Bookings.reset();
-    PersonalScanners.reset();
 }
 
 } // namespace

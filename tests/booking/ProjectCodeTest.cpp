@@ -1,6 +1,5 @@
 #include "booking/ProjectCode.h"
 
-#include "booking/Settings.h"
 #include "persist/Errors.h"
 
 #include <gtest/gtest.h>
@@ -60,16 +59,6 @@ TEST(CheckProject, MessagesByFormat)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckProject(c.Code, c.Format), c.Expected) << c.Code << " with " << c.Format;
-}
-
-TEST(CheckProject, ReadsTheFormatOfTheSettings)
-{
-    const std::string saved = GlobalSettings().ProjectNumberFormat;
-    GlobalSettings().ProjectNumberFormat = "nnn/jj";
-    EXPECT_EQ(CheckProject("P1234/15"), BadYear);
-    GlobalSettings().ProjectNumberFormat = "nnnn/jj";
-    EXPECT_EQ(CheckProject("P1234/15"), "");
-    GlobalSettings().ProjectNumberFormat = saved;
 }
 
 TEST(SplitProjectCode, Parts)

@@ -516,45 +516,46 @@ protected:
         Scans->AddScan("12A0B00FF", "P1234/15", "Code 128", Monday + 0.3, "");
         Bookings->AddBooking(1001, "12A0B00FF", "P1234/15", Monday + 0.3, Monday + 0.3, 0, "", "");
     }
-    void TearDown() override
-    {
-        Scans.reset();
-        Bookings.reset();
-        PersonalScanners.reset();
-    }
+    void Save(const IClock& clock = SystemClock()) { SaveScanList(File, *Scans, *Bookings, clock); }
     TTempDir Dir;
+    std::filesystem::path File = Dir / "Scanlist.bin";
+    std::unique_ptr<TzeScanList> Scans;
+    std::unique_ptr<TzeProjektBuchungslist> Bookings;
 };
 
 TEST_F(DomainFilesTest, ScanListRoundTripsAndArchivesTheOldFile)
 {
     TFixedClock clock(EncodeDateTime(2014, 10, 6, 17, 45, 3));
-    SaveScanList({}, clock);
-    std::string first = ReadFileBytes(Dir / "Scanlist.bin");
+    Save(clock);
+    std::string first = ReadFileBytes(File);
     EXPECT_FALSE(std::filesystem::exists(Dir / "Archiv")); // nothing to copy yet
 
-    LoadScanList();
-    ASSERT_EQ(Scans->Count(), 2);
-    ASSERT_EQ(Bookings->Count(), 1);
-    SaveScanList({}, clock);
-    EXPECT_EQ(ReadFileBytes(Dir / "Scanlist.bin"), first); // unchanged lists, same bytes
+    TScanListContent loaded = LoadScanList(File);
+    ASSERT_EQ(loaded.Scans->Count(), 2);
+    ASSERT_EQ(loaded.Bookings->Count(), 1);
+    SaveScanList(File, *loaded.Scans, *loaded.Bookings, clock);
+    EXPECT_EQ(ReadFileBytes(File), first); // unchanged lists, same bytes
     EXPECT_EQ(ReadFileBytes(Dir / "Archiv" / "2014-10-06_17-45-03" / "Scanlist.bin"), first);
 
     // A second save in the same second replaces the copy.
     Scans->AddScan("12A0B00FF", "E", "Code 128", Monday + 0.6, "");
-    SaveScanList({}, clock);
-    std::string second = ReadFileBytes(Dir / "Scanlist.bin");
+    Save(clock);
+    std::string second = ReadFileBytes(File);
     Scans->AddScan("12A0B00FF", "E", "Code 128", Monday + 0.7, "");
-    SaveScanList({}, clock);
+    Save(clock);
     EXPECT_EQ(ReadFileBytes(Dir / "Archiv" / "2014-10-06_17-45-03" / "Scanlist.bin"), second);
 }
 
 TEST_F(DomainFilesTest, FailedSaveLeavesThePreviousFile)
 {
-    SaveScanList();
-    std::string before = ReadFileBytes(Dir / "Scanlist.bin");
-    Bookings.reset(); // writing the second object fails midway
-    EXPECT_THROW(SaveScanList(), EStreamError);
-    EXPECT_EQ(ReadFileBytes(Dir / "Scanlist.bin"), before);
+    Save();
+    std::string before = ReadFileBytes(File);
+    // Writing the second object fails midway: its list holds an absent entry.
+    TzeProjektBuchungslist broken;
+    broken.SetOwnsEntries(false);
+    broken.AddReference(nullptr);
+    EXPECT_THROW(SaveScanList(File, *Scans, broken), EStreamError);
+    EXPECT_EQ(ReadFileBytes(File), before);
     for (auto& entry : std::filesystem::directory_iterator(Dir.Path()))
         EXPECT_TRUE(entry.path().filename() == "Scanlist.bin" ||
                     entry.path().filename() == "Archiv")
@@ -563,29 +564,27 @@ TEST_F(DomainFilesTest, FailedSaveLeavesThePreviousFile)
 
 TEST_F(DomainFilesTest, MissingAndDamagedFiles)
 {
-    LoadScanList(Dir / "nowhere.bin"); // falls back to the installation's file: none
-    EXPECT_EQ(Scans->Count(), 0);
-    EXPECT_EQ(Bookings->Count(), 0);
-    LoadPersonalScanners();
-    ASSERT_TRUE(PersonalScanners);
-    EXPECT_EQ(PersonalScanners->Count(), 0);
+    TScanListContent none = LoadScanList(Dir / "nowhere.bin");
+    ASSERT_TRUE(none.Scans && none.Bookings);
+    EXPECT_EQ(none.Scans->Count(), 0);
+    EXPECT_EQ(none.Bookings->Count(), 0);
+    std::unique_ptr<TzePersonalScannerList> scanners =
+        LoadPersonalScanners(Dir / "PersScanner.bin");
+    ASSERT_TRUE(scanners);
+    EXPECT_EQ(scanners->Count(), 0);
 
-    PersonalScanners->Add(std::make_unique<TzePersonalScanner>("123", 12));
-    SavePersonalScanners();
+    scanners->Add(std::make_unique<TzePersonalScanner>("123", 12));
+    SavePersonalScanners(Dir / "PersScanner.bin", *scanners);
     EXPECT_EQ(ReadFileBytes(Dir / "PersScanner.bin").size(), 37u);
-    PersonalScanners.reset();
-    LoadPersonalScanners();
-    EXPECT_EQ(PersonalScanners->Item(0)->Employee, 12);
+    EXPECT_EQ(LoadPersonalScanners(Dir / "PersScanner.bin")->Item(0)->Employee, 12);
 
-    // A truncated scan list fails and leaves the lists in memory alone.
-    SetUp();
-    SaveScanList();
-    std::string bytes = ReadFileBytes(Dir / "Scanlist.bin");
-    WriteFileBytes(Dir / "Scanlist.bin", bytes.substr(0, bytes.size() - 3));
+    // A truncated scan list fails.
+    Save();
+    std::string bytes = ReadFileBytes(File);
+    WriteFileBytes(File, bytes.substr(0, bytes.size() - 3));
     testing::internal::CaptureStdout();
-    EXPECT_THROW(LoadScanList(), EReadError);
+    EXPECT_THROW(LoadScanList(File), EReadError);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Scans->Count(), 2);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "ErpTestSupport.h"
 #include "booking/DomainData.h"
 #include "booking/MasterData.h"
-#include "booking/Settings.h"
 #include "erp/BookingTexts.h"
 #include "erp/VordaDocs.h"
 
@@ -16,20 +15,27 @@ class ColumnTextsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        PersonalList = std::make_unique<TPersonalList>();
-        PersonalList->Entries = {{"Anna Müller", 1}, {"Bernd", 2}, {"Zweite Eins", 1}};
-        KostenstellenList = std::make_unique<TKstList>();
-        KostenstellenList->Append("100", "Werkstatt");
-        KostenstellenList->Append("200", "");
-        KostenstellenList->Append("300", "Büro");
+        Data.PersonalList = std::make_unique<TPersonalList>();
+        Data.PersonalList->Entries = {{"Anna Müller", 1}, {"Bernd", 2}, {"Zweite Eins", 1}};
+        Data.KostenstellenList = std::make_unique<TKstList>();
+        Data.KostenstellenList->Append("100", "Werkstatt");
+        Data.KostenstellenList->Append("200", "");
+        Data.KostenstellenList->Append("300", "Büro");
         // Cost types 0 to 12; the terminal writes the 12th as "012".
-        KostenartenList = std::make_unique<TKstList>();
+        Data.KostenartenList = std::make_unique<TKstList>();
         for (int i = 0; i <= 12; ++i)
-            KostenartenList->Append(std::to_string(i), "Kostenart " + std::to_string(i));
-        KostenartenList->Append("X9", "Sonder");
+            Data.KostenartenList->Append(std::to_string(i), "Kostenart " + std::to_string(i));
+        Data.KostenartenList->Append("X9", "Sonder");
     }
 
-    TMasterDataGuard guard;
+    // What BuchTreeGetText answers with these master data.
+    std::string Text(const TzeProjektBuchung* b, int column, const TVordaDocList* docs,
+                     const std::string& format, bool loading = false)
+    {
+        return BuchTreeGetText(b, column, {Data, format, docs, loading});
+    }
+
+    TzeMasterData Data;
 };
 
 struct TColumnCase
@@ -47,8 +53,8 @@ TEST_F(ColumnTextsTest, Scan)
         {-1, "S-0815"},  {0, "S-0815"}, {1, "Code 128"}, {2, "05.03.15 09:07:02"},
         {3, "P1234/15"}, {4, "Dach"},   {5, ""}};
     for (const auto& c : cases)
-        EXPECT_EQ(scan.GetColumnText(c.column), c.text) << c.column;
-    EXPECT_FALSE(scan.CreateColumnEditor(0));
+        EXPECT_EQ(scan.GetColumnText(c.column, Data), c.text) << c.column;
+    EXPECT_FALSE(scan.CreateColumnEditor(0, Data));
 }
 
 TEST_F(ColumnTextsTest, PersonalScannerShowsTheNumberWhenNoNameIsFound)
@@ -61,27 +67,27 @@ TEST_F(ColumnTextsTest, PersonalScannerShowsTheNumberWhenNoNameIsFound)
     const TCase cases[] = {{1, "Anna Müller"}, {2, "Bernd"}, {7, "7"}, {-1, "-1"}};
     for (const auto& c : cases) {
         TzePersonalScanner scanner("S-1", c.employee);
-        EXPECT_EQ(scanner.GetColumnText(0), "S-1");
-        EXPECT_EQ(scanner.GetColumnText(1), c.name) << c.employee;
-        EXPECT_EQ(scanner.GetColumnText(2), "");
+        EXPECT_EQ(scanner.GetColumnText(0, Data), "S-1");
+        EXPECT_EQ(scanner.GetColumnText(1, Data), c.name) << c.employee;
+        EXPECT_EQ(scanner.GetColumnText(2, Data), "");
     }
-    PersonalList.reset();
-    EXPECT_EQ(TzePersonalScanner("S-1", 1).GetColumnText(1), "1");
+    Data.PersonalList = std::make_unique<TPersonalList>();
+    EXPECT_EQ(TzePersonalScanner("S-1", 1).GetColumnText(1, Data), "1");
 }
 
 TEST_F(ColumnTextsTest, PersonalScannerEditors)
 {
     TzePersonalScanner scanner("S-1", 2);
-    auto id = scanner.CreateColumnEditor(0);
+    auto id = scanner.CreateColumnEditor(0, Data);
     ASSERT_TRUE(id);
     EXPECT_EQ(id->Kind, TColumnEditor::TKind::Text);
     EXPECT_EQ(id->Text, "S-1");
-    auto employee = scanner.CreateColumnEditor(1);
+    auto employee = scanner.CreateColumnEditor(1, Data);
     ASSERT_TRUE(employee);
     EXPECT_EQ(employee->Kind, TColumnEditor::TKind::DropDownList);
     EXPECT_EQ(employee->Text, "Bernd");
     EXPECT_EQ(employee->Choices, (std::vector<std::string>{"Anna Müller", "Bernd", "Zweite Eins"}));
-    EXPECT_FALSE(scanner.CreateColumnEditor(2));
+    EXPECT_FALSE(scanner.CreateColumnEditor(2, Data));
 }
 
 TEST_F(ColumnTextsTest, ManualScan)
@@ -92,11 +98,11 @@ TEST_F(ColumnTextsTest, ManualScan)
     const TColumnCase cases[] = {{0, "undefiniert"}, {1, "P1234/15"}, {2, "Werkstatt"},
                                  {3, thursday},      {4, "Dach"},     {5, ""}};
     for (const auto& c : cases)
-        EXPECT_EQ(scan.GetColumnText(c.column), c.text) << c.column;
+        EXPECT_EQ(scan.GetColumnText(c.column, Data), c.text) << c.column;
     scan.Employee = 2;
-    EXPECT_EQ(scan.GetColumnText(0), "Bernd");
+    EXPECT_EQ(scan.GetColumnText(0, Data), "Bernd");
     scan.Employee = 99;
-    EXPECT_EQ(scan.GetColumnText(-1), "99");
+    EXPECT_EQ(scan.GetColumnText(-1, Data), "99");
 }
 
 TEST_F(ColumnTextsTest, Booking)
@@ -121,7 +127,7 @@ TEST_F(ColumnTextsTest, Booking)
         {12, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(b.GetColumnText(c.column), c.text) << c.column;
+        EXPECT_EQ(b.GetColumnText(c.column, Data), c.text) << c.column;
 }
 
 TEST_F(ColumnTextsTest, BookingWithoutTimesOrProject)
@@ -130,10 +136,10 @@ TEST_F(ColumnTextsTest, BookingWithoutTimesOrProject)
     const TColumnCase cases[] = {{0, "undefiniert"}, {1, ""},  {2, ""}, {3, "00:00:00"}, {4, ""},
                                  {5, "noch nie"},    {10, ""}, {11, ""}};
     for (const auto& c : cases)
-        EXPECT_EQ(b.GetColumnText(c.column), c.text) << c.column;
+        EXPECT_EQ(b.GetColumnText(c.column, Data), c.text) << c.column;
     b.Project = "   ";
-    EXPECT_EQ(b.GetColumnText(10), "");
-    EXPECT_EQ(b.GetColumnText(11), "");
+    EXPECT_EQ(b.GetColumnText(10, Data), "");
+    EXPECT_EQ(b.GetColumnText(11, Data), "");
 }
 
 TEST_F(ColumnTextsTest, CostTypeAndWageTypeColumns)
@@ -156,25 +162,25 @@ TEST_F(ColumnTextsTest, CostTypeAndWageTypeColumns)
     };
     for (const auto& c : cases) {
         TzeProjektBuchung b(1, "S-1", c.project, Thursday, Thursday, 0, "", "");
-        EXPECT_EQ(b.GetColumnText(10), c.costType) << c.project;
-        EXPECT_EQ(b.GetColumnText(11), c.wageType) << c.project;
+        EXPECT_EQ(b.GetColumnText(10, Data), c.costType) << c.project;
+        EXPECT_EQ(b.GetColumnText(11, Data), c.wageType) << c.project;
     }
     // Without the cost types the field stands for itself.
-    KostenartenList.reset();
+    Data.KostenartenList = std::make_unique<TKstList>();
     TzeProjektBuchung b(1, "S-1", "P1234/15###012", Thursday, Thursday, 0, "", "");
-    EXPECT_EQ(b.GetColumnText(10), "012");
+    EXPECT_EQ(b.GetColumnText(10, Data), "012");
 }
 
 TEST_F(ColumnTextsTest, BookingEditors)
 {
     TzeProjektBuchung b(2, "S-1", "P1234/15", Thursday, Thursday, Thursday + OneMinute, "Dach",
                         "Büro");
-    auto employee = b.CreateColumnEditor(0);
+    auto employee = b.CreateColumnEditor(0, Data);
     ASSERT_TRUE(employee);
     EXPECT_EQ(employee->Kind, TColumnEditor::TKind::DropDownList);
     EXPECT_EQ(employee->Text, "Bernd");
     EXPECT_EQ(employee->Choices, (std::vector<std::string>{"Anna Müller", "Bernd", "Zweite Eins"}));
-    auto costCentre = b.CreateColumnEditor(7);
+    auto costCentre = b.CreateColumnEditor(7, Data);
     ASSERT_TRUE(costCentre);
     EXPECT_EQ(costCentre->Kind, TColumnEditor::TKind::DropDownList);
     EXPECT_EQ(costCentre->Text, "Büro");
@@ -195,20 +201,20 @@ TEST_F(ColumnTextsTest, BookingEditors)
         {6, TColumnEditor::TKind::Text, "Dach", 0},
     };
     for (const auto& c : cases) {
-        auto editor = b.CreateColumnEditor(c.column);
+        auto editor = b.CreateColumnEditor(c.column, Data);
         ASSERT_TRUE(editor) << c.column;
         EXPECT_EQ(editor->Kind, c.kind) << c.column;
         EXPECT_EQ(editor->Text, c.text) << c.column;
         EXPECT_DOUBLE_EQ(editor->Value, c.value) << c.column;
     }
     for (int column : {-1, 5, 8, 9, 10, 11, 12})
-        EXPECT_FALSE(b.CreateColumnEditor(column)) << column;
+        EXPECT_FALSE(b.CreateColumnEditor(column, Data)) << column;
 
-    KostenstellenList = std::make_unique<TKstList>();
-    KostenstellenList->Append("1", "");
-    EXPECT_EQ(b.CreateColumnEditor(7)->Choices, std::vector<std::string>{""});
-    KostenstellenList.reset();
-    EXPECT_TRUE(b.CreateColumnEditor(7)->Choices.empty());
+    Data.KostenstellenList = std::make_unique<TKstList>();
+    Data.KostenstellenList->Append("1", "");
+    EXPECT_EQ(b.CreateColumnEditor(7, Data)->Choices, std::vector<std::string>{""});
+    Data.KostenstellenList = std::make_unique<TKstList>();
+    EXPECT_TRUE(b.CreateColumnEditor(7, Data)->Choices.empty());
 }
 
 TEST_F(ColumnTextsTest, BookingsViewTextsWithTheErpDocuments)
@@ -218,9 +224,14 @@ TEST_F(ColumnTextsTest, BookingsViewTextsWithTheErpDocuments)
     docs.AddSorted(std::make_unique<TVordaDoc>("UO00815", "A0815/14", "Wartung", "Klein"));
     TzeProjektBuchung b(1, "S-1", "P1234/14", Thursday, Thursday, 0, "Dach", "Werkstatt");
 
-    EXPECT_EQ(BuchTreeGetText(nullptr, 0, &docs, "nnnn/jj"), "");
+    EXPECT_EQ(Text(nullptr, 0, &docs, "nnnn/jj"), "");
     for (int column : {0, 1, 8, 9, 11})
-        EXPECT_EQ(BuchTreeGetText(&b, column, nullptr, "nnnn/jj"), "wird geladen...") << column;
+        EXPECT_EQ(Text(&b, column, nullptr, "nnnn/jj", true), "wird geladen...") << column;
+    // A load that ended without a list: the texts, no document found.
+    const TColumnCase noDocuments[] = {
+        {0, "Anna Müller"}, {8, "nicht gefunden"}, {9, "nicht gefunden"}};
+    for (const auto& c : noDocuments)
+        EXPECT_EQ(Text(&b, c.column, nullptr, "nnnn/jj"), c.text) << c.column;
 
     struct TCase
     {
@@ -244,18 +255,22 @@ TEST_F(ColumnTextsTest, BookingsViewTextsWithTheErpDocuments)
     };
     for (const auto& c : cases) {
         b.Project = c.project;
-        EXPECT_EQ(BuchTreeGetText(&b, 8, &docs, c.format), c.betreff) << c.project << c.format;
-        EXPECT_EQ(BuchTreeGetText(&b, 9, &docs, c.format), c.kunde) << c.project << c.format;
+        EXPECT_EQ(Text(&b, 8, &docs, c.format), c.betreff) << c.project << c.format;
+        EXPECT_EQ(Text(&b, 9, &docs, c.format), c.kunde) << c.project << c.format;
     }
 
     b.Project = "P1234/14###012";
     const TColumnCase others[] = {{0, "Anna Müller"}, {1, "P1234/14###012"}, {2, "05.03.2015"},
                                   {7, "Werkstatt"},   {10, "Kostenart 12"},  {11, "001"}};
     for (const auto& c : others)
-        EXPECT_EQ(BuchTreeGetText(&b, c.column, &docs, "nn/jj"), c.text) << c.column;
+        EXPECT_EQ(Text(&b, c.column, &docs, "nn/jj"), c.text) << c.column;
 
-    // The overload without a format reads the settings.
-    GlobalSettings().ProjectNumberFormat = "nnn/jj";
+    // The cache remembers each project's document for one list and format.
+    TDocumentLookupCache cache;
     b.Project = "A815/14";
-    EXPECT_EQ(BuchTreeGetText(&b, 8, &docs), "Wartung");
+    TBookingTextContext context{Data, "nnn/jj", &docs, false, &cache};
+    EXPECT_EQ(BuchTreeGetText(&b, 8, context), "Wartung");
+    EXPECT_EQ(BuchTreeGetText(&b, 9, context), "Klein");
+    b.Project = "P9999/14";
+    EXPECT_EQ(BuchTreeGetText(&b, 8, context), "nicht gefunden");
 }

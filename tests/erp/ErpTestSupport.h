@@ -21,20 +21,5 @@ private:
     TTempDir FTemp;
 };
 
-// Processes events until done() holds; false after timeoutMs.
-bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs = 20000);
-
 // A fixture with nothing in it, all four files written (empty).
 TErpFixture EmptyErpFixture();
-
-// Restores the process's master data and settings after a test that
-// changes them.
-class TMasterDataGuard
-{
-public:
-    TMasterDataGuard();
-    ~TMasterDataGuard();
-
-private:
-    std::string FFormat;
-};

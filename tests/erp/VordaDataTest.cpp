@@ -24,10 +24,10 @@ std::vector<std::pair<std::string, std::string>> KstEntries(const TKstList& list
     return entries;
 }
 
-std::vector<std::pair<std::string, int32_t>> PersonalEntries()
+std::vector<std::pair<std::string, int32_t>> PersonalEntries(const TzeMasterData& data)
 {
     std::vector<std::pair<std::string, int32_t>> entries;
-    for (const auto& e : PersonalList->Entries)
+    for (const auto& e : data.PersonalList->Entries)
         entries.emplace_back(e.Name, e.Nr);
     return entries;
 }
@@ -35,9 +35,12 @@ std::vector<std::pair<std::string, int32_t>> PersonalEntries()
 class VordaDataTest : public ::testing::Test
 {
 protected:
-    void Load(const TErpDir& dir) { LoadVordaData(dir.Text(), "nnnn/jj", nullptr, ui, dir.Base()); }
+    void Load(const TErpDir& dir)
+    {
+        Data = LoadVordaData(dir.Text(), "nnnn/jj", nullptr, ui, dir.Base());
+    }
 
-    TMasterDataGuard guard;
+    TzeMasterData Data;
     TRecordingDialogs ui;
 };
 
@@ -50,11 +53,12 @@ TEST_F(VordaDataTest, CostTypesAreTheLinesOfTheItmFileNumberedFromZero)
     TErpDir dir(fx);
     Load(dir);
 
-    ASSERT_TRUE(KostenartenList);
-    EXPECT_EQ(KstEntries(*KostenartenList), (std::vector<std::pair<std::string, std::string>>{
-                                                {"0", "Lohn"}, {"1", ""}, {"2", "Fahrtkosten"}}));
-    EXPECT_EQ(KostenartenList->Item(2)->Nr4(), "0002");
-    EXPECT_EQ(KostenartenList->Item(2)->Nr3(), "002");
+    ASSERT_TRUE(Data.KostenartenList);
+    EXPECT_EQ(KstEntries(*Data.KostenartenList),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"0", "Lohn"}, {"1", ""}, {"2", "Fahrtkosten"}}));
+    EXPECT_EQ(Data.KostenartenList->Item(2)->Nr4(), "0002");
+    EXPECT_EQ(Data.KostenartenList->Item(2)->Nr3(), "002");
     EXPECT_TRUE(ui.Messages.empty());
 }
 
@@ -89,12 +93,12 @@ TEST_F(VordaDataTest, EmployeesInTableOrderWithNamesForBlankOnesAndBadNumbersLef
     TErpDir dir(fx);
     Load(dir);
 
-    ASSERT_TRUE(PersonalList);
-    EXPECT_EQ(PersonalEntries(),
+    ASSERT_TRUE(Data.PersonalList);
+    EXPECT_EQ(PersonalEntries(Data),
               (std::vector<std::pair<std::string, int32_t>>{
                   {"Erster", 5}, {"Ohne Name (17)", 17}, {"Zweiter", 5}, {"M\xC3\xBCller", -3}}));
-    EXPECT_EQ(PersonalName(5), "Erster");
-    EXPECT_EQ(IndexOfPersonalNr(5), 0);
+    EXPECT_EQ(Data.PersonalName(5), "Erster");
+    EXPECT_EQ(Data.IndexOfPersonalNr(5), 0);
     EXPECT_TRUE(ui.Messages.empty());
 }
 
@@ -106,7 +110,7 @@ TEST_F(VordaDataTest, EmployeeNumbersReadFromACharacterField)
     TErpDir dir(fx);
     Load(dir);
 
-    EXPECT_EQ(PersonalEntries(),
+    EXPECT_EQ(PersonalEntries(Data),
               (std::vector<std::pair<std::string, int32_t>>{{"Anna", 12}, {"Bernd", 7}}));
 }
 
@@ -120,8 +124,8 @@ TEST_F(VordaDataTest, CostCentresKeepDeletedRecordsAndConvertLatin1)
     TErpDir dir(fx);
     Load(dir);
 
-    ASSERT_TRUE(KostenstellenList);
-    EXPECT_EQ(KstEntries(*KostenstellenList),
+    ASSERT_TRUE(Data.KostenstellenList);
+    EXPECT_EQ(KstEntries(*Data.KostenstellenList),
               (std::vector<std::pair<std::string, std::string>>{{"100", "Werkstatt"},
                                                                 {"200", "Montage"},
                                                                 {"012", "M\xC3\xBCller"},
@@ -156,14 +160,14 @@ TEST_F(VordaDataTest, MissingTablesAreReportedWithTheirFullNameAndLeaveTheirList
         TErpDir dir(fx);
         TRecordingDialogs dialogs;
         // A relative directory text, as the ERP's own notation writes it.
-        LoadVordaData("ERP", "nnnn/jj", nullptr, dialogs, dir.Base());
+        Data = LoadVordaData("ERP", "nnnn/jj", nullptr, dialogs, dir.Base());
 
         EXPECT_EQ(dialogs.Texts(), c.messages);
         for (const auto& m : dialogs.Messages)
             EXPECT_EQ(m.Type, TMsgType::Error);
-        EXPECT_EQ(KostenstellenList->Count(), c.writeKst ? 1 : 0);
-        EXPECT_EQ(PersonalList->Count(), c.writePersonal ? 1 : 0);
-        EXPECT_EQ(KostenartenList->Count(), c.writeItm ? 1 : 0);
+        EXPECT_EQ(Data.KostenstellenList->Count(), c.writeKst ? 1 : 0);
+        EXPECT_EQ(Data.PersonalList->Count(), c.writePersonal ? 1 : 0);
+        EXPECT_EQ(Data.KostenartenList->Count(), c.writeItm ? 1 : 0);
     }
 }
 
@@ -185,8 +189,8 @@ TEST_F(VordaDataTest, TablesThatDoNotOpenOrEndEarly)
     Load(dir);
 
     EXPECT_TRUE(ui.Messages.empty());
-    EXPECT_EQ(PersonalList->Count(), 0);
-    EXPECT_EQ(KstEntries(*KostenstellenList),
+    EXPECT_EQ(Data.PersonalList->Count(), 0);
+    EXPECT_EQ(KstEntries(*Data.KostenstellenList),
               (std::vector<std::pair<std::string, std::string>>{{"1", "Eins"}}));
 }
 
@@ -205,9 +209,9 @@ TEST_F(VordaDataTest, FoldersAndFilesAreFoundWithoutRegardToLetterCase)
     Load(dir);
 
     EXPECT_TRUE(ui.Messages.empty()) << ui.Texts().front();
-    EXPECT_EQ(KostenstellenList->Count(), 1);
-    EXPECT_EQ(PersonalList->Count(), 1);
-    EXPECT_EQ(KostenartenList->Count(), 1);
+    EXPECT_EQ(Data.KostenstellenList->Count(), 1);
+    EXPECT_EQ(Data.PersonalList->Count(), 1);
+    EXPECT_EQ(Data.KostenartenList->Count(), 1);
 }
 
 TEST(LocateErpFile, DirectoryTextsWithEitherSeparator)
@@ -255,14 +259,14 @@ TEST_F(VordaDataTest, AnEmptyDirectoryTextFindsNoFilesEvenBesideTheProgram)
     fx.CostTypes = {"Lohn"};
     TTempDir base;
     WriteErpFixture(base.Path(), fx);
-    LoadVordaData("", "nnnn/jj", nullptr, ui, base.Path());
+    Data = LoadVordaData("", "nnnn/jj", nullptr, ui, base.Path());
 
     EXPECT_EQ(ui.Texts(),
               (std::vector<std::string>{"Kann Datei FIBU\\KST.DBF nicht finden!",
                                         "Kann Datei ADRESSEN\\PERSONAL.DBF nicht finden!"}));
-    EXPECT_EQ(KostenstellenList->Count(), 0);
-    EXPECT_EQ(PersonalList->Count(), 0);
-    EXPECT_EQ(KostenartenList->Count(), 0);
+    EXPECT_EQ(Data.KostenstellenList->Count(), 0);
+    EXPECT_EQ(Data.PersonalList->Count(), 0);
+    EXPECT_EQ(Data.KostenartenList->Count(), 0);
 }
 
 TEST_F(VordaDataTest, AReloadReplacesEveryList)
@@ -280,10 +284,10 @@ TEST_F(VordaDataTest, AReloadReplacesEveryList)
 
     Load(a);
     Load(b);
-    EXPECT_EQ(KstEntries(*KostenstellenList),
+    EXPECT_EQ(KstEntries(*Data.KostenstellenList),
               (std::vector<std::pair<std::string, std::string>>{{"2", "Neu"}}));
-    EXPECT_EQ(PersonalEntries(), (std::vector<std::pair<std::string, int32_t>>{{"Neu", 2}}));
-    EXPECT_EQ(KstEntries(*KostenartenList),
+    EXPECT_EQ(PersonalEntries(Data), (std::vector<std::pair<std::string, int32_t>>{{"Neu", 2}}));
+    EXPECT_EQ(KstEntries(*Data.KostenartenList),
               (std::vector<std::pair<std::string, std::string>>{{"0", "Neu"}}));
 }
 
@@ -358,22 +362,21 @@ TEST(MasterDataLookups, AllBezJoinsWithCrLf)
 
 TEST(MasterDataLookups, EmployeesByNameAndNumber)
 {
-    TMasterDataGuard guard;
-    EXPECT_EQ(PersonalName(99), "99");
-    EXPECT_EQ(PersonalName(-1), "undefiniert");
-    EXPECT_EQ(IndexOfPersonalName("Anna"), -1);
-    EXPECT_EQ(IndexOfPersonalNr(1), -1);
+    TzeMasterData data;
+    EXPECT_EQ(data.PersonalName(99), "99");
+    EXPECT_EQ(data.PersonalName(-1), "undefiniert");
+    EXPECT_EQ(data.IndexOfPersonalName("Anna"), -1);
+    EXPECT_EQ(data.IndexOfPersonalNr(1), -1);
 
-    PersonalList = std::make_unique<TPersonalList>();
-    PersonalList->Entries = {
+    data.PersonalList->Entries = {
         {"Anna Müller", 1}, {"Bernd", 2}, {"ANNA MÜLLER", 3}, {"Zweite", 2}, {"Minus", -1}};
-    EXPECT_EQ(IndexOfPersonalName("anna müller"), 0);
-    EXPECT_EQ(IndexOfPersonalName("Anna Mueller"), -1);
-    EXPECT_EQ(IndexOfPersonalNr(2), 1);
-    EXPECT_EQ(IndexOfPersonalNr(4), -1);
-    EXPECT_EQ(PersonalName(2), "Bernd");
-    EXPECT_EQ(PersonalName(99), "99");
-    EXPECT_EQ(PersonalName(-1), "undefiniert");
-    EXPECT_EQ(PersonalNrOfName("BERND", 0), 2);
-    EXPECT_EQ(PersonalNrOfName("Niemand", 42), 42);
+    EXPECT_EQ(data.IndexOfPersonalName("anna müller"), 0);
+    EXPECT_EQ(data.IndexOfPersonalName("Anna Mueller"), -1);
+    EXPECT_EQ(data.IndexOfPersonalNr(2), 1);
+    EXPECT_EQ(data.IndexOfPersonalNr(4), -1);
+    EXPECT_EQ(data.PersonalName(2), "Bernd");
+    EXPECT_EQ(data.PersonalName(99), "99");
+    EXPECT_EQ(data.PersonalName(-1), "undefiniert");
+    EXPECT_EQ(data.PersonalNrOfName("BERND", 0), 2);
+    EXPECT_EQ(data.PersonalNrOfName("Niemand", 42), 42);
 }

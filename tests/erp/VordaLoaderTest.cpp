@@ -152,15 +152,14 @@ TEST(VordaDocsHolder, ShutdownWaitsForEveryLoader)
 
 TEST(VordaDocsHolder, LoadVordaDataStartsTheDocumentLoad)
 {
-    TMasterDataGuard guard;
     TErpFixture fx = Documents({"PO01234"});
     fx.Personal = {{"1", "Anna", false}};
     TErpDir dir(fx);
     TVordaDocsHolder holder;
     TRecordingDialogs ui;
-    LoadVordaData(dir.Text(), "nnn/jj", &holder, ui, dir.Base());
+    TzeMasterData data = LoadVordaData(dir.Text(), "nnn/jj", &holder, ui, dir.Base());
 
-    EXPECT_EQ(PersonalName(1), "Anna");
+    EXPECT_EQ(data.PersonalName(1), "Anna");
     ASSERT_TRUE(ProcessEventsUntil([&] { return holder.DocumentsLoaded(); }));
     ASSERT_NE(holder.Docs(), nullptr);
     EXPECT_EQ(holder.Docs()->FindByName("PO01234")->Projektnummer, "P234/14");

@@ -2,6 +2,10 @@
 
 #include "persist/InstallDir.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -114,4 +118,17 @@ std::string ToHex(const std::string& bytes)
         out += digits[c & 15];
     }
     return out;
+}
+
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
 }

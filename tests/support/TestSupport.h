@@ -3,6 +3,7 @@
 #include "persist/UserDialogs.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
 
     std::vector<std::string> Texts() const;
 };
+
+// Processes Qt events until done() holds; false after timeoutMs.
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);

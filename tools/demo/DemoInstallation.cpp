@@ -189,16 +189,9 @@ TDemoInstallation CreateDemoInstallation(const fs::path& dir, const fs::path& si
         ScanSim::ParseSimDescription(DemoScannerDescription(monday, demo.ScanCount));
     ScanSim::WriteSimSetup(setup, demo.ScannerFolder, demo.RegistryFile);
 
-    auto personal = std::make_unique<TzePersonalScannerList>();
-    personal->Add(std::make_unique<TzePersonalScanner>("12A0B0002", 1003));
-    std::swap(PersonalScanners, personal);
-    try {
-        SavePersonalScanners(demo.Dir / PersonalScannerFileName);
-    } catch (...) {
-        std::swap(PersonalScanners, personal);
-        throw;
-    }
-    std::swap(PersonalScanners, personal);
+    TzePersonalScannerList personal;
+    personal.Add(std::make_unique<TzePersonalScanner>("12A0B0002", 1003));
+    SavePersonalScanners(demo.Dir / PersonalScannerFileName, personal);
 
     demo.Environment = {{"QUARNEL_CSP2_LIBRARY", fs::absolute(simulatorLibrary).string()},
                         {"QUARNEL_SCANNER_SIM", demo.ScannerFolder.string()},

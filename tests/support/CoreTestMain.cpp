@@ -13,9 +13,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     RegisterDomainClasses();
-    // The code under test logs; the log goes to a file of this run.
+    // The code under test logs; the log goes to a file of this run. Tests of
+    // the document loader and the session need a QCoreApplication to deliver
+    // queued hand-overs.
     std::filesystem::path log = std::filesystem::temp_directory_path() /
-                                ("quarnel-erp-tests-" + std::to_string(::getpid()) + ".log");
+                                ("quarnel-tests-" + std::to_string(::getpid()) + ".log");
     SetLogFilePath(log);
     CreateLogFile();
     int result = RUN_ALL_TESTS();

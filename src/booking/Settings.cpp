@@ -1,7 +1,0 @@
-#include "booking/Settings.h"
-
-TzeSettings& GlobalSettings()
-{
-    static TzeSettings settings;
-    return settings;
-}

@@ -1,0 +1,158 @@
+#include "models/ScanTableModel.h"
+
+#include "booking/ZeScan.h"
+#include "persist/DateTime.h"
+#include "persist/Text.h"
+#include "session/Session.h"
+
+namespace {
+
+const char* const ValidCodeType = "Code 128";
+
+QVariant TimeValue(TDateTime value)
+{
+    return value == 0 ? QVariant(QDateTime()) : QVariant(ToQDateTime(value));
+}
+
+} // namespace
+
+TScanTableModel::TScanTableModel(TzeSession& session, QObject* parent)
+    : TRecordTableModel(parent), FSession(session)
+{
+    connect(&session, &TzeSession::ListAboutToBeReset, this, &TScanTableModel::OnAboutToBeReset);
+    connect(&session, &TzeSession::ListReset, this, &TScanTableModel::OnReset);
+    connect(&session, &TzeSession::RecordsAboutToBeRemoved, this,
+            [this](TzeListKind kind, const std::vector<const TNoxPersistent*>& records) {
+                if (kind == TzeListKind::Scans)
+                    RemoveRecords(records);
+            });
+    CollectRows();
+}
+
+void TScanTableModel::SetValidScansOnly(bool validOnly)
+{
+    FValidOnly = validOnly;
+    Fill();
+}
+
+void TScanTableModel::Fill()
+{
+    beginResetModel();
+    CollectRows();
+    endResetModel();
+    emit Filled();
+}
+
+void TScanTableModel::CollectRows()
+{
+    const TzeScanList& scans = FSession.Scans();
+    FRows.clear();
+    FRows.reserve(static_cast<size_t>(scans.Count()));
+    for (int i = 0; i < scans.Count(); ++i) {
+        const TzeScan* scan = scans[i];
+        if (!FValidOnly || scan->CodeType == ValidCodeType)
+            FRows.push_back(scan);
+    }
+}
+
+void TScanTableModel::OnAboutToBeReset(TzeListKind kind)
+{
+    if (kind != TzeListKind::Scans)
+        return;
+    beginResetModel();
+    FRows.clear();
+}
+
+void TScanTableModel::OnReset(TzeListKind kind)
+{
+    if (kind != TzeListKind::Scans)
+        return;
+    CollectRows();
+    endResetModel();
+    emit Filled();
+}
+
+const TzeScan* TScanTableModel::ScanAt(int row) const
+{
+    return static_cast<const TzeScan*>(FRows[static_cast<size_t>(row)]);
+}
+
+const TNoxPersistent* TScanTableModel::RecordAt(int row) const
+{
+    return ScanAt(row);
+}
+
+std::vector<std::pair<const char*, QVariant>> TScanTableModel::RecordFields(int row) const
+{
+    const TzeScan* scan = ScanAt(row);
+    return {{"ScannerId", ToQ(scan->ScannerId)},
+            {"CodeType", ToQ(scan->CodeType)},
+            {"ScanTime", TimeValue(scan->ScanTime)},
+            {"Barcode", ToQ(scan->Barcode)},
+            {"BookingText", ToQ(scan->BookingText)}};
+}
+
+int TScanTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(FRows.size());
+}
+
+int TScanTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TScanTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const TzeScan* scan = ScanAt(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return ToQ(scan->GetColumnText(index.column(), FSession.MasterData()));
+    case QuarnelRole::Raw:
+        switch (index.column()) {
+        case colScanner:
+            return ToQ(scan->ScannerId);
+        case colScantyp:
+            return ToQ(scan->CodeType);
+        case colZeit:
+            return TimeValue(scan->ScanTime);
+        case colScan:
+            return ToQ(scan->Barcode);
+        case colBuchungstext:
+            return ToQ(scan->BookingText);
+        }
+        break;
+    }
+    return {};
+}
+
+QVariant TScanTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const char* const headers[ColumnCount] = {"Scanner", "Scantyp", "Zeit", "Scan",
+                                                     "Buchungstext"};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= ColumnCount)
+        return {};
+    return QString::fromUtf8(headers[section]);
+}
+
+void TScanTableModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount || FRows.empty())
+        return;
+    std::vector<int> rows;
+    if (column == colZeit) {
+        std::vector<TDateTime> keys(FRows.size());
+        for (size_t i = 0; i < FRows.size(); ++i)
+            keys[i] = ScanAt(static_cast<int>(i))->ScanTime;
+        rows = TableSort::StableOrder(keys, order);
+    } else {
+        std::vector<std::string> texts(FRows.size());
+        for (size_t i = 0; i < FRows.size(); ++i)
+            texts[i] = ScanAt(static_cast<int>(i))->GetColumnText(column, FSession.MasterData());
+        rows = TableSort::StableOrder(TableSort::CollationRanks(texts), order);
+    }
+    ApplyOrder(FRows, rows);
+}
