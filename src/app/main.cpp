@@ -1,4 +1,4 @@
-#include "app/ProgramEntry.h"
+#include "gui/main/ProgramEntry.h"
 #include "booking/DomainData.h"
 #include "persist/NoxStreams.h"
 

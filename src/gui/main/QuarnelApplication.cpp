@@ -1,6 +1,6 @@
-#include "app/QuarnelApplication.h"
+#include "gui/main/QuarnelApplication.h"
 
-#include "app/ProgramEntry.h"
+#include "gui/main/ProgramEntry.h"
 
 bool TQuarnelApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -1,4 +1,4 @@
-#include "app/GuiDialogs.h"
+#include "gui/dialogs/GuiDialogs.h"
 
 #include "persist/Text.h"
 

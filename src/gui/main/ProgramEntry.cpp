@@ -1,7 +1,7 @@
-#include "app/ProgramEntry.h"
+#include "gui/main/ProgramEntry.h"
 
-#include "app/QuarnelApplication.h"
-#include "app/Zeiterfassung_mainU.h"
+#include "gui/main/QuarnelApplication.h"
+#include "gui/main/Zeiterfassung_mainU.h"
 #include "persist/Errors.h"
 #include "persist/Log.h"
 #include "persist/Text.h"

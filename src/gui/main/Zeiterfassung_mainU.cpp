@@ -1,6 +1,6 @@
-#include "app/Zeiterfassung_mainU.h"
+#include "gui/main/Zeiterfassung_mainU.h"
 
-#include "app/GuiDialogs.h"
+#include "gui/dialogs/GuiDialogs.h"
 #include "persist/DateTime.h"
 #include "persist/InstallDir.h"
 #include "persist/Log.h"
