@@ -38,6 +38,7 @@ struct TOptions
     bool Yes = false;
     bool All = false;
     bool Help = false;
+    bool Force = false;
     std::string Format = "text";
     std::vector<std::string> Positional;
 };
@@ -153,7 +154,6 @@ void PrintCounts()
 
 int CmdReadScanners(TContext& ctx)
 {
-    ApplyDemoEnvironment(ctx.Dir);
     return WithLockedLists(ctx, [&] {
         bool ok = ReadScanners(*Scans, ctx.Ui, ctx.Clock, WalkOptions());
         ReadManualBookings(ctx.Dir, *Bookings, ctx.Ui);
@@ -167,7 +167,6 @@ int CmdReadScanners(TContext& ctx)
 
 int CmdClearScanners(TContext& ctx)
 {
-    ApplyDemoEnvironment(ctx.Dir);
     if (ctx.Ui.Message(TMsgType::Confirmation,
                        "Wirklich die Scandaten aller angeschlossener Barcode Scanner löschen?",
                        TMsgButtons::YesNo) != TMsgResult::Yes) {
@@ -180,7 +179,6 @@ int CmdClearScanners(TContext& ctx)
 
 int CmdSetScannerTime(TContext& ctx)
 {
-    ApplyDemoEnvironment(ctx.Dir);
     SetScannersTime(ctx.Ui, ctx.Clock, WalkOptions());
     return ctx.Ui.ErrorCount() ? ctlError : ctlOk;
 }
@@ -451,8 +449,7 @@ int CmdDemo(TContext& ctx)
             dir, ExecutablePath().parent_path() / "libcsp2sim.so", ctx.Clock);
         std::fprintf(stderr, "Info: Demo-Installation in %s angelegt (%d Scans in 3 Scannern)\n",
                      demo.Dir.c_str(), demo.ScanCount);
-        for (const auto& [name, value] : demo.Environment)
-            std::printf("export %s='%s'\n", name.c_str(), value.c_str());
+        std::fputs(DemoEnvironmentScript(demo).c_str(), stdout);
     } catch (const std::exception& e) {
         ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
         return ctlError;
@@ -463,11 +460,13 @@ int CmdDemo(TContext& ctx)
 const std::vector<TCommand>& Commands()
 {
     static const std::vector<TCommand> commands = {
-        {"demo", "demo DIR", "legt eine Demo-Installation an",
+        {"demo", "demo DIR [--force]", "legt eine Demo-Installation an",
          "Legt in DIR eine vollständige Demo-Installation an: Quarnel.ini, ERP-Daten in DIR/erp,\n"
          "PersScanner.bin und drei simulierte Scanner mit einer Arbeitswoche von Scans.\n"
-         "Gibt die Umgebungsvariablen für den Scanner-Simulator aus; sie stehen auch in\n"
-         "DIR/demo.env, von wo die anderen Befehle sie übernehmen.",
+         "DIR muss leer sein oder fehlen; --force legt sie trotzdem an.\n"
+         "Gibt die Umgebungsvariablen für den Scanner-Simulator als export-Zeilen aus\n"
+         "(auch in DIR/demo.env, zum Einlesen in eine Shell); die Befehle lesen diese\n"
+         "Datei nie, die Variablen müssen in ihrer Umgebung gesetzt sein.",
          1, 1, CmdDemo},
         {"read-scanners", "read-scanners", "liest alle Scanner aus",
          "Liest alle angeschlossenen Scanner aus, übernimmt manuelle Buchungen und\n"
@@ -560,6 +559,8 @@ int RunQuarnelCtl(int argc, char** argv)
             ctx.Options.Yes = true;
         else if (a == "--all")
             ctx.Options.All = true;
+        else if (a == "--force")
+            ctx.Options.Force = true;
         else if (a == "--help" || a == "-h")
             ctx.Options.Help = true;
         else if (a == "--format") {
@@ -587,6 +588,17 @@ int RunQuarnelCtl(int argc, char** argv)
     ctx.Dir = fs::absolute(ctx.Dir);
     if (name != "demo" && !fs::is_directory(ctx.Dir)) {
         std::fprintf(stderr, "Fehler: Das Installationsverzeichnis %s gibt es nicht.\n",
+                     ctx.Dir.c_str());
+        return ctlError;
+    }
+    // The demo writes its own settings, ERP data and scanners: never into a
+    // folder that holds anything else, such as a real installation.
+    std::error_code ec;
+    if (name == "demo" && !ctx.Options.Force && fs::exists(ctx.Dir, ec) &&
+        !(fs::is_directory(ctx.Dir, ec) && fs::is_empty(ctx.Dir, ec))) {
+        std::fprintf(stderr,
+                     "Fehler: Der Ordner %s ist nicht leer; die Demo-Installation wird nur in "
+                     "einem leeren Ordner angelegt (mit --force trotzdem).\n",
                      ctx.Dir.c_str());
         return ctlError;
     }
