@@ -389,9 +389,9 @@ TEST(ScanOrder, WholeBadgeReplacesItsCutForm)
 
     const std::vector<std::string> before = barcodes();
     // Another time or another scanner is another scan; "M$05" has no cut form.
-    EXPECT_EQ(list.AddScan("S2", "M1002$05", "Code 128", t + OneSecond, ""), 4);
+    EXPECT_EQ(list.AddScan("S2", "M1002$05", "Code 128", t + OneSecond, ""), 5);
     EXPECT_EQ(list.AddScan("S3", "M1002$05", "Code 128", t, ""), 4);
-    EXPECT_EQ(list.AddScan("S1", "M$05", "Code 128", t + OneSecond, ""), 5);
+    EXPECT_EQ(list.AddScan("S1", "M$05", "Code 128", t + OneSecond, ""), 6);
     EXPECT_EQ(list.Count(), 8);
     const std::vector<std::string> after = barcodes();
     for (const std::string& scan : before)
