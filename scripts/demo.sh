@@ -13,10 +13,17 @@ cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-demo -j "$(nproc)" --target quarnelctl quarnel csp2sim
 
 ctl=build-demo/bin/quarnelctl
+# QUARNEL_DEMO_DIR must name a new or empty folder; arguments of this script
+# (--force) go to the demo command.
 demo_dir=${QUARNEL_DEMO_DIR:-$(mktemp -d /tmp/quarnel-demo.XXXXXX)}
 
 echo "== Demo installation in $demo_dir"
-"$ctl" demo "$demo_dir"
+# The tools never take these variables from the installation folder: the
+# script exports what the demo command prints (the simulator's library, its
+# scanners and their registry).
+demo_env=$("$ctl" demo "$demo_dir" "$@")
+eval "$demo_env"
+echo "$demo_env"
 echo
 echo "== Reading the scanners"
 "$ctl" --dir "$demo_dir" read-scanners

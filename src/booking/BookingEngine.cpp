@@ -93,11 +93,11 @@ public:
     {}
 
     void CarryOverOpenBookings();
-    void Replay(TzeScanList& scans);
+    void Replay(const TzeScanList& scans);
     void AddOpenBookings();
 
 private:
-    void BadgeScan(TzeScan& scan);
+    void BadgeScan(const TzeScan& scan);
     void ProjectScan(const TzeScan& scan);
     void EndScan(const TzeScan& scan);
     void CostCentreScan(const TzeScan& scan);
@@ -158,10 +158,10 @@ void TRebuildRun::JoinCarriedOver(const TDateTime* time)
     }
 }
 
-void TRebuildRun::Replay(TzeScanList& scans)
+void TRebuildRun::Replay(const TzeScanList& scans)
 {
     for (int i = 0; i < scans.Count(); ++i) {
-        TzeScan& scan = *scans[i];
+        const TzeScan& scan = *scans[i];
         JoinCarriedOver(&scan.ScanTime);
         if (scan.CodeType != ValidCodeType || scan.Barcode.empty())
             continue;
@@ -201,7 +201,7 @@ void TRebuildRun::AddOpenBookings()
     }
 }
 
-void TRebuildRun::BadgeScan(TzeScan& scan)
+void TRebuildRun::BadgeScan(const TzeScan& scan)
 {
     int32_t employee = 0;
     if (!TryBadgeEmployee(scan.Barcode, employee)) {
@@ -213,11 +213,11 @@ void TRebuildRun::BadgeScan(TzeScan& scan)
             ltInfo);
         return;
     }
+    // The scan keeps its wage type, so every run (a rerun, a reorganise)
+    // finds it again. Scans of older versions were cut here and have none.
     std::string wageType;
-    if (size_t dollar = scan.Barcode.find('$'); dollar != std::string::npos) {
+    if (size_t dollar = scan.Barcode.find('$'); dollar != std::string::npos)
         wageType = scan.Barcode.substr(dollar + 1);
-        scan.Barcode.resize(dollar);
-    }
 
     TScanMa* badge = FBadges.FindByScanner(scan.ScannerId);
     if (!badge) {
@@ -307,7 +307,7 @@ void TRebuildRun::CostCentreScan(const TzeScan& scan)
 
 } // namespace
 
-void TzeProjektBuchungslist::RebuildFromScans(TzeScanList& scans,
+void TzeProjektBuchungslist::RebuildFromScans(const TzeScanList& scans,
                                               const TzePersonalScannerList& personalScanners)
 {
     // AddBooking searches by halving: a list read from a file written while

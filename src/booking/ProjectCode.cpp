@@ -21,6 +21,26 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// The ERP's year letter of a two-digit year, 0 when the year has none. 'A'
+// stands for 2000 and each year takes the next character: 'Z' for 2025,
+// then '[' 2026, '\' 2027, ']' 2028, '^' 2029, '_' 2030 and '`' 2031. The
+// lower-case letters that would follow are not used: document names are
+// looked up without regard to case, where 'a' would find the documents of
+// 2000. Both directions use this one rule (YearOfYearLetter inverts it).
+char YearLetterOfYear(int year)
+{
+    return year >= 0 && year <= 31 ? static_cast<char>('A' + year) : '\0';
+}
+
+// The two-digit year of an ERP year letter, -1 when the letter names none.
+int YearOfYearLetter(char letter)
+{
+    for (int year = 0; year < 100; ++year)
+        if (YearLetterOfYear(year) == letter)
+            return year;
+    return -1;
+}
+
 bool IsContinuationByte(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -193,8 +213,8 @@ std::string YearLetterOf(const std::string& code, const std::string& format)
     for (char c : year)
         if (!IsDigit(c))
             return " ";
-    char32_t letter = U'A' + static_cast<char32_t>(std::stoi(year));
-    return QString::fromUcs4(&letter, 1).toStdString();
+    char letter = YearLetterOfYear(std::stoi(year));
+    return std::string(1, letter ? letter : ' ');
 }
 
 std::string DocumentKeyOf(const std::string& code, const std::string& format)
@@ -215,11 +235,11 @@ bool ProjectFromDocumentNumber(std::string& name, const std::string& format)
         return false;
     if (kind == 'U')
         kind = 'A';
-    char yearLetter = text[1];
-    if (yearLetter < 'A' || yearLetter > 'Z')
+    int yearValue = YearOfYearLetter(text[1]);
+    if (yearValue < 0)
         return false;
     std::string number = text.substr(2);
-    std::string year = std::to_string(yearLetter - 'A');
+    std::string year = std::to_string(yearValue);
     if (year.size() < 2)
         year.insert(year.begin(), '0');
     TProjectNumberLayout layout = ProjectNumberLayout(format);

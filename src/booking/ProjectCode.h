@@ -30,12 +30,15 @@ TProjectCodeParts SplitProjectCodeFields(const std::string& code);
 // The five-digit ERP document number of a project or order code, empty for
 // other codes.
 std::string DocumentNumberOf(const std::string& code, const std::string& format);
-// 'A' + two-digit year (as UTF-8 text), a blank when there is none.
+// The ERP's year letter of the code's two-digit year ('A' 2000 ... 'Z' 2025,
+// then '[' 2026 ... '`' 2031); a blank when the code has no year or the
+// year has no letter.
 std::string YearLetterOf(const std::string& code, const std::string& format);
 // The ERP document name: P1234/14 gives PO01234, A815/14 ("nnn/jj") UO00815.
 std::string DocumentKeyOf(const std::string& code, const std::string& format);
 // Turns an ERP document name (PO01234) into a project code (P1234/14);
-// false when it cannot, leaving name unusable.
+// false when it cannot (also for a year letter YearLetterOf never gives,
+// such as a lower-case one), leaving name unusable.
 bool ProjectFromDocumentNumber(std::string& name, const std::string& format);
 
 // The layout of a format: width and position of the number run (width 0

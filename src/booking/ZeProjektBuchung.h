@@ -78,8 +78,9 @@ public:
     void SetEmployeeOf(TzeProjektBuchung* booking, int32_t employee);
 
     // Replays all scans into bookings (the booking engine). Changes this list
-    // in place; badge scans carrying a wage type are shortened in scans.
-    void RebuildFromScans(TzeScanList& scans, const TzePersonalScannerList& personalScanners);
+    // in place and leaves the scans as they are: a badge keeps its wage type
+    // for the next run.
+    void RebuildFromScans(const TzeScanList& scans, const TzePersonalScannerList& personalScanners);
 
     bool SearchKey(TDateTime scanBegin, int32_t employee, int& index);
 };

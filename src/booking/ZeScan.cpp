@@ -78,12 +78,30 @@ int TzeScanList::AddScan(const std::string& scannerId, const std::string& barcod
                          const std::string& bookingText)
 {
     auto scan = std::make_unique<TzeScan>(scannerId, barcode, codeType, scanTime, bookingText);
+    auto search = [this](const TzeScan& key, int& index) {
+        return SearchIndex([&](TNoxPersistent* entry,
+                               int) { return CompareScans(key, *static_cast<TzeScan*>(entry)); },
+                           index);
+    };
     int index = 0;
-    const TzeScan& key = *scan;
-    if (SearchIndex([&](TNoxPersistent* entry,
-                        int) { return CompareScans(key, *static_cast<TzeScan*>(entry)); },
-                    index))
+    if (search(*scan, index))
         return index;
+    // Older versions cut the wage type off a badge scan when they booked it.
+    // Read again, the whole badge goes back into that scan instead of
+    // standing beside it as a second badge that the cut one would hide.
+    if (size_t dollar = barcode.find('$');
+        dollar != std::string::npos && dollar > 1 && (barcode[0] == 'M' || barcode[0] == 'm')) {
+        TzeScan cut(scannerId, barcode.substr(0, dollar), codeType, scanTime, bookingText);
+        int cutIndex = 0;
+        if (search(cut, cutIndex)) {
+            std::unique_ptr<TNoxPersistent> stored = Extract(cutIndex);
+            auto& storedScan = static_cast<TzeScan&>(*stored);
+            storedScan.Barcode = barcode;
+            search(storedScan, index);
+            Insert(index, std::move(stored));
+            return index;
+        }
+    }
     Insert(index, std::move(scan));
     return index;
 }

@@ -35,7 +35,9 @@ class TzeScanList : public TzeTypedList<TzeScan>
     NOX_DECLARE_CLASS()
 public:
     // Inserts a new scan at its place in scan order unless an equal scan is
-    // there already. Answers the index of the new or the equal scan.
+    // there already. Answers the index of the new or the equal scan. A badge
+    // with a wage type ("M1004$2") replaces the same badge that an older
+    // version stored cut ("M1004", same time and scanner).
     int AddScan(const std::string& scannerId, const std::string& barcode,
                 const std::string& codeType, TDateTime scanTime, const std::string& bookingText);
 

@@ -1,6 +1,5 @@
 #include "ctl/CtlCommands.h"
 
-#include "DemoInstallation.h"
 #include "booking/DomainData.h"
 #include "booking/Export.h"
 #include "erp/ExchangeFiles.h"
@@ -84,7 +83,6 @@ void PrintCounts(const TzeSession& session)
 
 int CmdReadScanners(TContext& ctx)
 {
-    ApplyDemoEnvironment(ctx.Dir);
     return WithLockedLists(ctx, false, [&](TzeSession& session) {
         bool ok = false;
         session.ChangeScansAndBookings([&](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
@@ -101,7 +99,6 @@ int CmdReadScanners(TContext& ctx)
 
 int CmdClearScanners(TContext& ctx)
 {
-    ApplyDemoEnvironment(ctx.Dir);
     if (ctx.Ui.Message(TMsgType::Confirmation,
                        "Wirklich die Scandaten aller angeschlossener Barcode Scanner löschen?",
                        TMsgButtons::YesNo) != TMsgResult::Yes) {
@@ -114,7 +111,6 @@ int CmdClearScanners(TContext& ctx)
 
 int CmdSetScannerTime(TContext& ctx)
 {
-    ApplyDemoEnvironment(ctx.Dir);
     SetScannersTime(ctx.Ui, ctx.Clock, WalkOptions());
     return ctx.Ui.ErrorCount() ? ctlError : ctlOk;
 }

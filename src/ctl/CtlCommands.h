@@ -23,6 +23,7 @@ struct TOptions
     bool Yes = false;
     bool All = false;
     bool Help = false;
+    bool Force = false;
     std::string Format = "text";
     std::vector<std::string> Positional;
 };

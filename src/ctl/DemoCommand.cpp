@@ -15,8 +15,7 @@ int CmdDemo(TContext& ctx)
             dir, ExecutablePath().parent_path() / "libcsp2sim.so", ctx.Clock);
         std::fprintf(stderr, "Info: Demo-Installation in %s angelegt (%d Scans in 3 Scannern)\n",
                      demo.Dir.c_str(), demo.ScanCount);
-        for (const auto& [name, value] : demo.Environment)
-            std::printf("export %s='%s'\n", name.c_str(), value.c_str());
+        std::fputs(DemoEnvironmentScript(demo).c_str(), stdout);
     } catch (const std::exception& e) {
         ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
         return ctlError;

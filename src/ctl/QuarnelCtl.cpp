@@ -17,11 +17,13 @@ namespace {
 const std::vector<TCommand>& Commands()
 {
     static const std::vector<TCommand> commands = {
-        {"demo", "demo DIR", "legt eine Demo-Installation an",
+        {"demo", "demo DIR [--force]", "legt eine Demo-Installation an",
          "Legt in DIR eine vollständige Demo-Installation an: Quarnel.ini, ERP-Daten in DIR/erp,\n"
          "PersScanner.bin und drei simulierte Scanner mit einer Arbeitswoche von Scans.\n"
-         "Gibt die Umgebungsvariablen für den Scanner-Simulator aus; sie stehen auch in\n"
-         "DIR/demo.env, von wo die anderen Befehle sie übernehmen.",
+         "DIR muss leer sein oder fehlen; --force legt sie trotzdem an.\n"
+         "Gibt die Umgebungsvariablen für den Scanner-Simulator als export-Zeilen aus\n"
+         "(auch in DIR/demo.env, zum Einlesen in eine Shell); die Befehle lesen diese\n"
+         "Datei nie, die Variablen müssen in ihrer Umgebung gesetzt sein.",
          1, 1, CmdDemo},
         {"read-scanners", "read-scanners", "liest alle Scanner aus",
          "Liest alle angeschlossenen Scanner aus, übernimmt manuelle Buchungen und\n"
@@ -114,6 +116,8 @@ int RunQuarnelCtl(int argc, char** argv)
             ctx.Options.Yes = true;
         else if (a == "--all")
             ctx.Options.All = true;
+        else if (a == "--force")
+            ctx.Options.Force = true;
         else if (a == "--help" || a == "-h")
             ctx.Options.Help = true;
         else if (a == "--format") {
@@ -141,6 +145,17 @@ int RunQuarnelCtl(int argc, char** argv)
     ctx.Dir = fs::absolute(ctx.Dir);
     if (name != "demo" && !fs::is_directory(ctx.Dir)) {
         std::fprintf(stderr, "Fehler: Das Installationsverzeichnis %s gibt es nicht.\n",
+                     ctx.Dir.c_str());
+        return ctlError;
+    }
+    // The demo writes its own settings, ERP data and scanners: never into a
+    // folder that holds anything else, such as a real installation.
+    std::error_code ec;
+    if (name == "demo" && !ctx.Options.Force && fs::exists(ctx.Dir, ec) &&
+        !(fs::is_directory(ctx.Dir, ec) && fs::is_empty(ctx.Dir, ec))) {
+        std::fprintf(stderr,
+                     "Fehler: Der Ordner %s ist nicht leer; die Demo-Installation wird nur in "
+                     "einem leeren Ordner angelegt (mit --force trotzdem).\n",
                      ctx.Dir.c_str());
         return ctlError;
     }

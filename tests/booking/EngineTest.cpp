@@ -178,7 +178,7 @@ TEST_F(EngineTest, ScansBecomeBookings)
         {"an end scan on the next day closes the project",
          {{"S1", "M1001", At(6, 7, 0)}, {"S1", "P100/15", At(6, 7, 5)}, {"S1", "E", At(7, 6, 0)}},
          {{1001, "P100/15", At(6, 7, 5), At(7, 6, 0), "", "S1", ""}}},
-        {"wage type from the badge, and the badge scan is shortened",
+        {"wage type from the badge; the badge scan keeps it",
          {{"S1", "M1001$05", At(6, 7, 0)},
           {"S1", "P1234/15", At(6, 7, 5)},
           {"S1", "P2000/15$07", At(6, 10, 0)},
@@ -190,7 +190,7 @@ TEST_F(EngineTest, ScansBecomeBookings)
          {},
          {},
          {},
-         {"M1001", "P1234/15", "P2000/15$07", "P3000/15", "E"}},
+         {"M1001$05", "P1234/15", "P2000/15$07", "P3000/15", "E"}},
         {"a cost centre stays with the activity across projects",
          {{"S1", "M1001", At(6, 6, 55)},
           {"S1", "P100/15", At(6, 7, 0)},
@@ -310,7 +310,57 @@ TEST_F(EngineTest, ScansBecomeBookings)
          {},
          {},
          [](TzeProjektBuchungslist&, TzeScanList&) {},
-         {"M1001", "P1234/15", "P2000/15", "E"}},
+         {"M1001$05", "P1234/15", "P2000/15", "E"}},
+        // The open booking is made anew by the rerun, and the project read
+        // afterwards belongs to the same activity: both keep the wage type.
+        {"a rerun after new scans keeps the badge's wage type",
+         {{"S1", "M1001$05", At(6, 7, 0)},
+          {"S1", "P1234/15", At(6, 7, 5)},
+          {"S1", "P2000/15", At(6, 12, 0)}},
+         {{1001, "P1234/15$05", At(6, 7, 5), At(6, 12, 0), "", "S1", ""},
+          {1001, "P2000/15$05", At(6, 12, 0), At(6, 14, 0), "", "S1", ""},
+          {1001, "P3000/15$05", At(6, 14, 0), 0, "", "S1", ""}},
+         {},
+         {},
+         [](TzeProjektBuchungslist&, TzeScanList& scans) {
+             scans.AddScan("S1", "P3000/15", "Code 128", At(6, 14, 0), "");
+         },
+         {"M1001$05", "P1234/15", "P2000/15", "P3000/15"}},
+        // Reorganising removes every current booking and rebuilds them all.
+        {"reorganising keeps the badge's wage type on every booking",
+         {{"S1", "M1001$05", At(6, 7, 0)},
+          {"S1", "P1234/15", At(6, 7, 5)},
+          {"S1", "P2000/15$07", At(6, 10, 0)},
+          {"S1", "P3000/15", At(6, 11, 0)},
+          {"S2", "M1002", At(6, 11, 30)},
+          {"S2", "P4000/15", At(6, 11, 35)},
+          {"S1", "E", At(6, 12, 0)}},
+         {{1001, "P1234/15$05", At(6, 7, 5), At(6, 10, 0), "", "S1", ""},
+          {1001, "P2000/15$07", At(6, 10, 0), At(6, 11, 0), "", "S1", ""},
+          {1001, "P3000/15$05", At(6, 11, 0), At(6, 12, 0), "", "S1", ""},
+          {1002, "P4000/15", At(6, 11, 35), 0, "", "S2", ""}},
+         {},
+         {},
+         [](TzeProjektBuchungslist& bookings, TzeScanList& scans) {
+             bookings.DeleteWhere([](TNoxPersistent* entry, int) {
+                 return static_cast<TzeProjektBuchung*>(entry)->ExportedAt == 0;
+             });
+             scans.Resort();
+         }},
+        // A scan list of an older version holds the badge cut; its completed
+        // bookings stay as they are and the rest is booked without the wage
+        // type, as that version did.
+        {"a badge cut by an older version rebuilds as before",
+         {{"S1", "M1001", At(6, 7, 0)},
+          {"S1", "P1234/15", At(6, 7, 5)},
+          {"S1", "P2000/15", At(6, 12, 0)}},
+         {{1001, "P1234/15$05", At(6, 7, 5), At(6, 12, 0), "", "S1", ""},
+          {1001, "P2000/15", At(6, 12, 0), 0, "", "S1", ""}},
+         {},
+         {{1001, "P1234/15$05", At(6, 7, 5), At(6, 12, 0), "", "S1", ""},
+          {1001, "P2000/15$05", At(6, 12, 0), 0, "", "S1", ""}},
+         {},
+         {"M1001", "P1234/15", "P2000/15"}},
         {"a rerun over the same scans gives the same bookings when badges interleave",
          {{"S1", "M1001", At(6, 7, 0)},
           {"S2", "M1002", At(6, 7, 0) + 30 * OneSecond},
@@ -472,9 +522,9 @@ TEST(BadgeNumber, OnlyDecimalDigitsUpToTheDollar)
     }
 }
 
-// The shortened badge is what the scan list file keeps, and the bookings of
-// the run come back from it unchanged.
-TEST_F(EngineTest, ShortenedBadgeIsSaved)
+// The badge is saved whole, and the bookings of the run come back from the
+// file unchanged.
+TEST_F(EngineTest, BadgeWithWageTypeIsSavedWhole)
 {
     RegisterDomainClasses();
     TzeScanList scans;
@@ -489,10 +539,49 @@ TEST_F(EngineTest, ShortenedBadgeIsSaved)
     SaveScanList(FDir / "Scanlist.bin", scans, bookings);
     TScanListContent loaded = LoadScanList(FDir / "Scanlist.bin");
     ASSERT_EQ(loaded.Scans->Count(), 3);
-    EXPECT_EQ((*loaded.Scans)[0]->Barcode, "M1001");
+    EXPECT_EQ((*loaded.Scans)[0]->Barcode, "M1001$05");
     EXPECT_EQ(RowsOf(*loaded.Bookings), before);
     ASSERT_EQ(before.size(), 1u);
     EXPECT_EQ(before[0].Project, "P1234/15$05");
+}
+
+// A file of an older version holds the badge cut. It loads as it is and
+// rebuilds as before; when the scanner is read again, the whole badge takes
+// the cut one's place and its wage type is back for the open booking.
+TEST_F(EngineTest, CutBadgeOfAnOlderFileLoadsAndIsReplacedWhenReadAgain)
+{
+    RegisterDomainClasses();
+    {
+        TzeScanList scans;
+        TzeProjektBuchungslist bookings;
+        scans.AddScan("S1", "M1001", "Code 128", At(6, 7, 0), "");
+        scans.AddScan("S1", "P1234/15", "Code 128", At(6, 7, 5), "");
+        scans.AddScan("S1", "P2000/15", "Code 128", At(6, 12, 0), "");
+        bookings.Add(std::make_unique<TzeProjektBuchung>(1001, "S1", "P1234/15$05", At(6, 7, 5),
+                                                         At(6, 7, 5), At(6, 12, 0), "", ""));
+        bookings.Add(std::make_unique<TzeProjektBuchung>(1001, "S1", "P2000/15$05", At(6, 12, 0),
+                                                         At(6, 12, 0), 0, "", ""));
+        SaveScanList(FDir / "Scanlist.bin", scans, bookings);
+    }
+
+    TScanListContent loaded = LoadScanList(FDir / "Scanlist.bin");
+    TzeScanList& scans = *loaded.Scans;
+    TzeProjektBuchungslist& bookings = *loaded.Bookings;
+    TzePersonalScannerList personalScanners;
+    ASSERT_EQ(scans.Count(), 3);
+    EXPECT_EQ(scans[0]->Barcode, "M1001");
+    bookings.RebuildFromScans(scans, personalScanners);
+    std::vector<TBookingRow> rebuilt = {
+        {1001, "P1234/15$05", At(6, 7, 5), At(6, 12, 0), "", "S1", ""},
+        {1001, "P2000/15", At(6, 12, 0), 0, "", "S1", ""}};
+    EXPECT_EQ(RowsOf(bookings), rebuilt);
+
+    EXPECT_EQ(scans.AddScan("S1", "M1001$05", "Code 128", At(6, 7, 0), ""), 0);
+    ASSERT_EQ(scans.Count(), 3);
+    EXPECT_EQ(scans[0]->Barcode, "M1001$05");
+    bookings.RebuildFromScans(scans, personalScanners);
+    rebuilt.back().Project = "P2000/15$05";
+    EXPECT_EQ(RowsOf(bookings), rebuilt);
 }
 
 } // namespace

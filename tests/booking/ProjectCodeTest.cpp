@@ -135,7 +135,11 @@ TEST(DocumentNames, DocumentKeyOfAProjectCode)
         {"p1234/14", "nnnn/jj", "pO01234", "01234", "O"},
         {"P1234/00", "nnnn/jj", "PA01234", "01234", "A"},
         {"P1234/25", "nnnn/jj", "PZ01234", "01234", "Z"},
-        {"P1234/99", "nnnn/jj", "P¤01234", "01234", "¤"}, // 'A' + 99 is U+00A4
+        {"P1234/26", "nnnn/jj", "P[01234", "01234", "["},
+        {"A0815/31", "nnnn/jj", "U`00815", "00815", "`"},
+        // Later years have no letter: 'a' for 2032 would find 2000's documents.
+        {"P1234/32", "nnnn/jj", "P 01234", "01234", " "},
+        {"P1234/99", "nnnn/jj", "P 01234", "01234", " "},
         {"P1234/14#12", "nnnn/jj", "PO01234", "01234", "O"},
         {"P1234#14", "nnnn/jj", "P 01234", "01234", " "}, // the year lies behind the '#'
         {"P1234/1x", "nnnn/jj", "P 01234", "01234", " "},
@@ -209,6 +213,40 @@ TEST(DocumentNames, ProjectFromDocumentNumber)
         if (ok && c.Expected) {
             EXPECT_EQ(name, c.Expected) << c.Name << " with " << c.Format;
         }
+    }
+}
+
+// The year letters go on past 'Z' through the characters that follow it,
+// and a document name of each year turns into the code that names it again.
+TEST(DocumentNames, YearLettersFrom2025To2031GoBothWays)
+{
+    const struct
+    {
+        int Year;
+        char Letter;
+    } years[] = {{25, 'Z'}, {26, '['}, {27, '\\'}, {28, ']'}, {29, '^'}, {30, '_'}, {31, '`'}};
+    for (const auto& y : years) {
+        const std::string yy = std::to_string(y.Year);
+        const std::string letter(1, y.Letter);
+        SCOPED_TRACE("20" + yy);
+        EXPECT_EQ(YearLetterOf("P1234/" + yy, "nnnn/jj"), letter);
+        EXPECT_EQ(DocumentKeyOf("P1234/" + yy, "nnnn/jj"), "P" + letter + "01234");
+        EXPECT_EQ(DocumentKeyOf("A0815/" + yy, "nnnn/jj"), "U" + letter + "00815");
+
+        std::string project = "P" + letter + "01234";
+        ASSERT_TRUE(ProjectFromDocumentNumber(project, "nnnn/jj"));
+        EXPECT_EQ(project, "P1234/" + yy);
+        std::string order = "U" + letter + "00815";
+        ASSERT_TRUE(ProjectFromDocumentNumber(order, "jj-nnnn"));
+        EXPECT_EQ(order, "A" + yy + "-0815");
+        EXPECT_EQ(DocumentKeyOf(order, "jj-nnnn"), "U" + letter + "00815");
+    }
+    // Neither the characters around the run nor lower-case letters name a year.
+    for (const char* name : {"P@01234", "Pa01234", "Pb01234", "P{01234",
+                             "P\x7F"
+                             "01234"}) {
+        std::string code = name;
+        EXPECT_FALSE(ProjectFromDocumentNumber(code, "nnnn/jj")) << name;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -359,6 +360,42 @@ TEST(ScanOrder, AddScanKeepsOrderAndDropsDuplicates)
     EXPECT_EQ(list[1]->Barcode, "M1001");
     EXPECT_EQ(list[2]->Barcode, "P1234/15");
     EXPECT_EQ(list[3]->Barcode, "m1001");
+}
+
+// Older versions stored a badge without its wage type. The whole badge read
+// again replaces that scan; nothing else is taken for a cut form of it.
+TEST(ScanOrder, WholeBadgeReplacesItsCutForm)
+{
+    const TDateTime t = Monday + 0.3;
+    TzeScanList list;
+    list.AddScan("S1", "M1001", "Code 128", t, "");
+    list.AddScan("S1", "M1001#", "Code 128", t, ""); // sorts between cut and whole form
+    list.AddScan("S1", "P1234/15", "Code 128", t, "");
+    list.AddScan("S2", "M1002", "Code 128", t, "");
+    list.AddScan("S1", "M", "Code 128", t + OneSecond, "");
+    auto barcodes = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < list.Count(); ++i)
+            out.push_back(list[i]->ScannerId + ":" + list[i]->Barcode);
+        return out;
+    };
+
+    EXPECT_EQ(list.AddScan("s1", "M1001$05", "Code 128", t, ""), 1);
+    EXPECT_EQ(barcodes(), (std::vector<std::string>{"S1:M1001#", "S1:M1001$05", "S1:P1234/15",
+                                                    "S2:M1002", "S1:M"}));
+    // Read once more: the same scan, nothing added.
+    EXPECT_EQ(list.AddScan("S1", "M1001$05", "Code 128", t, ""), 1);
+    EXPECT_EQ(list.Count(), 5);
+
+    const std::vector<std::string> before = barcodes();
+    // Another time or another scanner is another scan; "M$05" has no cut form.
+    EXPECT_EQ(list.AddScan("S2", "M1002$05", "Code 128", t + OneSecond, ""), 5);
+    EXPECT_EQ(list.AddScan("S3", "M1002$05", "Code 128", t, ""), 4);
+    EXPECT_EQ(list.AddScan("S1", "M$05", "Code 128", t + OneSecond, ""), 6);
+    EXPECT_EQ(list.Count(), 8);
+    const std::vector<std::string> after = barcodes();
+    for (const std::string& scan : before)
+        EXPECT_NE(std::find(after.begin(), after.end(), scan), after.end()) << scan;
 }
 
 TEST(ScanOrder, ResortRestoresTheAddScanOrder)

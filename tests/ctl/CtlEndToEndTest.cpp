@@ -1,6 +1,10 @@
 // Runs the real quarnelctl and the scanner simulator on a demo installation.
 
+#include "ErpFixture.h"
 #include "TestSupport.h"
+#include "booking/DomainData.h"
+#include "booking/Settings.h"
+#include "booking/SettingsFile.h"
 #include "persist/DateTime.h"
 
 #include <QJsonArray>
@@ -15,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -26,24 +31,50 @@ struct TResult
     std::string Out, Err;
 };
 
-TResult Ctl(const TTempDir& dir, QStringList args)
+using TEnvironment = std::vector<std::pair<std::string, std::string>>;
+
+// The variables that point the scanner access at the simulator serving the
+// scanners of the demo installation inst, as the demo command prints them.
+TEnvironment SimulatorEnvironment(const std::filesystem::path& inst)
+{
+    return {{"QUARNEL_CSP2_LIBRARY", QUARNEL_SCANSIM_LIBRARY},
+            {"QUARNEL_SCANNER_SIM", (inst / "scanners").string()},
+            {"QUARNEL_SCANNER_REGISTRY", (inst / "scanners" / "registry.txt").string()}};
+}
+
+// Runs program with args in an environment that holds none of Quarnel's
+// variables but those given.
+TResult RunProgram(const QString& program, const QStringList& args, const TEnvironment& variables)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // The installation's demo.env is what points the tool at the simulator.
     for (const char* name :
          {"QUARNEL_DIR", "QUARNEL_CSP2_LIBRARY", "QUARNEL_SCANNER_SIM", "QUARNEL_SCANNER_REGISTRY"})
         env.remove(name);
+    for (const auto& [name, value] : variables)
+        env.insert(QString::fromStdString(name), QString::fromStdString(value));
     process.setProcessEnvironment(env);
-    args.prepend(QString::fromStdString((dir / "inst").string()));
-    args.prepend("--dir");
-    process.start(QUARNELCTL_EXE, args);
+    process.start(program, args);
     EXPECT_TRUE(process.waitForFinished(60000));
     TResult r;
     r.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     r.Out = process.readAllStandardOutput().toStdString();
     r.Err = process.readAllStandardError().toStdString();
     return r;
+}
+
+TResult Ctl(const std::filesystem::path& inst, QStringList args, const TEnvironment& env)
+{
+    args.prepend(QString::fromStdString(inst.string()));
+    args.prepend("--dir");
+    return RunProgram(QUARNELCTL_EXE, args, env);
+}
+
+// The tool on the demo installation dir/inst, pointed at its simulated
+// scanners through the environment.
+TResult Ctl(const TTempDir& dir, QStringList args)
+{
+    return Ctl(dir / "inst", std::move(args), SimulatorEnvironment(dir / "inst"));
 }
 
 std::vector<std::string> Lines(const std::string& text, const char* end = "\r\n")
@@ -74,8 +105,10 @@ protected:
     {
         TResult demo = Ctl(Dir, {"demo", QString::fromStdString(Inst().string())});
         ASSERT_EQ(demo.Code, 0) << demo.Err;
-        EXPECT_NE(demo.Out.find("export QUARNEL_CSP2_LIBRARY='"), std::string::npos);
-        EXPECT_NE(demo.Out.find("export QUARNEL_SCANNER_REGISTRY='"), std::string::npos);
+        std::string exports;
+        for (const auto& [name, value] : SimulatorEnvironment(Inst()))
+            exports += "export " + name + "='" + value + "'\n";
+        EXPECT_EQ(demo.Out, exports);
         TDateTime today = DateOf(SystemClock().Now());
         Monday = today - (DayOfTheWeek(today) - 1) - 7;
     }
@@ -274,6 +307,190 @@ TEST_F(CtlTest, ProgressOnATerminal)
 
     TResult piped = Ctl(Dir, {"export", QString::fromStdString((Dir / "pipe.csv").string())});
     EXPECT_EQ(piped.Err.find("Export: "), std::string::npos) << piped.Err;
+}
+
+// Monday's badge of employee 1004 carries wage type 2. Reading the scanners
+// again adds nothing, and reorganising, which rebuilds every current
+// booking from the scans, keeps the wage type on that day's bookings.
+TEST_F(CtlTest, WageTypeSurvivesASecondReadOutAndReorganising)
+{
+    for (int run = 0; run < 2; ++run) {
+        TResult read = Ctl(Dir, {"read-scanners"});
+        ASSERT_EQ(read.Code, 0) << read.Err;
+        EXPECT_EQ(read.Out, "Scans: 117, Projektbuchungen: 40, Archiv: 0\n") << run;
+    }
+    TResult reorganized = Ctl(Dir, {"reorganize", "--yes"});
+    ASSERT_EQ(reorganized.Code, 0) << reorganized.Err;
+    EXPECT_EQ(reorganized.Out, "Scans: 117, Projektbuchungen: 40, Archiv: 0\n");
+
+    TResult list = Ctl(Dir, {"list", "bookings", "--format", "json"});
+    ASSERT_EQ(list.Code, 0) << list.Err;
+    const std::string monday = FormatDateTime("dd.mm.yyyy", Monday);
+    std::set<std::string> wageTwo;
+    for (const auto& value : QJsonDocument::fromJson(QByteArray::fromStdString(list.Out)).array()) {
+        QJsonObject row = value.toObject();
+        if (row["Lohnart"].toString() != "001")
+            wageTwo.insert(row["Datum"].toString().toStdString() + " " +
+                           row["Projekt"].toString().toStdString() + " " +
+                           row["Lohnart"].toString().toStdString());
+    }
+    EXPECT_EQ(wageTwo,
+              (std::set<std::string>{monday + " P1220/25$2 002", monday + " A0305/25$2 002"}));
+}
+
+// Whoever can write to the installation folder must not choose the library
+// the tool loads: a demo.env found there is never read, by any command that
+// reaches the scanners.
+TEST_F(CtlTest, ADemoEnvInTheInstallationIsIgnored)
+{
+    std::string lines; // the form earlier versions took over
+    for (const auto& [name, value] : SimulatorEnvironment(Inst()))
+        lines += name + "=" + value + "\n";
+    WriteFileBytes(Inst() / "demo.env", lines);
+    const std::string sim = ReadFileBytes(Inst() / "scanners" / "COM3.sim");
+
+    TResult read = Ctl(Inst(), {"read-scanners"}, {});
+    EXPECT_EQ(read.Err.find("Scannern ausgelesen"), std::string::npos) << read.Err;
+    EXPECT_NE(read.Out.find("Scans: 0, "), std::string::npos) << read.Out;
+    Ctl(Inst(), {"set-scanner-time"}, {});
+    Ctl(Inst(), {"clear-scanners", "--yes"}, {});
+    EXPECT_EQ(ReadFileBytes(Inst() / "scanners" / "COM3.sim"), sim);
+
+    // Exported by the caller, the same variables reach the simulator.
+    TResult exported = Ctl(Dir, {"read-scanners"});
+    EXPECT_NE(exported.Err.find("Info: Es wurden die Daten aus 3 Scannern ausgelesen\n"),
+              std::string::npos)
+        << exported.Err;
+}
+
+TEST(CtlDemo, OnlyIntoANewOrEmptyFolderUnlessForced)
+{
+    TTempDir dir;
+    const auto inst = dir / "inst";
+    const std::string ini = "[config]\r\nVordaDataPath=/srv/erp/\r\n";
+    std::filesystem::create_directories(inst);
+    WriteFileBytes(inst / "Quarnel.ini", ini);
+    auto listing = [](const std::filesystem::path& folder) {
+        std::set<std::string> names;
+        for (auto& e : std::filesystem::recursive_directory_iterator(folder))
+            names.insert(e.path().lexically_relative(folder).string());
+        return names;
+    };
+    const QString instArg = QString::fromStdString(inst.string());
+
+    TResult refused = Ctl(inst, {"demo", instArg}, {});
+    EXPECT_EQ(refused.Code, 1);
+    EXPECT_EQ(refused.Err, "Fehler: Der Ordner " + inst.string() +
+                               " ist nicht leer; die Demo-Installation wird nur in einem leeren "
+                               "Ordner angelegt (mit --force trotzdem).\n");
+    EXPECT_EQ(refused.Out, "");
+    EXPECT_EQ(listing(inst), std::set<std::string>{"Quarnel.ini"}) << "not even a log";
+    EXPECT_EQ(ReadFileBytes(inst / "Quarnel.ini"), ini);
+
+    // A file where the folder should be is no empty folder either.
+    WriteFileBytes(dir / "file", "x");
+    EXPECT_EQ(Ctl(inst, {"demo", QString::fromStdString((dir / "file").string())}, {}).Code, 1);
+    EXPECT_EQ(ReadFileBytes(dir / "file"), "x");
+
+    TResult forced = Ctl(inst, {"demo", instArg, "--force"}, {});
+    EXPECT_EQ(forced.Code, 0) << forced.Err;
+    EXPECT_NE(ReadFileBytes(inst / "Quarnel.ini"), ini);
+    EXPECT_TRUE(std::filesystem::exists(inst / "PersScanner.bin"));
+
+    std::filesystem::create_directories(dir / "empty");
+    TResult empty = Ctl(inst, {"demo", QString::fromStdString((dir / "empty").string())}, {});
+    EXPECT_EQ(empty.Code, 0) << empty.Err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "empty" / "Quarnel.ini"));
+}
+
+// What the demo script does: a shell exports the lines the demo command
+// prints and the tool then reads the simulated scanners, whatever the
+// folder's name holds.
+TEST(CtlDemo, AShellTakesThePrintedExports)
+{
+    TTempDir dir;
+    const auto inst = dir / "Demo 'Müller' $HOME";
+    TResult r = RunProgram("/bin/sh",
+                           {"-c",
+                            "set -e; env=$(\"$0\" demo \"$1\"); eval \"$env\"; "
+                            "exec \"$0\" --dir \"$1\" read-scanners",
+                            QUARNELCTL_EXE, QString::fromStdString(inst.string())},
+                           {});
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Err.find("Info: Es wurden die Daten aus 3 Scannern ausgelesen\n"),
+              std::string::npos)
+        << r.Err;
+    // The folder's own copy of the lines sets the same when sourced.
+    TResult sourced = RunProgram("/bin/sh",
+                                 {"-c", ". \"$1/demo.env\"; printf %s \"$QUARNEL_SCANNER_SIM\"",
+                                  "sh", QString::fromStdString(inst.string())},
+                                 {});
+    EXPECT_EQ(sourced.Out, (inst / "scanners").string());
+}
+
+// From 2026 on the ERP's year letters follow 'Z' with '[' ... '`'; a booking
+// of each year shows its document's subject and customer.
+TEST(CtlDocuments, BookingsFrom2025To2031ShowTheirDocuments)
+{
+    TTempDir dir;
+    const auto inst = dir / "inst";
+    const struct
+    {
+        const char* Year;
+        const char* Document;
+    } years[] = {{"25", "PZ01201"}, {"26", "P[01201"}, {"27", "P\\01201"}, {"28", "P]01201"},
+                 {"29", "P^01201"}, {"30", "P_01201"}, {"31", "P`01201"}};
+    TErpFixture erp;
+    erp.Personal = {{"1001", "Anna", false}};
+    for (const auto& y : years)
+        erp.Documents.push_back({y.Document, "", std::string("Dach 20") + y.Year,
+                                 std::string("Kunde ") + y.Year, false});
+    // 2000's document; the letter after '`' would name it without regard to case.
+    erp.Documents.push_back({"PA01201", "", "Dach 2000", "Kunde 00", false});
+    erp.Documents.push_back({"Pa01201", "", "falsch", "falsch", false});
+    WriteErpFixture(inst / "erp", erp);
+    TzeSettings settings;
+    settings.VordaDataPath = (inst / "erp").string() + "/";
+    SaveSettings(settings, inst);
+
+    RegisterDomainClasses();
+    TzeScanList scans;
+    TzeProjektBuchungslist bookings;
+    const TDateTime day = EncodeDate(2026, 12, 7);
+    scans.AddScan("S1", "M1001", "Code 128", day + 6.0 / 24, "");
+    std::vector<std::string> projects;
+    for (const auto& y : years)
+        projects.push_back(std::string("P1201/") + y.Year);
+    projects.push_back("P1201/00");
+    projects.push_back("P1201/32");
+    for (size_t i = 0; i < projects.size(); ++i)
+        scans.AddScan("S1", projects[i], "Code 128", day + (7.0 + static_cast<double>(i)) / 24, "");
+    scans.AddScan("S1", "E", "Code 128", day + 17.0 / 24, "");
+    SaveScanList(inst / "Scanlist.bin", scans, bookings);
+
+    TResult rebuilt = Ctl(inst, {"rebuild"}, {});
+    ASSERT_EQ(rebuilt.Code, 0) << rebuilt.Err;
+    TResult list = Ctl(inst, {"list", "bookings", "--format", "json"}, {});
+    ASSERT_EQ(list.Code, 0) << list.Err;
+    std::map<std::string, std::pair<std::string, std::string>> shown;
+    for (const auto& value : QJsonDocument::fromJson(QByteArray::fromStdString(list.Out)).array()) {
+        QJsonObject row = value.toObject();
+        shown[row["Projekt"].toString().toStdString()] = {row["Betreff"].toString().toStdString(),
+                                                          row["Kunde"].toString().toStdString()};
+    }
+    ASSERT_EQ(shown.size(), projects.size()) << list.Out;
+    for (const auto& y : years) {
+        auto texts = shown[std::string("P1201/") + y.Year];
+        EXPECT_EQ(texts.first, std::string("Dach 20") + y.Year);
+        EXPECT_EQ(texts.second, std::string("Kunde ") + y.Year);
+    }
+    EXPECT_EQ(shown["P1201/00"].first, "Dach 2000");
+    EXPECT_EQ(shown["P1201/32"].first, "nicht gefunden");
+    EXPECT_EQ(shown["P1201/32"].second, "nicht gefunden");
+
+    // The text table shows the same.
+    TResult text = Ctl(inst, {"list", "bookings"}, {});
+    EXPECT_NE(text.Out.find("Dach 2026"), std::string::npos) << text.Out;
 }
 
 } // namespace

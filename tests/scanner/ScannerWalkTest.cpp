@@ -2,6 +2,8 @@
 // loaded through QLibrary exactly as the vendor's library is.
 
 #include "ScannerTestSupport.h"
+#include "booking/ZePersonalScanner.h"
+#include "booking/ZeProjektBuchung.h"
 #include "persist/Log.h"
 #include "persist/Text.h"
 #include "scanner/ScannerData.h"
@@ -156,6 +158,31 @@ TEST_F(ScannerWalk, ASecondReadOutAddsNoScanTwice)
     std::vector<TScanText> first = ScansOf(Scans);
     ASSERT_TRUE(Read(sim));
     EXPECT_EQ(ScansOf(Scans), first);
+}
+
+// The bookings are rebuilt after each read-out; the badge with its wage type
+// stays as it was read, so reading the scanner again finds it there.
+TEST_F(ScannerWalk, ASecondReadOutAfterABookingRunAddsNoBadgeTwice)
+{
+    TSimulatedScanners sim(R"(
+scanner 3 000000012A0B00FF
+barcode 2014-04-10 07:00:00 code128 M0012$05
+barcode 2014-04-10 07:00:05 code128 P1234/14
+)");
+    TzePersonalScannerList personal;
+    TzeProjektBuchungslist bookings;
+    ASSERT_TRUE(Read(sim));
+    bookings.RebuildFromScans(Scans, personal);
+    const std::vector<TScanText> first = ScansOf(Scans);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].Barcode, "M0012$05");
+
+    ASSERT_TRUE(Read(sim));
+    EXPECT_EQ(ScansOf(Scans), first);
+    bookings.RebuildFromScans(Scans, personal);
+    ASSERT_EQ(bookings.Count(), 1);
+    EXPECT_EQ(bookings[0]->Employee, 12);
+    EXPECT_EQ(bookings[0]->Project, "P1234/14$05");
 }
 
 TEST_F(ScannerWalk, APortNumberThatIsNoNumberEndsTheWalkAfterTheScannersDone)

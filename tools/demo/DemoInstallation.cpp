@@ -8,7 +8,6 @@
 #include "persist/Streams.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -197,26 +196,21 @@ TDemoInstallation CreateDemoInstallation(const fs::path& dir, const fs::path& si
                         {"QUARNEL_SCANNER_SIM", demo.ScannerFolder.string()},
                         {"QUARNEL_SCANNER_REGISTRY", demo.RegistryFile.string()}};
     std::ofstream env(demo.Dir / DemoEnvFileName, std::ios::binary | std::ios::trunc);
-    for (const auto& [name, value] : demo.Environment)
-        env << name << "=" << value << "\n";
+    env << DemoEnvironmentScript(demo);
     if (!env.flush())
         throw std::runtime_error("cannot write " + (demo.Dir / DemoEnvFileName).string());
     return demo;
 }
 
-void ApplyDemoEnvironment(const fs::path& dir)
+std::string DemoEnvironmentScript(const TDemoInstallation& demo)
 {
-    std::ifstream env(dir / DemoEnvFileName);
-    std::string line;
-    while (std::getline(env, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        size_t eq = line.find('=');
-        if (line.empty() || line[0] == '#' || eq == std::string::npos || eq == 0)
-            continue;
-        std::string name = line.substr(0, eq);
-        const char* current = std::getenv(name.c_str());
-        if (!current || !*current)
-            ::setenv(name.c_str(), line.substr(eq + 1).c_str(), 1);
+    std::string script;
+    for (const auto& [name, value] : demo.Environment) {
+        script += "export " + name + "='";
+        // A quote ends the quoted text, is written escaped and opens it again.
+        for (char c : value)
+            script += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        script += "'\n";
     }
+    return script;
 }

@@ -18,12 +18,15 @@ struct TDemoInstallation
     std::filesystem::path ErpDir;
     std::filesystem::path ScannerFolder;
     std::filesystem::path RegistryFile;
-    // The variables that point the scanner access at the simulator, in the
-    // order they are written to demo.env.
+    // The variables that point the scanner access at the simulator. The
+    // tools never read them from a file: whoever runs the demo exports them
+    // (see DemoEnvironmentScript).
     std::vector<std::pair<std::string, std::string>> Environment;
     int ScanCount = 0;
 };
 
+// Written into the demo folder for a shell to source ("export NAME='value'"
+// lines, the text of DemoEnvironmentScript). Nothing of Quarnel reads it.
 inline constexpr const char* DemoEnvFileName = "demo.env";
 
 // Writes the installation into dir (created when missing; files of an
@@ -33,5 +36,6 @@ TDemoInstallation CreateDemoInstallation(const std::filesystem::path& dir,
                                          const std::filesystem::path& simulatorLibrary,
                                          const IClock& clock);
 
-// Sets the variables of dir/demo.env that are not set in the environment.
-void ApplyDemoEnvironment(const std::filesystem::path& dir);
+// The demo's variables as shell commands, one "export NAME='value'" line
+// each, values quoted for a POSIX shell.
+std::string DemoEnvironmentScript(const TDemoInstallation& demo);
