@@ -58,6 +58,8 @@ TMsgResult TConsoleDialogs::Message(TMsgType type, const std::string& text, TMsg
         return TMsgResult::Ok;
     case TMsgButtons::Retry:
         return TMsgResult::Retry;
+    case TMsgButtons::Cancel:
+        return TMsgResult::Cancel;
     case TMsgButtons::YesNo:
     case TMsgButtons::YesNoCancel:
         if (FAssumeYes)

@@ -21,7 +21,8 @@ enum class TMsgButtons
     OkCancel,
     YesNo,
     YesNoCancel,
-    Retry
+    Retry,
+    Cancel
 };
 enum class TMsgResult
 {

@@ -53,6 +53,8 @@ TMsgResult TRecordingDialogs::Message(TMsgType type, const std::string& text, TM
         return TMsgResult::Yes;
     case TMsgButtons::Retry:
         return TMsgResult::Retry;
+    case TMsgButtons::Cancel:
+        return TMsgResult::Cancel;
     default:
         return TMsgResult::Ok;
     }

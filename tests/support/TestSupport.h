@@ -28,7 +28,8 @@ private:
 };
 
 // Records every message and answers from a queue of prepared answers (OK,
-// Yes or the first entry when the queue is empty).
+// Yes, Retry, Cancel for a Cancel-only box, or the first entry when the
+// queue is empty).
 class TRecordingDialogs : public IUserDialogs
 {
 public:

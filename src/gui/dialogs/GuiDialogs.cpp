@@ -51,6 +51,9 @@ TMsgResult TGuiDialogs::Message(TMsgType type, const std::string& text, TMsgButt
     case TMsgButtons::Retry:
         box.setStandardButtons(QMessageBox::Retry);
         break;
+    case TMsgButtons::Cancel:
+        box.setStandardButtons(QMessageBox::Cancel);
+        break;
     }
     switch (box.exec()) {
     case QMessageBox::Ok:
