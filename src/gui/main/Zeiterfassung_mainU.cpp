@@ -5,6 +5,7 @@
 #include "persist/InstallDir.h"
 #include "persist/Log.h"
 #include "persist/Text.h"
+#include "gui/terminals/Terminals.h"
 #include "session/Session.h"
 
 #include <QCloseEvent>
@@ -54,8 +55,9 @@ void TZeiterfassung_Mainform::FormCreate()
     }
     case rmInputTerminal:
     case rmManualScan:
-        // The terminal windows take over in these modes; until they exist
-        // the process ends without touching anything.
+        // The terminal window takes over; the main window is never shown and
+        // nothing of it is saved.
+        RunTerminal(*FSession, *FDialogs);
         FEndsAtOnce = true;
         break;
     case rmNormal:
