@@ -3,7 +3,7 @@
 // quarter, a half and the whole of the scans to show how they grow.
 //
 //   bench_rebuild [missing-end-percent] [total-scans]
-//   bench_rebuild --fresh [--runs R] [--scans N]
+//   bench_rebuild --fresh [--runs R] [--scans N] [--keep]
 //
 // missing-end-percent (default 3): share of work sessions that end without
 // an end scan, which leaves open bookings across days.
@@ -14,6 +14,7 @@
 // the file's bytes plus sorting as many 64-bit keys as there are scans. It
 // prints the medians and the ratios paired per run, and a checksum of the
 // saved file, which must not change as long as the file format does not.
+// --keep leaves the installation's folder in place for profiling.
 
 #include "booking/DomainData.h"
 #include "persist/Log.h"
@@ -376,7 +377,7 @@ double MedianOf(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-int Fresh(const std::string& self, int runs, size_t total)
+int Fresh(const std::string& self, int runs, size_t total, bool keep)
 {
     auto dir = std::filesystem::temp_directory_path() /
                ("quarnel-bench-fresh-" + std::to_string(static_cast<long>(getpid())));
@@ -434,6 +435,10 @@ int Fresh(const std::string& self, int runs, size_t total)
                 "10x)\n",
                 MedianOf(work), MedianOf(workWall), MedianOf(ratios));
     std::printf("saved Scanlist.bin CRC-32 %08x\n", savedCrc);
+    if (keep) {
+        std::printf("kept %s\n", dir.c_str());
+        return 0;
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;
@@ -456,15 +461,21 @@ int main(int argc, char** argv)
             return ChildBaseline(argv[2], static_cast<size_t>(std::atol(argv[3])));
         int runs = 5;
         size_t scans = 1'000'000;
-        for (int i = 2; i + 1 < argc; i += 2) {
+        bool keep = false;
+        for (int i = 2; i < argc; i += 2) {
             std::string option = argv[i];
-            if (option == "--runs")
+            if (option == "--keep") {
+                keep = true;
+                --i;
+            } else if (i + 1 >= argc) {
+                break;
+            } else if (option == "--runs")
                 runs = std::max(1, std::atoi(argv[i + 1]));
             else if (option == "--scans")
                 scans = static_cast<size_t>(std::atol(argv[i + 1]));
         }
         if (mode == "--fresh")
-            return Fresh(std::filesystem::canonical("/proc/self/exe").string(), runs, scans);
+            return Fresh(std::filesystem::canonical("/proc/self/exe").string(), runs, scans, keep);
         std::fprintf(stderr, "unknown arguments\n");
         return 2;
     }

@@ -2,6 +2,8 @@
 
 #include "persist/Text.h"
 
+#include <cmath>
+
 NOX_DEFINE_CLASS(TzeProjektBuchung, TzeBase)
 NOX_DEFINE_CLASS(TzeProjektBuchungslist, TzeBase)
 
@@ -68,33 +70,57 @@ bool TzeProjektBuchung::IsValid() const
     return ManuallyValid ? true : !OutsideCoreTime;
 }
 
-uint32_t BookingTimeSlot(TDateTime scanBegin)
-{
-    TDateTimeParts p = DecodeDateTime(scanBegin);
-    if (p.Year < 1980 || p.Year > 2099)
-        return 0;
-    return static_cast<uint32_t>(p.Year - 1980) << 25 | static_cast<uint32_t>(p.Month) << 21 |
-           static_cast<uint32_t>(p.Day) << 16 | static_cast<uint32_t>(p.Hour) << 11 |
-           static_cast<uint32_t>(p.Minute) << 5 | static_cast<uint32_t>(p.Second) >> 1;
-}
+namespace {
 
-int CompareBookingKeys(TDateTime scanBeginA, int32_t employeeA, TDateTime scanBeginB,
-                       int32_t employeeB)
+// Whole days since 30 December 1899 of 1 January 1980 and of 1 January 2100.
+constexpr double FirstSlotDay = 29221;
+constexpr double EndSlotDay = 73051;
+constexpr int64_t MSecsPerSlot = 2000;
+
+int CompareSlotKeys(uint32_t slotA, int32_t employeeA, uint32_t slotB, int32_t employeeB)
 {
-    uint32_t a = BookingTimeSlot(scanBeginA), b = BookingTimeSlot(scanBeginB);
-    if (a != b)
-        return a < b ? -1 : 1;
+    if (slotA != slotB)
+        return slotA < slotB ? -1 : 1;
     if (employeeA != employeeB)
         return employeeA < employeeB ? -1 : 1;
     return 0;
 }
 
+} // namespace
+
+uint32_t BookingTimeSlot(TDateTime scanBegin)
+{
+    // Rounded to the millisecond as DecodeDateTime rounds, so that a value a
+    // hair before a full second counts as that second.
+    if (!std::isfinite(scanBegin))
+        return 0;
+    double days = std::trunc(scanBegin);
+    int64_t ms = std::llround(std::fabs(scanBegin - days) * MSecsPerDay);
+    if (ms >= static_cast<int64_t>(MSecsPerDay)) {
+        ms -= static_cast<int64_t>(MSecsPerDay);
+        days += scanBegin >= 0 ? 1 : -1;
+    }
+    if (days < FirstSlotDay || days >= EndSlotDay)
+        return 0;
+    return 1 + static_cast<uint32_t>(static_cast<int64_t>(days - FirstSlotDay) *
+                                         (static_cast<int64_t>(MSecsPerDay) / MSecsPerSlot) +
+                                     ms / MSecsPerSlot);
+}
+
+int CompareBookingKeys(TDateTime scanBeginA, int32_t employeeA, TDateTime scanBeginB,
+                       int32_t employeeB)
+{
+    return CompareSlotKeys(BookingTimeSlot(scanBeginA), employeeA, BookingTimeSlot(scanBeginB),
+                           employeeB);
+}
+
 bool TzeProjektBuchungslist::SearchKey(TDateTime scanBegin, int32_t employee, int& index)
 {
-    return SearchIndex(
-        [&](TNoxPersistent* entry, int) {
-            auto* b = static_cast<TzeProjektBuchung*>(entry);
-            return CompareBookingKeys(scanBegin, employee, b->ScanBegin, b->Employee);
+    const uint32_t slot = BookingTimeSlot(scanBegin);
+    return SearchIndexBy(
+        [&](const TNoxPersistent* entry, int) {
+            auto* b = static_cast<const TzeProjektBuchung*>(entry);
+            return CompareSlotKeys(slot, employee, BookingTimeSlot(b->ScanBegin), b->Employee);
         },
         index);
 }

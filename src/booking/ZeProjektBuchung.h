@@ -55,7 +55,10 @@ public:
 };
 
 // The booking key order: ScanBegin in 2-second slots (begins before 1980 or
-// from 2100 on all fall into slot 0), then Employee.
+// from 2100 on all fall into slot 0), then Employee. The slots are counted
+// from 1 January 1980 00:00:00 (slot 1); they order and tie exactly as the
+// packed date-and-time values (year - 1980, month, day, hour, minute,
+// second / 2) of the same begins, without decoding the calendar date.
 uint32_t BookingTimeSlot(TDateTime scanBegin);
 int CompareBookingKeys(TDateTime scanBeginA, int32_t employeeA, TDateTime scanBeginB,
                        int32_t employeeB);

@@ -52,16 +52,6 @@ uint32_t NoxNameCrc(const std::string& bytes)
     return ~static_cast<uint32_t>(crc);
 }
 
-uint32_t TNoxClass::ClassNameCrc() const
-{
-    return NoxNameCrc(Name);
-}
-
-uint32_t TNoxClass::UpperClassNameCrc() const
-{
-    return NoxNameCrc(UpperAscii(Name));
-}
-
 int TNoxClass::Level() const
 {
     int level = 0;
@@ -389,30 +379,7 @@ TNoxPersistent* TNoxPersistent::Search(const TEntryCompare& compare)
 
 bool TNoxPersistent::SearchIndex(const TEntryCompare& compare, int& index)
 {
-    index = 0;
-    if (Count() == 0)
-        return false;
-    int lo = 0, hi = Count() - 1, mid = (Count() - 1) / 2;
-    while (lo < hi) {
-        int r = compare(At(mid), mid);
-        index = mid;
-        if (r == 0)
-            return true;
-        if (r < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-        mid = lo + (hi - lo) / 2;
-    }
-    if (lo == hi) {
-        int r = compare(At(lo), lo);
-        if (r == 0) {
-            index = lo;
-            return true;
-        }
-        index = r > 0 ? lo + 1 : lo;
-    }
-    return false;
+    return SearchIndexBy(compare, index);
 }
 
 void TNoxPersistent::QuickSort(int lo, int hi, const TPairCompare& compare)

@@ -1,34 +1,67 @@
 #pragma once
 
+#include "persist/ObjectPool.h"
 #include "persist/Streams.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TNoxPersistent;
 class TNoxWriteReader;
+
+// The CRC-32 register (reflected, polynomial 0xEDB88320, starting at
+// 0xFFFFFFFF, no final inversion) over a class name; with upper, the letters
+// a-z count as A-Z. Usable at compile time, so that class IDs cost nothing
+// when objects are read and written.
+constexpr uint32_t NoxClassNameCrc(std::string_view name, bool upper)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (char ch : name) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (upper && c >= 'a' && c <= 'z')
+            c = static_cast<unsigned char>(c - 'a' + 'A');
+        crc ^= c;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc;
+}
 
 // The class of a persistent object as the stream knows it: its name (which
 // identifies it in streams), its parent (for its level) and how to build an
 // empty instance for Load. Abstract classes have no factory.
 struct TNoxClass
 {
+    using TFactory = std::unique_ptr<TNoxPersistent> (*)();
+
+    constexpr TNoxClass(const char* name, const TNoxClass* parent, TFactory create)
+        : Name(name), Parent(parent), Create(create), FNameCrc(NoxClassNameCrc(name, false)),
+          FUpperNameCrc(NoxClassNameCrc(name, true))
+    {}
+
     const char* Name;
     const TNoxClass* Parent; // none for TNoxPersistent itself
-    std::unique_ptr<TNoxPersistent> (*Create)();
+    TFactory Create;
 
-    // CRC-32 register over the name as written / upper-cased (a-z only),
-    // starting at 0xFFFFFFFF without final inversion. Computed on each call.
-    uint32_t ClassNameCrc() const;
-    uint32_t UpperClassNameCrc() const;
+    // The checksums over the name as written / upper-cased (NoxClassNameCrc),
+    // computed with the class record. The upper-case one is the class ID
+    // written to streams.
+    uint32_t ClassNameCrc() const { return FNameCrc; }
+    uint32_t UpperClassNameCrc() const { return FUpperNameCrc; }
     // Steps between this class and TNoxPersistent (TNoxPersistent is 0).
     int Level() const;
     bool InheritsFrom(const TNoxClass& ancestor) const;
+
+private:
+    uint32_t FNameCrc;
+    uint32_t FUpperNameCrc;
 };
 
+// The same register over any bytes, computed at run time (with zlib).
 uint32_t NoxNameCrc(const std::string& bytes);
 
 // Declares the class record of a persistent class; NOX_DEFINE_CLASS in the
@@ -126,6 +159,11 @@ public:
     TNoxPersistent(const TNoxPersistent&) = delete;
     TNoxPersistent& operator=(const TNoxPersistent&) = delete;
 
+    // Every persistent object, record or list, comes from the object pool:
+    // the lists hold millions of them.
+    static void* operator new(size_t size) { return PoolAllocate(size); }
+    static void operator delete(void* object, size_t size) { PoolFree(object, size); }
+
     virtual const TNoxClass& ClassType() const { return StaticClass; }
     uint32_t ClassNameCrc() const { return ClassType().ClassNameCrc(); }
     uint32_t UpperClassNameCrc() const { return ClassType().UpperClassNameCrc(); }
@@ -173,6 +211,9 @@ public:
     // answers negative when the key sorts before the entry.
     TNoxPersistent* Search(const TEntryCompare& compare);
     bool SearchIndex(const TEntryCompare& compare, int& index);
+    // The same halving with any callable taking (entry, index), called
+    // directly rather than through a std::function: for hot paths.
+    template <class Compare> bool SearchIndexBy(const Compare& compare, int& index) const;
     void SortBy(const TPairCompare& compare);
     // Appends every entry to dest (a reference list), sharing the entries.
     void CopyTo(TNoxPersistent* dest, bool clearFirst);
@@ -193,6 +234,35 @@ template <class T> std::unique_ptr<T> TNoxWriteReader::ReadObjectAs()
     if (!object->ClassType().InheritsFrom(T::StaticClass))
         NoxRaiseUnexpectedClass(*object, T::StaticClass);
     return std::unique_ptr<T>(static_cast<T*>(object.release()));
+}
+
+template <class Compare>
+bool TNoxPersistent::SearchIndexBy(const Compare& compare, int& index) const
+{
+    index = 0;
+    if (Count() == 0)
+        return false;
+    int lo = 0, hi = Count() - 1, mid = (Count() - 1) / 2;
+    while (lo < hi) {
+        int r = compare(At(mid), mid);
+        index = mid;
+        if (r == 0)
+            return true;
+        if (r < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+        mid = lo + (hi - lo) / 2;
+    }
+    if (lo == hi) {
+        int r = compare(At(lo), lo);
+        if (r == 0) {
+            index = lo;
+            return true;
+        }
+        index = r > 0 ? lo + 1 : lo;
+    }
+    return false;
 }
 
 // --- the stream class registry ---

@@ -3,8 +3,10 @@
 #include "persist/Errors.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -41,73 +43,156 @@ void TMemoryStream::Seek(int64_t position)
 
 TFileStream::TFileStream(const std::filesystem::path& path, TMode mode) : FPath(path)
 {
-    FFile = std::fopen(path.c_str(), mode == TMode::Read ? "rb" : "w+b");
-    if (!FFile) {
+    int flags = mode == TMode::Read ? O_RDONLY : O_RDWR | O_CREAT | O_TRUNC;
+    do
+        FFd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    while (FFd < 0 && errno == EINTR);
+    if (FFd < 0) {
         const char* what = mode == TMode::Read ? "geöffnet" : "erstellt";
         throw EFOpenError("Datei \"" + path.string() + "\" kann nicht " + what + " werden. " +
                           std::strerror(errno));
     }
-    FBuffer = std::make_unique<char[]>(FileBufferSize);
-    std::setvbuf(FFile, FBuffer.get(), _IOFBF, FileBufferSize);
     if (mode == TMode::Read) {
-        std::fseek(FFile, 0, SEEK_END);
-        FSize = std::ftell(FFile);
-        std::fseek(FFile, 0, SEEK_SET);
-        if (FSize < 0)
-            FSize = 0;
+        struct stat st;
+        if (::fstat(FFd, &st) == 0 && S_ISREG(st.st_mode))
+            FSize = st.st_size;
     }
+    FBuffer = std::make_unique<char[]>(FileBufferSize);
 }
 
 TFileStream::~TFileStream()
 {
-    if (FFile)
-        std::fclose(FFile);
+    if (FFd >= 0) {
+        WritePending();
+        ::close(FFd);
+    }
+}
+
+bool TFileStream::WritePending()
+{
+    if (!FWriting)
+        return true;
+    size_t done = 0;
+    while (done < FEnd) {
+        ssize_t n = ::write(FFd, FBuffer.get() + done, FEnd - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            // Keep what was not taken, so that a later flush can try again.
+            std::memmove(FBuffer.get(), FBuffer.get() + done, FEnd - done);
+            FEnd -= done;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    FEnd = 0;
+    FWriting = false;
+    return true;
+}
+
+void TFileStream::DropReadAhead()
+{
+    if (FWriting || FBegin == FEnd)
+        return;
+    FBegin = FEnd = 0;
+    ::lseek(FFd, static_cast<off_t>(FPos), SEEK_SET);
 }
 
 size_t TFileStream::Read(void* buffer, size_t count)
 {
-    if (!FFile)
+    if (FFd < 0 || (FWriting && !WritePending()))
         return 0;
-    size_t n = std::fread(buffer, 1, count, FFile);
-    FPos += static_cast<int64_t>(n);
-    return n;
+    char* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        if (FBegin == FEnd) {
+            // Large reads go straight to the caller; small ones refill.
+            bool direct = count - done >= FileBufferSize;
+            char* target = direct ? out + done : FBuffer.get();
+            size_t want = direct ? count - done : FileBufferSize;
+            ssize_t n = ::read(FFd, target, want);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            if (direct) {
+                done += static_cast<size_t>(n);
+                FPos += n;
+                continue;
+            }
+            FBegin = 0;
+            FEnd = static_cast<size_t>(n);
+        }
+        size_t n = std::min(count - done, FEnd - FBegin);
+        std::memcpy(out + done, FBuffer.get() + FBegin, n);
+        FBegin += n;
+        done += n;
+        FPos += static_cast<int64_t>(n);
+    }
+    return done;
 }
 
 size_t TFileStream::Write(const void* buffer, size_t count)
 {
-    if (!FFile)
+    if (FFd < 0)
         return 0;
-    size_t n = std::fwrite(buffer, 1, count, FFile);
-    FPos += static_cast<int64_t>(n);
+    DropReadAhead();
+    FWriting = true;
+    const char* in = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        if (FEnd == FileBufferSize) {
+            if (!WritePending())
+                break;
+            FWriting = true;
+        }
+        size_t n = std::min(count - done, FileBufferSize - FEnd);
+        std::memcpy(FBuffer.get() + FEnd, in + done, n);
+        FEnd += n;
+        done += n;
+    }
+    FPos += static_cast<int64_t>(done);
     if (FPos > FSize)
         FSize = FPos;
-    return n;
+    return done;
 }
 
 void TFileStream::Seek(int64_t position)
 {
-    if (FFile && std::fseek(FFile, static_cast<long>(position), SEEK_SET) == 0)
-        FPos = position;
+    if (FFd < 0 || position < 0 || !WritePending())
+        return;
+    if (::lseek(FFd, static_cast<off_t>(position), SEEK_SET) < 0)
+        return;
+    FBegin = FEnd = 0;
+    FPos = position;
 }
 
 void TFileStream::Flush(bool sync)
 {
-    if (!FFile)
+    if (FFd < 0)
         return;
-    if (std::fflush(FFile) != 0 || (sync && ::fsync(fileno(FFile)) != 0))
+    if (!WritePending() || (sync && ::fsync(FFd) != 0))
         throw EWriteError("Fehler beim Schreiben von \"" + FPath.string() +
                           "\": " + std::strerror(errno));
 }
 
 void TFileStream::Close()
 {
-    if (!FFile)
+    if (FFd < 0)
         return;
-    FILE* f = FFile;
-    FFile = nullptr;
-    if (std::fclose(f) != 0)
+    bool written = WritePending();
+    int error = errno;
+    int fd = FFd;
+    FFd = -1;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written)
         throw EWriteError("Fehler beim Schreiben von \"" + FPath.string() +
-                          "\": " + std::strerror(errno));
+                          "\": " + std::strerror(error));
 }
 
 std::filesystem::path TReplacingFileStream::TempPathFor(const std::filesystem::path& target)

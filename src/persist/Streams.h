@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,7 +38,12 @@ private:
 };
 
 // A buffered file. Open for reading raises EFOpenError when the file cannot
-// be opened; Create truncates or creates the file.
+// be opened; Create truncates or creates the file (and can read it back).
+//
+// The buffer is its own rather than stdio's: the object stream moves one
+// primitive of a few bytes at a time, and stdio's per-call locking cost
+// more than the copying. Bytes written are held in the buffer until it is
+// full, Flush or Close; a write error shows at that moment.
 class TFileStream : public TStream
 {
 public:
@@ -70,11 +74,22 @@ public:
     const std::filesystem::path& Path() const { return FPath; }
 
 private:
+    // Writes the pending bytes out; false (errno set) when the file did not
+    // take them all.
+    bool WritePending();
+    // Forgets read-ahead bytes and puts the file's offset back to FPos.
+    void DropReadAhead();
+
     std::filesystem::path FPath;
-    FILE* FFile = nullptr;
-    int64_t FPos = 0;
-    int64_t FSize = 0;
+    int FFd = -1;
+    int64_t FPos = 0;  // the position the caller sees
+    int64_t FSize = 0; // the file's size as far as this stream knows it
     std::unique_ptr<char[]> FBuffer;
+    // The buffer holds either bytes read ahead (FBegin..FEnd, the next one
+    // at FBegin) or bytes written but not yet passed on (0..FEnd).
+    size_t FBegin = 0;
+    size_t FEnd = 0;
+    bool FWriting = false;
 };
 
 // Writes a file so that it is never seen half-written: the bytes go to a

@@ -167,6 +167,9 @@ TEST(NoxClassIds, StoredBytesOfTheDomainClasses)
         for (const char* p = name; *p; ++p)
             upper += static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
         EXPECT_EQ(ToHex(Le32(NoxNameCrc(upper))), hex) << name;
+        // The compile-time checksum of the class records.
+        EXPECT_EQ(ToHex(Le32(NoxClassNameCrc(name, true))), hex) << name;
+        EXPECT_EQ(NoxClassNameCrc(name, false), NoxNameCrc(name)) << name;
     }
     EXPECT_EQ(ToHex(Le32(TzeScan::StaticClass.ClassNameCrc())), "33 F8 A7 0B");
     EXPECT_EQ(ToHex(Le32(TzeScan::StaticClass.UpperClassNameCrc())), "8B 90 6D 5B");
