@@ -395,6 +395,8 @@ int Fresh(const std::string& self, int runs, size_t total, bool keep)
     std::printf("installation: %d scans, %d bookings, %ju bytes, Scanlist.bin CRC-32 %08x\n",
                 Scans->Count(), Bookings->Count(),
                 static_cast<uintmax_t>(std::filesystem::file_size(file)), FileCrc(file));
+    std::printf("record sizes: TzeScan %zu bytes, TzeProjektBuchung %zu bytes\n", sizeof(TzeScan),
+                sizeof(TzeProjektBuchung));
     const std::string keys = std::to_string(Scans->Count());
     Scans.reset();
     Bookings.reset();

@@ -2,6 +2,7 @@
 
 #include "persist/Text.h"
 
+#include <algorithm>
 #include <cmath>
 
 NOX_DEFINE_CLASS(TzeProjektBuchung, TzeBase)
@@ -132,15 +133,92 @@ int TzeProjektBuchungslist::AddBooking(int32_t employee, const std::string& scan
                                        const std::string& costCentre)
 {
     int index = 0;
-    if (SearchKey(scanBegin, employee, index)) {
-        TzeProjektBuchung* found = Item(index);
-        if (found->End == 0 && end != 0)
-            found->End = end;
+    bool found = SearchKey(scanBegin, employee, index);
+    return CompleteOrInsert(found, index, employee, scannerId, project, scanBegin, begin, end,
+                            bookingText, costCentre);
+}
+
+int TzeProjektBuchungslist::AddBookingNear(int& hint, int32_t employee,
+                                           const std::string& scannerId, const std::string& project,
+                                           TDateTime scanBegin, TDateTime begin, TDateTime end,
+                                           const std::string& bookingText,
+                                           const std::string& costCentre)
+{
+    const uint32_t slot = BookingTimeSlot(scanBegin);
+    auto keyAfter = [&](int i) {
+        const TzeProjektBuchung& b = *Item(i);
+        return CompareSlotKeys(slot, employee, BookingTimeSlot(b.ScanBegin), b.Employee);
+    };
+    // The first entry that does not sort before the key lies in [lo, hi]:
+    // every entry below lo sorts before it, none from hi on.
+    const int count = Count();
+    int lo = 0, hi = count;
+    int start = std::clamp(hint, 0, count);
+    if (start < count && keyAfter(start) > 0) {
+        lo = start + 1;
+        for (int step = 1; lo < count; step *= 2) {
+            int probe = std::min(lo + step - 1, count - 1);
+            if (keyAfter(probe) <= 0) {
+                hi = probe;
+                break;
+            }
+            lo = probe + 1;
+        }
+    } else {
+        hi = start;
+        for (int step = 1; hi > 0; step *= 2) {
+            int probe = std::max(hi - step, 0);
+            if (keyAfter(probe) > 0) {
+                lo = probe + 1;
+                break;
+            }
+            hi = probe;
+        }
+    }
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (keyAfter(mid) > 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    bool found = lo < count && keyAfter(lo) == 0;
+    hint = CompleteOrInsert(found, lo, employee, scannerId, project, scanBegin, begin, end,
+                            bookingText, costCentre);
+    return hint;
+}
+
+int TzeProjektBuchungslist::CompleteOrInsert(bool found, int index, int32_t employee,
+                                             const std::string& scannerId,
+                                             const std::string& project, TDateTime scanBegin,
+                                             TDateTime begin, TDateTime end,
+                                             const std::string& bookingText,
+                                             const std::string& costCentre)
+{
+    if (found) {
+        TzeProjektBuchung* booking = Item(index);
+        if (booking->End == 0 && end != 0)
+            booking->End = end;
         return index;
     }
     Insert(index, std::make_unique<TzeProjektBuchung>(employee, scannerId, project, scanBegin,
                                                       begin, end, bookingText, costCentre));
     return index;
+}
+
+bool TzeProjektBuchungslist::IsInKeyOrder(bool& uniqueKeys) const
+{
+    uniqueKeys = true;
+    for (int i = 1; i < Count(); ++i) {
+        const TzeProjektBuchung& a = *Item(i - 1);
+        const TzeProjektBuchung& b = *Item(i);
+        int r = CompareBookingKeys(a.ScanBegin, a.Employee, b.ScanBegin, b.Employee);
+        if (r > 0)
+            return false;
+        if (r == 0)
+            uniqueKeys = false;
+    }
+    return true;
 }
 
 void TzeProjektBuchungslist::SetEmployeeOf(TzeProjektBuchung* booking, int32_t employee)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 NOX_DEFINE_CLASS(TVordaDoc, TNoxPersistent)
 NOX_DEFINE_CLASS(TVordaDocList, TNoxPersistent)
@@ -75,25 +76,26 @@ void TVordaDocList::AddSortedAll(std::vector<std::unique_ptr<TVordaDoc>> docs)
     // Merge with the entries already listed; they were added earlier, so
     // they win over new ones of an equal name. Dropped documents stay in
     // docs and are destroyed with it.
+    const std::vector<TNoxPersistent*>& items = std::as_const(*this).Entries();
     std::vector<TNoxPersistent*> merged;
-    merged.reserve(FItems.size() + kept.size());
+    merged.reserve(items.size() + kept.size());
     size_t i = 0, j = 0;
-    while (i < FItems.size() && j < kept.size()) {
+    while (i < items.size() && j < kept.size()) {
         int c = collator.compare(ToQ(Item(static_cast<int>(i))->Name), names[kept[j]]);
         if (c > 0) {
-            merged.push_back(FItems[i++]);
+            merged.push_back(items[i++]);
         } else if (c < 0) {
             merged.push_back(docs[kept[j++]].release());
         } else {
-            merged.push_back(FItems[i++]);
+            merged.push_back(items[i++]);
             ++j;
         }
     }
-    while (i < FItems.size())
-        merged.push_back(FItems[i++]);
+    while (i < items.size())
+        merged.push_back(items[i++]);
     while (j < kept.size())
         merged.push_back(docs[kept[j++]].release());
-    FItems.swap(merged);
+    Entries().swap(merged);
 }
 
 TVordaDoc* TVordaDocList::FindByName(const std::string& key) const

@@ -140,6 +140,37 @@ private:
 // Raised by ReadObjectAs when an object of another class is found.
 void NoxRaiseUnexpectedClass(const TNoxPersistent& found, const TNoxClass& expected);
 
+// The version table of a persistent object, one byte per class level. A
+// million records each hold one, nearly always of four bytes: up to twelve
+// bytes are held in place, a longer table (read from a file) on the heap.
+class TVersionTable
+{
+public:
+    TVersionTable() = default;
+    TVersionTable(const TVersionTable& other) { Assign(other.data(), other.size()); }
+    TVersionTable& operator=(const TVersionTable& other);
+    ~TVersionTable() { resize(0); }
+
+    size_t size() const { return FSize; }
+    char* data() { return FSize > InlineCapacity ? Heap() : FBytes; }
+    const char* data() const { return FSize > InlineCapacity ? Heap() : FBytes; }
+    char& operator[](size_t index) { return data()[index]; }
+    char operator[](size_t index) const { return data()[index]; }
+    // n bytes c.
+    void assign(size_t n, char c);
+    // Lengthened with bytes c or shortened to n bytes.
+    void resize(size_t n, char c = '\0');
+    operator std::string() const { return std::string(data(), size()); }
+
+private:
+    static constexpr size_t InlineCapacity = 12;
+    void Assign(const char* bytes, size_t n);
+    char* Heap() const;
+
+    char FBytes[InlineCapacity] = {}; // the bytes, or the heap address
+    uint32_t FSize = 0;
+};
+
 // Base of every persistent object: an ordered list of entries that it owns
 // (unless made a reference list), a version table with one version per
 // level of its class hierarchy, and Load/Store on a TNoxWriteReader.
@@ -178,15 +209,17 @@ public:
     uint8_t GetClassVersion(const TNoxClass& cls) const;
     void SetClassVersion(const TNoxClass& cls, uint8_t version);
 
+    TVersionTable Versions; // one byte per level
     uint8_t FormatByte = 20;
-    std::string Versions; // the version table, one byte per level
 
     // --- the list ---
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TNoxPersistent* At(int index) const { return FItems[static_cast<size_t>(index)]; }
+    int Count() const { return FItems ? static_cast<int>(FItems->size()) : 0; }
+    TNoxPersistent* At(int index) const { return (*FItems)[static_cast<size_t>(index)]; }
     template <class T> T* ItemAs(int index) const { return static_cast<T*>(At(index)); }
     int IndexOf(const TNoxPersistent* entry) const;
 
+    // Room for count entries in all, so that a long list grows only once.
+    void Reserve(int count);
     void Add(std::unique_ptr<TNoxPersistent> entry);
     void Insert(int index, std::unique_ptr<TNoxPersistent> entry);
     // Takes the entry at index off the list and hands it to the caller.
@@ -219,10 +252,14 @@ public:
     void CopyTo(TNoxPersistent* dest, bool clearFirst);
 
 protected:
-    std::vector<TNoxPersistent*> FItems;
+    // The entries. Records hold none, so the vector is made with the first
+    // entry; the const form of an entry-less list is an empty vector.
+    std::vector<TNoxPersistent*>& Entries();
+    const std::vector<TNoxPersistent*>& Entries() const;
 
 private:
     void QuickSort(int lo, int hi, const TPairCompare& compare);
+    std::unique_ptr<std::vector<TNoxPersistent*>> FItems;
     bool FOwnsEntries = true;
 };
 

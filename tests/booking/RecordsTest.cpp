@@ -488,6 +488,40 @@ TEST(BookingList, AddBookingFindsByKeyAndOnlyFillsAMissingEnd)
     EXPECT_EQ(list.Count(), 3);
 }
 
+// The engine's search from a hint must give what the halving gives: the
+// same index, the same booking completed, the same place for a new one.
+TEST(BookingList, AddBookingNearAnswersAsAddBookingFromAnyHint)
+{
+    const TDateTime day = EncodeDate(2014, 10, 6);
+    std::mt19937 rng(1016);
+    std::uniform_int_distribution<int> slot(0, 400), employee(1, 6), hintOf(-3, 700);
+    TzeProjektBuchungslist halved, near;
+    int hint = 0;
+    for (int i = 0; i < 3000; ++i) {
+        TDateTime begin = day + slot(rng) * 2 * OneSecond;
+        int32_t e = employee(rng);
+        TDateTime end = i % 3 ? begin + 0.01 * (i % 7) : 0;
+        std::string project = "P" + std::to_string(i) + "/15";
+        if (i % 4 == 0)
+            hint = hintOf(rng); // anywhere, also outside the list
+        int expected = halved.AddBooking(e, "S1", project, begin, begin, end, "", "");
+        ASSERT_EQ(near.AddBookingNear(hint, e, "S1", project, begin, begin, end, "", ""), expected)
+            << i;
+        ASSERT_EQ(hint, expected);
+    }
+    ASSERT_EQ(near.Count(), halved.Count());
+    for (int i = 0; i < near.Count(); ++i) {
+        EXPECT_EQ(near[i]->Project, halved[i]->Project);
+        EXPECT_EQ(near[i]->End, halved[i]->End);
+    }
+    bool unique = false;
+    EXPECT_TRUE(near.IsInKeyOrder(unique));
+    EXPECT_TRUE(unique);
+    near.Add(std::make_unique<TzeProjektBuchung>(near[0]->Employee, "S1", "P1/15",
+                                                 near[0]->ScanBegin, day, day, "", ""));
+    EXPECT_FALSE(near.IsInKeyOrder(unique));
+}
+
 TEST(BookingList, EmployeeEditKeepsTheKeyOrder)
 {
     const TDateTime t = EncodeDateTime(2014, 10, 6, 8, 0, 0);

@@ -246,6 +246,37 @@ TEST_F(NoxStreamsTest, VersionHeaderLongAndLegacyForms)
     EXPECT_EQ(ToHex(Write(read.get()).substr(4, 9)), "14 04 00 00 00 00 00 00 03");
 }
 
+// Tables longer than the part held in place (twelve bytes) come only from
+// files, and must survive loading and storing byte for byte.
+TEST_F(NoxStreamsTest, LongVersionTablesRoundTrip)
+{
+    for (int length : {12, 13, 40}) {
+        std::string table;
+        for (int i = 0; i < length; ++i)
+            table += static_cast<char>(i * 3 + 1);
+        std::string bytes = Le32(TzeScan::StaticClass.UpperClassNameCrc()) + HexBytes("14") +
+                            Le32(static_cast<uint32_t>(length)) + table + HexBytes("00 00 00 00") +
+                            std::string(8, '\x11');
+        auto read = Read(bytes);
+        ASSERT_TRUE(read) << length;
+        EXPECT_EQ(std::string(read->Versions), table) << length;
+        EXPECT_EQ(read->GetClassVersion(TzeScan::StaticClass), 10) << length;
+        EXPECT_EQ(Write(read.get()), bytes) << length;
+
+        // Setting a version changes only its own byte, and copies are equal.
+        read->SetClassVersion(TzeScan::StaticClass, 0x7F);
+        std::string changed = table;
+        changed[3] = 0x7F;
+        EXPECT_EQ(std::string(read->Versions), changed) << length;
+        TVersionTable copy = read->Versions;
+        EXPECT_EQ(std::string(copy), changed) << length;
+        copy.resize(2);
+        EXPECT_EQ(std::string(copy), table.substr(0, 2)) << length;
+        copy.resize(length + 1, 'x');
+        EXPECT_EQ(std::string(copy), table.substr(0, 2) + std::string(length - 1, 'x')) << length;
+    }
+}
+
 TEST(NoxVersionTable, GetAndSet)
 {
     TzeScan scan;
