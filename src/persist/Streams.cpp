@@ -139,19 +139,31 @@ size_t TFileStream::Write(const void* buffer, size_t count)
     if (FFd < 0)
         return 0;
     DropReadAhead();
-    FWriting = true;
     const char* in = static_cast<const char*>(buffer);
     size_t done = 0;
-    while (done < count) {
-        if (FEnd == FileBufferSize) {
-            if (!WritePending())
+    if (FEnd == 0 && count >= FileBufferSize) {
+        // Nothing waits: a large write goes to the file without a copy.
+        while (done < count) {
+            ssize_t n = ::write(FFd, in + done, count - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
                 break;
-            FWriting = true;
+            done += static_cast<size_t>(n);
         }
-        size_t n = std::min(count - done, FileBufferSize - FEnd);
-        std::memcpy(FBuffer.get() + FEnd, in + done, n);
-        FEnd += n;
-        done += n;
+    } else {
+        FWriting = true;
+        while (done < count) {
+            if (FEnd == FileBufferSize) {
+                if (!WritePending())
+                    break;
+                FWriting = true;
+            }
+            size_t n = std::min(count - done, FileBufferSize - FEnd);
+            std::memcpy(FBuffer.get() + FEnd, in + done, n);
+            FEnd += n;
+            done += n;
+        }
     }
     FPos += static_cast<int64_t>(done);
     if (FPos > FSize)
