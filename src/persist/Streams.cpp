@@ -15,7 +15,7 @@ namespace {
 constexpr size_t FileBufferSize = 1 << 16;
 }
 
-size_t TMemoryStream::Read(void* buffer, size_t count)
+size_t TMemoryStream::DoRead(void* buffer, size_t count)
 {
     size_t n = FPos < FData.size() ? std::min(count, FData.size() - FPos) : 0;
     if (n)
@@ -24,7 +24,7 @@ size_t TMemoryStream::Read(void* buffer, size_t count)
     return n;
 }
 
-size_t TMemoryStream::Write(const void* buffer, size_t count)
+size_t TMemoryStream::DoWrite(const void* buffer, size_t count)
 {
     if (FPos > FData.size())
         FData.resize(FPos);
@@ -68,46 +68,63 @@ TFileStream::~TFileStream()
     }
 }
 
+int64_t TFileStream::Position() const
+{
+    if (Writing())
+        return FOffset + (FWriteNext - FBuffer.get());
+    return FOffset - (FReadEnd - FReadNext);
+}
+
+int64_t TFileStream::Size() const
+{
+    return std::max(FSize, Position());
+}
+
 bool TFileStream::WritePending()
 {
-    if (!FWriting)
+    if (!Writing())
         return true;
+    const size_t pending = static_cast<size_t>(FWriteNext - FBuffer.get());
     size_t done = 0;
-    while (done < FEnd) {
-        ssize_t n = ::write(FFd, FBuffer.get() + done, FEnd - done);
+    while (done < pending) {
+        ssize_t n = ::write(FFd, FBuffer.get() + done, pending - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             if (n == 0)
                 errno = EIO;
             // Keep what was not taken, so that a later flush can try again.
-            std::memmove(FBuffer.get(), FBuffer.get() + done, FEnd - done);
-            FEnd -= done;
+            std::memmove(FBuffer.get(), FBuffer.get() + done, pending - done);
+            FWriteNext = FBuffer.get() + (pending - done);
+            FOffset += static_cast<int64_t>(done);
+            FSize = std::max(FSize, FOffset);
             return false;
         }
         done += static_cast<size_t>(n);
     }
-    FEnd = 0;
-    FWriting = false;
+    FOffset += static_cast<int64_t>(done);
+    FSize = std::max(FSize, FOffset);
+    FWriteNext = FWriteEnd = nullptr;
     return true;
 }
 
 void TFileStream::DropReadAhead()
 {
-    if (FWriting || FBegin == FEnd)
+    if (FReadNext == FReadEnd)
         return;
-    FBegin = FEnd = 0;
-    ::lseek(FFd, static_cast<off_t>(FPos), SEEK_SET);
+    FOffset = Position();
+    FReadNext = FReadEnd = nullptr;
+    ::lseek(FFd, static_cast<off_t>(FOffset), SEEK_SET);
 }
 
-size_t TFileStream::Read(void* buffer, size_t count)
+size_t TFileStream::DoRead(void* buffer, size_t count)
 {
-    if (FFd < 0 || (FWriting && !WritePending()))
+    if (FFd < 0 || !WritePending())
         return 0;
     char* out = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < count) {
-        if (FBegin == FEnd) {
+        if (FReadNext == FReadEnd) {
             // Large reads go straight to the caller; small ones refill.
             bool direct = count - done >= FileBufferSize;
             char* target = direct ? out + done : FBuffer.get();
@@ -117,31 +134,30 @@ size_t TFileStream::Read(void* buffer, size_t count)
                 continue;
             if (n <= 0)
                 break;
+            FOffset += n;
             if (direct) {
                 done += static_cast<size_t>(n);
-                FPos += n;
                 continue;
             }
-            FBegin = 0;
-            FEnd = static_cast<size_t>(n);
+            FReadNext = FBuffer.get();
+            FReadEnd = FBuffer.get() + n;
         }
-        size_t n = std::min(count - done, FEnd - FBegin);
-        std::memcpy(out + done, FBuffer.get() + FBegin, n);
-        FBegin += n;
+        size_t n = std::min(count - done, static_cast<size_t>(FReadEnd - FReadNext));
+        std::memcpy(out + done, FReadNext, n);
+        FReadNext += n;
         done += n;
-        FPos += static_cast<int64_t>(n);
     }
     return done;
 }
 
-size_t TFileStream::Write(const void* buffer, size_t count)
+size_t TFileStream::DoWrite(const void* buffer, size_t count)
 {
     if (FFd < 0)
         return 0;
     DropReadAhead();
     const char* in = static_cast<const char*>(buffer);
     size_t done = 0;
-    if (FEnd == 0 && count >= FileBufferSize) {
+    if (!Writing() && count >= FileBufferSize) {
         // Nothing waits: a large write goes to the file without a copy.
         while (done < count) {
             ssize_t n = ::write(FFd, in + done, count - done);
@@ -151,23 +167,22 @@ size_t TFileStream::Write(const void* buffer, size_t count)
                 break;
             done += static_cast<size_t>(n);
         }
-    } else {
-        FWriting = true;
-        while (done < count) {
-            if (FEnd == FileBufferSize) {
-                if (!WritePending())
-                    break;
-                FWriting = true;
-            }
-            size_t n = std::min(count - done, FileBufferSize - FEnd);
-            std::memcpy(FBuffer.get() + FEnd, in + done, n);
-            FEnd += n;
-            done += n;
-        }
+        FOffset += static_cast<int64_t>(done);
+        FSize = std::max(FSize, FOffset);
+        return done;
     }
-    FPos += static_cast<int64_t>(done);
-    if (FPos > FSize)
-        FSize = FPos;
+    while (done < count) {
+        if (!Writing()) {
+            FWriteNext = FBuffer.get();
+            FWriteEnd = FBuffer.get() + FileBufferSize;
+        }
+        size_t n = std::min(count - done, static_cast<size_t>(FWriteEnd - FWriteNext));
+        std::memcpy(FWriteNext, in + done, n);
+        FWriteNext += n;
+        done += n;
+        if (FWriteNext == FWriteEnd && !WritePending())
+            break;
+    }
     return done;
 }
 
@@ -177,8 +192,8 @@ void TFileStream::Seek(int64_t position)
         return;
     if (::lseek(FFd, static_cast<off_t>(position), SEEK_SET) < 0)
         return;
-    FBegin = FEnd = 0;
-    FPos = position;
+    FReadNext = FReadEnd = nullptr;
+    FOffset = position;
 }
 
 void TFileStream::Flush(bool sync)
@@ -198,6 +213,8 @@ void TFileStream::Close()
     int error = errno;
     int fd = FFd;
     FFd = -1;
+    FReadNext = FReadEnd = nullptr;
+    FWriteNext = FWriteEnd = nullptr;
     if (::close(fd) != 0 && written) {
         written = false;
         error = errno;

@@ -283,17 +283,19 @@ class TFullDiskStream final : public TStream
 {
 public:
     explicit TFullDiskStream(size_t capacity) : FCapacity(capacity) {}
-    size_t Read(void*, size_t) override { return 0; }
-    size_t Write(const void* buffer, size_t count) override
+    int64_t Position() const override { return static_cast<int64_t>(Bytes.size()); }
+    int64_t Size() const override { return static_cast<int64_t>(Bytes.size()); }
+    void Seek(int64_t) override {}
+    std::string Bytes;
+
+protected:
+    size_t DoRead(void*, size_t) override { return 0; }
+    size_t DoWrite(const void* buffer, size_t count) override
     {
         size_t n = std::min(count, FCapacity - Bytes.size());
         Bytes.append(static_cast<const char*>(buffer), n);
         return n;
     }
-    int64_t Position() const override { return static_cast<int64_t>(Bytes.size()); }
-    int64_t Size() const override { return static_cast<int64_t>(Bytes.size()); }
-    void Seek(int64_t) override {}
-    std::string Bytes;
 
 private:
     size_t FCapacity;

@@ -77,7 +77,7 @@ TEST(FileStream, ReadsWhatItHasWrittenAndWritesAtThePositionReadTo)
     // The read filled the buffer ahead; the write must land at position 2.
     ASSERT_EQ(file.Write("XY", 2), 2u);
     EXPECT_EQ(file.Position(), 4);
-    char rest[5] = {};
+    char rest[11] = {};
     EXPECT_EQ(file.Read(rest, 10), 4u); // fewer bytes than asked at the end
     EXPECT_STREQ(rest, "efgh");
     EXPECT_EQ(file.Size(), 8);
