@@ -1,6 +1,8 @@
 // Loading the ERP's document table: the loader's reading, filtering and
 // sorting of a large DOKUMENT.DBF, against ogr2ogr converting the same file
-// to CSV on the same machine in the same run.
+// to CSV and against cat reading it, on the same machine in the same run,
+// paired per run. A checksum over the loaded list shows that the result did
+// not change.
 //
 //   bench_documents [--count N] [--dir DIR] [--runs R] [--single]
 //
@@ -11,6 +13,8 @@
 #include "erp/VordaDocs.h"
 
 #include <QCoreApplication>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +39,27 @@ double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// CRC-32 over every field of every document, in list order.
+uint32_t ListCrc(const TVordaDocList& docs)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (int i = 0; i < docs.Count(); ++i) {
+        const TVordaDoc& d = *docs.Item(i);
+        for (const std::string* text : {&d.Name, &d.Projektnummer, &d.Betreff, &d.Kunde})
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(text->c_str()),
+                        static_cast<uInt>(text->size() + 1));
+    }
+    return static_cast<uint32_t>(crc);
+}
+
+double TimeCommand(const std::string& command)
+{
+    auto start = std::chrono::steady_clock::now();
+    int rc = std::system(command.c_str());
+    double seconds = Seconds(start);
+    return rc == 0 ? seconds : -1;
 }
 
 } // namespace
@@ -91,17 +116,56 @@ int main(int argc, char** argv)
     std::printf("reading the table's four fields: median %.3f s, best %.3f s (%zu bytes)\n",
                 Median(scans), *std::min_element(scans.begin(), scans.end()), bytes);
 
-    std::vector<double> loads;
+    const bool haveOgr = std::system("command -v ogr2ogr > /dev/null 2>&1") == 0;
+    if (!haveOgr)
+        std::printf("ogr2ogr not found: no comparison with it\n");
+    const fs::path csv = dir / "dokument.csv";
+    const std::string ogr = "ogr2ogr -f CSV '" + csv.string() + "' '" + table.string() + "'";
+    const std::string cat = "cat '" + table.string() + "' > /dev/null";
+    std::vector<double> loads, converts, cats, ogrRatios, catRatios;
     int documents = 0;
+    uint32_t listCrc = 0;
     for (int run = 0; run < runs; ++run) {
         start = std::chrono::steady_clock::now();
         TVordaDocumentsResult result = ReadVordaDocuments(dir.string(), "nnnn/jj", dir);
-        loads.push_back(Seconds(start));
+        double load = Seconds(start);
+        loads.push_back(load);
         documents = result.Docs ? result.Docs->Count() : -1;
+        uint32_t crc = result.Docs ? ListCrc(*result.Docs) : 0;
+        if (run > 0 && crc != listCrc)
+            std::printf("  the loaded list differs between runs\n");
+        listCrc = crc;
+        result.Docs.reset();
+
+        double catTime = TimeCommand(cat);
+        cats.push_back(catTime);
+        catRatios.push_back(load / catTime);
+        std::printf("run %d: load %.3f s, cat %.4f s = %.1fx", run + 1, load, catTime,
+                    load / catTime);
+        if (haveOgr) {
+            fs::remove(csv);
+            double convert = TimeCommand(ogr);
+            if (convert > 0) {
+                converts.push_back(convert);
+                ogrRatios.push_back(load / convert);
+                std::printf(", ogr2ogr %.3f s = %.2fx", convert, load / convert);
+            } else {
+                std::printf(", ogr2ogr failed");
+            }
+        }
+        std::printf("\n");
     }
     std::printf("load into the document list: median %.3f s, best %.3f s over %d runs "
-                "(%d documents kept)\n",
-                Median(loads), *std::min_element(loads.begin(), loads.end()), runs, documents);
+                "(%d documents kept, list CRC-32 %08x)\n",
+                Median(loads), *std::min_element(loads.begin(), loads.end()), runs, documents,
+                listCrc);
+    std::printf("cat of the same table: median %.4f s; load / cat paired median %.1fx (goal: "
+                "<= 12x)\n",
+                Median(cats), Median(catRatios));
+    if (!converts.empty())
+        std::printf("ogr2ogr -f CSV of the same table: median %.3f s; load / ogr2ogr paired "
+                    "median %.2fx (goal: <= 0.4x)\n",
+                    Median(converts), Median(ogrRatios));
 
     if (single) {
         TVordaDocumentsResult result = ReadVordaDocuments(dir.string(), "nnnn/jj", dir);
@@ -117,27 +181,6 @@ int main(int argc, char** argv)
         for (auto& doc : docs)
             list.AddSorted(std::move(doc));
         std::printf("the same documents one by one with AddSorted: %.3f s\n", Seconds(start));
-    }
-
-    if (std::system("command -v ogr2ogr > /dev/null 2>&1") == 0) {
-        std::vector<double> converts;
-        fs::path csv = dir / "dokument.csv";
-        std::string command = "ogr2ogr -f CSV '" + csv.string() + "' '" + table.string() + "'";
-        for (int run = 0; run < runs; ++run) {
-            fs::remove(csv);
-            start = std::chrono::steady_clock::now();
-            int rc = std::system(command.c_str());
-            converts.push_back(Seconds(start));
-            if (rc != 0) {
-                std::printf("ogr2ogr failed (%d)\n", rc);
-                break;
-            }
-        }
-        std::printf("ogr2ogr -f CSV of the same table: median %.3f s, best %.3f s over %d runs\n",
-                    Median(converts), *std::min_element(converts.begin(), converts.end()),
-                    static_cast<int>(converts.size()));
-    } else {
-        std::printf("ogr2ogr not found: no comparison\n");
     }
 
     if (removeDir)

@@ -3,20 +3,32 @@
 // quarter, a half and the whole of the scans to show how they grow.
 //
 //   bench_rebuild [missing-end-percent] [total-scans]
+//   bench_rebuild --fresh [--runs R] [--scans N] [--keep]
 //
 // missing-end-percent (default 3): share of work sessions that end without
 // an end scan, which leaves open bookings across days.
+//
+// --fresh builds the installation of N scans (default 1,000,000) once and
+// then times, each in a process of its own as at a program start, loading
+// Scanlist.bin alone and loading + rebuilding + saving it, against reading
+// the file's bytes plus sorting as many 64-bit keys as there are scans. It
+// prints the medians and the ratios paired per run, and a checksum of the
+// saved file, which must not change as long as the file format does not.
+// --keep leaves the installation's folder in place for profiling.
 
 #include "booking/DomainData.h"
 #include "persist/Log.h"
 
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -240,10 +252,236 @@ struct TRunFigures
     double Add, Rebuild, Rerun;
 };
 
+// --- fresh processes ---
+
+// CPU seconds (user + system) this process has used so far.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto secs = [](const timeval& tv) {
+        return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+    };
+    return secs(usage.ru_utime) + secs(usage.ru_stime);
+}
+
+struct TTimes
+{
+    double Cpu = 0, Wall = 0;
+};
+
+class TStopwatch
+{
+public:
+    TTimes Elapsed() const { return {CpuSeconds() - FCpu, Seconds(FWall)}; }
+
+private:
+    double FCpu = CpuSeconds();
+    std::chrono::steady_clock::time_point FWall = std::chrono::steady_clock::now();
+};
+
+void PrintTimes(const char* what, TTimes t)
+{
+    std::printf("%s cpu=%.6f wall=%.6f\n", what, t.Cpu, t.Wall);
+}
+
+uint32_t FileCrc(const std::filesystem::path& path)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return 0;
+    std::vector<unsigned char> buffer(1 << 20);
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
+        crc = crc32(crc, buffer.data(), static_cast<uInt>(n));
+    std::fclose(f);
+    return static_cast<uint32_t>(crc);
+}
+
+// Child: what a program start does with the file, timed from the first byte
+// read. The lists are left to the end of the process, as at a real exit.
+int ChildLoad(const std::filesystem::path& file)
+{
+    TStopwatch watch;
+    LoadScanList(file);
+    PrintTimes("load", watch.Elapsed());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+int ChildLoadRebuildSave(const std::filesystem::path& file, const std::filesystem::path& out)
+{
+    TStopwatch watch;
+    LoadScanList(file);
+    TTimes loaded = watch.Elapsed();
+    Bookings->RebuildFromScans(*Scans, *MakePersonalScanners());
+    TTimes rebuilt = watch.Elapsed();
+    SaveScanList(out);
+    TTimes saved = watch.Elapsed();
+    PrintTimes("load", loaded);
+    PrintTimes("rebuild", {rebuilt.Cpu - loaded.Cpu, rebuilt.Wall - loaded.Wall});
+    PrintTimes("save", {saved.Cpu - rebuilt.Cpu, saved.Wall - rebuilt.Wall});
+    PrintTimes("total", saved);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Child: the baseline, reading the file's bytes and sorting keys.
+int ChildBaseline(const std::filesystem::path& file, size_t keys)
+{
+    std::mt19937_64 rng(4711);
+    std::vector<uint64_t> values(keys);
+    for (uint64_t& v : values)
+        v = rng();
+    TStopwatch watch;
+    // Read as cat reads: one buffer, reused.
+    std::vector<char> buffer(1 << 20);
+    int fd = ::open(file.c_str(), O_RDONLY);
+    size_t done = 0;
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+        done += static_cast<size_t>(n);
+    if (fd >= 0)
+        ::close(fd);
+    std::sort(values.begin(), values.end());
+    TTimes t = watch.Elapsed();
+    PrintTimes("baseline", t);
+    std::printf("checked %zu %d\n", done, static_cast<int>(values[keys / 2] & 1));
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Runs this program with arguments and answers the figure named what.
+TTimes RunChild(const std::string& self, const std::string& args, const char* what)
+{
+    std::string command = "'" + self + "' " + args;
+    FILE* pipe = popen(command.c_str(), "r");
+    TTimes result{-1, -1};
+    if (!pipe)
+        return result;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) {
+        char name[32];
+        double cpu, wall;
+        if (std::sscanf(line, "%31s cpu=%lf wall=%lf", name, &cpu, &wall) == 3 &&
+            std::strcmp(name, what) == 0)
+            result = {cpu, wall};
+    }
+    pclose(pipe);
+    return result;
+}
+
+double MedianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+int Fresh(const std::string& self, int runs, size_t total, bool keep)
+{
+    auto dir = std::filesystem::temp_directory_path() /
+               ("quarnel-bench-fresh-" + std::to_string(static_cast<long>(getpid())));
+    std::filesystem::create_directories(dir);
+    SetLogFilePath(dir / "bench.log");
+    CreateLogFile();
+
+    std::vector<TBenchScan> year = GenerateYear(3);
+    Scans = std::make_unique<TzeScanList>();
+    Bookings = std::make_unique<TzeProjektBuchungslist>();
+    AddScans(*Scans, year, total);
+    Bookings->RebuildFromScans(*Scans, *MakePersonalScanners());
+    std::filesystem::path file = dir / ScanListFileName;
+    SaveScanList(file);
+    std::printf("installation: %d scans, %d bookings, %ju bytes, Scanlist.bin CRC-32 %08x\n",
+                Scans->Count(), Bookings->Count(),
+                static_cast<uintmax_t>(std::filesystem::file_size(file)), FileCrc(file));
+    std::printf("record sizes: TzeScan %zu bytes, TzeProjektBuchung %zu bytes\n", sizeof(TzeScan),
+                sizeof(TzeProjektBuchung));
+    const std::string keys = std::to_string(Scans->Count());
+    Scans.reset();
+    Bookings.reset();
+
+    std::filesystem::path out = dir / "saved" / ScanListFileName;
+    std::filesystem::create_directories(out.parent_path());
+    std::vector<double> base, work, load, workWall, loadWall, ratios, loadRatios;
+    uint32_t savedCrc = 0;
+    for (int run = 0; run < runs; ++run) {
+        std::filesystem::remove(out);
+        TTimes b = RunChild(self, "--child-baseline '" + file.string() + "' " + keys, "baseline");
+        TTimes l = RunChild(self, "--child-load '" + file.string() + "'", "load");
+        TTimes w = RunChild(
+            self, "--child-load-rebuild-save '" + file.string() + "' '" + out.string() + "'",
+            "total");
+        uint32_t crc = FileCrc(out);
+        if (run > 0 && crc != savedCrc)
+            std::printf("  saved file differs between runs: %08x, %08x\n", savedCrc, crc);
+        savedCrc = crc;
+        std::printf("run %d: baseline %.3f s, load %.3f s (wall %.3f), load+rebuild+save %.3f s "
+                    "(wall %.3f) = %.1fx\n",
+                    run + 1, b.Cpu, l.Cpu, l.Wall, w.Cpu, w.Wall, w.Cpu / b.Cpu);
+        base.push_back(b.Cpu);
+        load.push_back(l.Cpu);
+        loadWall.push_back(l.Wall);
+        work.push_back(w.Cpu);
+        workWall.push_back(w.Wall);
+        ratios.push_back(w.Cpu / b.Cpu);
+        loadRatios.push_back(l.Cpu / b.Cpu);
+    }
+    std::printf("medians over %d runs (CPU seconds, each in a fresh process):\n", runs);
+    std::printf("  baseline (read %ju bytes + sort %s keys): %.3f s\n",
+                static_cast<uintmax_t>(std::filesystem::file_size(file)), keys.c_str(),
+                MedianOf(base));
+    std::printf("  load alone: %.3f s CPU, %.3f s wall = %.1fx baseline (goal: <= 1.0 s)\n",
+                MedianOf(load), MedianOf(loadWall), MedianOf(loadRatios));
+    std::printf("  load + rebuild + save: %.3f s CPU, %.3f s wall = %.1fx baseline (goal: <= "
+                "10x)\n",
+                MedianOf(work), MedianOf(workWall), MedianOf(ratios));
+    std::printf("saved Scanlist.bin CRC-32 %08x\n", savedCrc);
+    if (keep) {
+        std::printf("kept %s\n", dir.c_str());
+        return 0;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode.rfind("--child", 0) == 0 || mode == "--fresh") {
+        RegisterDomainClasses();
+        if (argc > 2 && mode != "--fresh")
+            SetLogFilePath(std::filesystem::path(argv[2]).parent_path() / "bench-child.log");
+        if (mode == "--child-load" && argc > 2)
+            return ChildLoad(argv[2]);
+        if (mode == "--child-load-rebuild-save" && argc > 3)
+            return ChildLoadRebuildSave(argv[2], argv[3]);
+        if (mode == "--child-baseline" && argc > 3)
+            return ChildBaseline(argv[2], static_cast<size_t>(std::atol(argv[3])));
+        int runs = 5;
+        size_t scans = 1'000'000;
+        bool keep = false;
+        for (int i = 2; i < argc; i += 2) {
+            std::string option = argv[i];
+            if (option == "--keep") {
+                keep = true;
+                --i;
+            } else if (i + 1 >= argc) {
+                break;
+            } else if (option == "--runs")
+                runs = std::max(1, std::atoi(argv[i + 1]));
+            else if (option == "--scans")
+                scans = static_cast<size_t>(std::atol(argv[i + 1]));
+        }
+        if (mode == "--fresh")
+            return Fresh(std::filesystem::canonical("/proc/self/exe").string(), runs, scans, keep);
+        std::fprintf(stderr, "unknown arguments\n");
+        return 2;
+    }
+
     int missingEndPercent = argc > 1 ? std::atoi(argv[1]) : 3;
     size_t total = argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 1'000'000;
 

@@ -88,8 +88,11 @@ int32_t PersonalEmployeeOf(const TzePersonalScannerList& personalScanners,
 class TRebuildRun
 {
 public:
-    TRebuildRun(TzeProjektBuchungslist& bookings, const TzePersonalScannerList& personalScanners)
-        : FBookings(bookings), FPersonalScanners(personalScanners)
+    // uniqueKeys: no two bookings have an equal key, so that the bookings can
+    // be looked up near the previous one (AddBookingNear).
+    TRebuildRun(TzeProjektBuchungslist& bookings, const TzePersonalScannerList& personalScanners,
+                bool uniqueKeys)
+        : FBookings(bookings), FPersonalScanners(personalScanners), FUniqueKeys(uniqueKeys)
     {}
 
     void CarryOverOpenBookings();
@@ -108,6 +111,9 @@ private:
     // Lets the carried-over activities that began before time join, or all
     // when time is none; each only if its employee has no activity yet.
     void JoinCarriedOver(const TDateTime* time);
+    void AddBooking(int32_t employee, const std::string& scannerId, const std::string& project,
+                    TDateTime since, TDateTime end, const std::string& bookingText,
+                    const std::string& costCentre);
 
     TzeProjektBuchungslist& FBookings;
     const TzePersonalScannerList& FPersonalScanners;
@@ -116,7 +122,24 @@ private:
     TzeHelpItem* FCurrent = nullptr;                    // an entry of FHelp or none
     std::vector<std::unique_ptr<TzeHelpItem>> FCarried; // by begin; joined ones are empty
     size_t FNextCarried = 0;
+    bool FUniqueKeys;
+    int FHint = 0; // where the previous booking was found or added
 };
+
+void TRebuildRun::AddBooking(int32_t employee, const std::string& scannerId,
+                             const std::string& project, TDateTime since, TDateTime end,
+                             const std::string& bookingText, const std::string& costCentre)
+{
+    // The replay adds bookings nearly in key order: each is looked up near
+    // the previous one, unless equal keys make the halving's choice among
+    // them matter.
+    if (FUniqueKeys)
+        FBookings.AddBookingNear(FHint, employee, scannerId, project, since, since, end,
+                                 bookingText, costCentre);
+    else
+        FBookings.AddBooking(employee, scannerId, project, since, since, end, bookingText,
+                             costCentre);
+}
 
 void TRebuildRun::CarryOverOpenBookings()
 {
@@ -196,8 +219,8 @@ void TRebuildRun::AddOpenBookings()
 {
     for (int i = 0; i < FHelp.Count(); ++i) {
         const TzeHelpItem& item = *FHelp[i];
-        FBookings.AddBooking(item.Employee, item.ScannerId, item.Project, item.Since, item.Since, 0,
-                             std::string(), item.CostCentre);
+        AddBooking(item.Employee, item.ScannerId, item.Project, item.Since, 0, std::string(),
+                   item.CostCentre);
     }
 }
 
@@ -256,13 +279,13 @@ void TRebuildRun::ProjectScan(const TzeScan& scan)
     if (!item.Project.empty()) {
         if (DateOf(item.Since) == DateOf(scan.ScanTime)) {
             if (item.Since < scan.ScanTime)
-                FBookings.AddBooking(item.Employee, scan.ScannerId, item.Project, item.Since,
-                                     item.Since, scan.ScanTime, scan.BookingText, item.CostCentre);
+                AddBooking(item.Employee, scan.ScannerId, item.Project, item.Since, scan.ScanTime,
+                           scan.BookingText, item.CostCentre);
         } else {
             // The activity ran past midnight without an end: it stays open on
             // its own day.
-            FBookings.AddBooking(item.Employee, scan.ScannerId, item.Project, item.Since,
-                                 item.Since, 0, scan.BookingText, item.CostCentre);
+            AddBooking(item.Employee, scan.ScannerId, item.Project, item.Since, 0, scan.BookingText,
+                       item.CostCentre);
         }
     }
 
@@ -291,9 +314,8 @@ void TRebuildRun::EndScan(const TzeScan& scan)
     if (!FCurrent)
         return;
     if (!FCurrent->Project.empty())
-        FBookings.AddBooking(FCurrent->Employee, scan.ScannerId, FCurrent->Project, FCurrent->Since,
-                             FCurrent->Since, scan.ScanTime, scan.BookingText,
-                             FCurrent->CostCentre);
+        AddBooking(FCurrent->Employee, scan.ScannerId, FCurrent->Project, FCurrent->Since,
+                   scan.ScanTime, scan.BookingText, FCurrent->CostCentre);
     FHelp.DeleteItem(FCurrent);
     FCurrent = nullptr;
 }
@@ -313,15 +335,19 @@ void TzeProjektBuchungslist::RebuildFromScans(const TzeScanList& scans,
     // AddBooking searches by halving: a list read from a file written while
     // hand edits of Employee did not re-sort it would make it miss bookings
     // or insert at wrong places. Equal keys keep their order.
-    auto keyLess = [](const TNoxPersistent* a, const TNoxPersistent* b) {
-        auto* x = static_cast<const TzeProjektBuchung*>(a);
-        auto* y = static_cast<const TzeProjektBuchung*>(b);
-        return CompareBookingKeys(x->ScanBegin, x->Employee, y->ScanBegin, y->Employee) < 0;
-    };
-    if (!std::is_sorted(FItems.begin(), FItems.end(), keyLess))
-        std::stable_sort(FItems.begin(), FItems.end(), keyLess);
+    bool uniqueKeys = true;
+    if (!IsInKeyOrder(uniqueKeys)) {
+        std::stable_sort(Entries().begin(), Entries().end(),
+                         [](const TNoxPersistent* a, const TNoxPersistent* b) {
+                             auto* x = static_cast<const TzeProjektBuchung*>(a);
+                             auto* y = static_cast<const TzeProjektBuchung*>(b);
+                             return CompareBookingKeys(x->ScanBegin, x->Employee, y->ScanBegin,
+                                                       y->Employee) < 0;
+                         });
+        IsInKeyOrder(uniqueKeys);
+    }
 
-    TRebuildRun run(*this, personalScanners);
+    TRebuildRun run(*this, personalScanners, uniqueKeys);
     run.CarryOverOpenBookings();
     run.Replay(scans);
     run.AddOpenBookings();

@@ -9,93 +9,219 @@
 #include "persist/Streams.h"
 #include "persist/Text.h"
 
+#include <charconv>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
 const char* const DefaultBookingText = "Scannerzeit";
 
-// Keeps a text within its field: the ERP splits lines at ';' and CR/LF.
-std::string FieldText(std::string text)
+// Lines wait in a buffer of about this size before they are passed to the
+// file together.
+constexpr size_t ChunkSize = 64 * 1024;
+
+// Appends a text kept within its field: the ERP splits lines at ';' and
+// CR/LF.
+void AppendField(std::string& line, std::string_view text)
 {
-    for (char& c : text) {
+    for (char c : text) {
         if (c == ';')
             c = ',';
         else if (c == '\r' || c == '\n')
             c = ' ';
+        line += c;
     }
-    return text;
 }
 
-// Looks each distinct cost-centre text up once per export: the look-up by
-// name compares with the locale's collation entry by entry, which would
-// otherwise dominate the time of a large export.
-class TCostCentreCache
+std::string FieldText(std::string_view text)
+{
+    std::string field;
+    AppendField(field, text);
+    return field;
+}
+
+void AppendNumber(std::string& line, long long value)
+{
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    line.append(digits, end);
+}
+
+void AppendTwoDigits(std::string& line, int value)
+{
+    line += static_cast<char>('0' + value / 10 % 10);
+    line += static_cast<char>('0' + value % 10);
+}
+
+// The fields of a project code as the line holds them, worked out once per
+// distinct code of an export.
+struct TProjectFields
+{
+    std::string NumberAndYear;
+    std::string OrderNumber;
+    std::string WageType;
+    std::string Field1;
+    std::string Field2;
+    std::string CostType;
+};
+
+// What stays the same for every line of one export: the format's layout and
+// the look-ups of project codes and cost centres, each done once per
+// distinct text (the look-up of a cost centre by name compares with the
+// locale's collation entry by entry).
+class TLineBuilder
 {
 public:
-    explicit TCostCentreCache(const TKstList* costCentres) : FCostCentres(costCentres) {}
+    TLineBuilder(const std::string& format, const TzeSettings& settings,
+                 const TKstList* costCentres)
+        : FFormat(format), FLayout(ProjectNumberLayout(format)), FSettings(settings),
+          FCostCentres(costCentres)
+    {}
 
-    const std::string& Number(const std::string& costCentre)
+    // Replaces line with the booking's line, CR LF included.
+    void Build(TzeProjektBuchung& booking, std::string& line)
     {
-        auto it = FNumbers.find(costCentre);
-        if (it == FNumbers.end())
-            it = FNumbers.emplace(costCentre, ExportCostCentre(costCentre, FCostCentres)).first;
-        return it->second;
+        const TProjectFields& project = ProjectFields(booking.Project);
+        TExportTimes times = ExportTimes(booking, FSettings);
+        if (booking.BookingText.empty())
+            booking.SetBookingText(DefaultBookingText);
+
+        line.clear();
+        if (TDateTimeParts date = DecodeDateTime(booking.Begin);
+            date.Year >= 0 && date.Year <= 9999) {
+            AppendTwoDigits(line, date.Day);
+            AppendTwoDigits(line, date.Month);
+            AppendTwoDigits(line, date.Year / 100);
+            AppendTwoDigits(line, date.Year);
+        } else {
+            line += FormatDateTime("ddmmyyyy", booking.Begin);
+        }
+        line += ';';
+        AppendNumber(line, booking.Employee);
+        line += ';';
+        line += project.NumberAndYear;
+        line += ';';
+        line += project.OrderNumber;
+        line += ';';
+        line += times.Begin.HourMinute();
+        line += ';';
+        line += times.End.HourMinute();
+        line += ";;;";
+        AppendNumber(line, times.BreakMinutes);
+        line += ";;";
+        line += project.WageType;
+        line += ';';
+        AppendField(line, booking.BookingText);
+        line += ';';
+        line += project.Field1;
+        line += ';';
+        line += project.Field2;
+        line += ';';
+        line += project.CostType;
+        line += ";;";
+        line += CostCentreField(booking.CostCentre);
+        line += "\r\n";
     }
 
 private:
+    const TProjectFields& ProjectFields(const std::string& code)
+    {
+        auto it = FProjects.find(code);
+        if (it != FProjects.end())
+            return it->second;
+        // The format's errors in the order the line meets them: the number
+        // run first, then "jj".
+        TProjectCodeParts parts = SplitProjectCode(code, FFormat);
+        if (FLayout.YearPos == std::string::npos)
+            throw EConvertError("ungültigs Projektnummernformat (kein jj enthalten)");
+        const std::string year = CopyChars(parts.MainPart, FLayout.YearPos, 2);
+        TProjectFields fields{FieldText(parts.Number + year), FieldText(parts.OrderNumber),
+                              FieldText(parts.WageType),      FieldText(parts.Field1),
+                              FieldText(parts.Field2),        FieldText(parts.CostType)};
+        return FProjects.emplace(code, std::move(fields)).first->second;
+    }
+
+    const std::string& CostCentreField(const std::string& costCentre)
+    {
+        auto it = FCostCentreFields.find(costCentre);
+        if (it == FCostCentreFields.end())
+            it = FCostCentreFields
+                     .emplace(costCentre, FieldText(ExportCostCentre(costCentre, FCostCentres)))
+                     .first;
+        return it->second;
+    }
+
+    const std::string& FFormat;
+    const TProjectNumberLayout FLayout;
+    const TzeSettings& FSettings;
     const TKstList* FCostCentres;
-    std::unordered_map<std::string, std::string> FNumbers;
+    std::unordered_map<std::string, TProjectFields> FProjects;
+    std::unordered_map<std::string, std::string> FCostCentreFields;
 };
 
-std::string BuildLine(TzeProjektBuchung& booking, const std::string& format,
-                      const TzeSettings& settings, TCostCentreCache& costCentres)
+// Collects lines and passes them to the file a buffer at a time. A booking
+// is marked exported only once its line has been taken: by a file stream
+// when the buffer holding it has been flushed to the system, by any other
+// stream when its Write has accepted the line's bytes. A write that fails
+// leaves the bookings of the lines not taken unmarked.
+class TExportOutput
 {
-    TProjectCodeParts parts = SplitProjectCode(booking.Project, format);
-    TProjectNumberLayout layout = ProjectNumberLayout(format);
-    if (layout.YearPos == std::string::npos)
-        throw EConvertError("ungültigs Projektnummernformat (kein jj enthalten)");
-    const std::string year = CopyChars(parts.MainPart, layout.YearPos, 2);
+public:
+    TExportOutput(TStream& file, TDateTime exportedAt) : FFile(file), FExportedAt(exportedAt)
+    {
+        FBuffer.reserve(ChunkSize + 512);
+    }
 
-    TExportTimes times = ExportTimes(booking, settings);
+    void Add(TzeProjektBuchung& booking, const std::string& line)
+    {
+        FBuffer += line;
+        FPending.push_back({&booking, FBuffer.size()});
+        if (FBuffer.size() >= ChunkSize)
+            Pass();
+    }
 
-    if (booking.BookingText.empty())
-        booking.SetBookingText(DefaultBookingText);
+    void Pass()
+    {
+        if (FBuffer.empty())
+            return;
+        size_t taken = FFile.Write(FBuffer.data(), FBuffer.size());
+        if (auto* fileStream = dynamic_cast<TFileStream*>(&FFile)) {
+            // Bytes a file stream took into its own buffer are not written
+            // yet; after a short write nothing of this buffer counts.
+            if (taken == FBuffer.size())
+                fileStream->Flush();
+            else
+                taken = 0;
+        }
+        for (const auto& [booking, lineEnd] : FPending) {
+            if (lineEnd > taken)
+                break;
+            booking->SetExportedAt(FExportedAt);
+            ++FWritten;
+        }
+        if (taken < FBuffer.size())
+            throw EInOutError("Fehler beim Schreiben der Exportdatei");
+        FBuffer.clear();
+        FPending.clear();
+    }
 
-    std::string line;
-    line.reserve(128);
-    auto field = [&line](const std::string& text) {
-        line += text;
-        line += ';';
+    int Written() const { return FWritten; }
+
+private:
+    struct TPending
+    {
+        TzeProjektBuchung* Booking;
+        size_t LineEnd; // where its line ends in FBuffer
     };
-    field(FormatDateTime("ddmmyyyy", booking.Begin));
-    field(std::to_string(booking.Employee));
-    field(FieldText(parts.Number + year));
-    field(FieldText(parts.OrderNumber));
-    field(times.Begin.HourMinute());
-    field(times.End.HourMinute());
-    field({});
-    field({});
-    field(std::to_string(times.BreakMinutes));
-    field({});
-    field(FieldText(parts.WageType));
-    field(FieldText(booking.BookingText));
-    field(FieldText(parts.Field1));
-    field(FieldText(parts.Field2));
-    field(FieldText(parts.CostType));
-    field({});
-    line += FieldText(costCentres.Number(booking.CostCentre));
-    line += "\r\n";
-    return line;
-}
 
-void WriteLine(TStream& file, const std::string& line)
-{
-    if (file.Write(line.data(), line.size()) != line.size())
-        throw EInOutError("Fehler beim Schreiben der Exportdatei");
-    if (auto* fileStream = dynamic_cast<TFileStream*>(&file))
-        fileStream->Flush();
-}
+    TStream& FFile;
+    const TDateTime FExportedAt;
+    std::string FBuffer;
+    std::vector<TPending> FPending;
+    int FWritten = 0;
+};
 
 } // namespace
 
@@ -117,10 +243,14 @@ int ExportTo(TzeProjektBuchungslist& bookings, TStream& file, const std::string&
 {
     if (settings.RoundFirstAndLast.Enabled)
         MarkFirstAndLast(bookings);
-    const TDateTime today = TDayTime::FromDateTime(clock.Now()).Date;
-    TCostCentreCache costCentreNumbers(costCentres);
+    // One reading of the clock for the whole run: every booking of an
+    // export carries the same export time.
+    const TDateTime now = clock.Now();
+    const TDateTime today = TDayTime::FromDateTime(now).Date;
+    TLineBuilder builder(format, settings, costCentres);
+    TExportOutput output(file, now);
+    std::string line;
     const int count = bookings.Count();
-    int written = 0;
     if (progress)
         progress(0, count);
     for (int i = 0; i < count; ++i) {
@@ -129,12 +259,18 @@ int ExportTo(TzeProjektBuchungslist& bookings, TStream& file, const std::string&
         if (eligible && settings.DontExportToday)
             eligible = TDayTime::FromDateTime(booking.ScanBegin).Date < today;
         if (eligible) {
-            WriteLine(file, BuildLine(booking, format, settings, costCentreNumbers));
-            booking.SetExportedAt(clock.Now());
-            ++written;
+            try {
+                builder.Build(booking, line);
+            } catch (...) {
+                // The lines before this booking stay written and marked.
+                output.Pass();
+                throw;
+            }
+            output.Add(booking, line);
         }
         if (progress)
             progress(i + 1, count);
     }
-    return written;
+    output.Pass();
+    return output.Written();
 }

@@ -2,6 +2,8 @@
 
 #include "persist/Errors.h"
 
+#include <algorithm>
+
 NOX_DEFINE_ABSTRACT_CLASS(TzeAbstractBase, TNoxPersistent)
 NOX_DEFINE_CLASS(TzeBase, TzeAbstractBase)
 
@@ -9,6 +11,10 @@ void TzeAbstractBase::Load(TNoxWriteReader& reader)
 {
     TNoxPersistent::Load(reader);
     int32_t count = reader.ReadInteger();
+    // Every entry takes at least its four-byte class ID: a damaged count
+    // cannot make the list reserve more than the stream could fill.
+    if (count > 0)
+        Reserve(static_cast<int>(std::min<int64_t>(count, reader.BytesLeft() / 4)));
     for (int32_t i = 0; i < count; ++i) {
         std::unique_ptr<TNoxPersistent> entry = reader.ReadObject();
         if (!entry)

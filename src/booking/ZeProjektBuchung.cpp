@@ -2,6 +2,9 @@
 
 #include "persist/Text.h"
 
+#include <algorithm>
+#include <cmath>
+
 NOX_DEFINE_CLASS(TzeProjektBuchung, TzeBase)
 NOX_DEFINE_CLASS(TzeProjektBuchungslist, TzeBase)
 
@@ -68,33 +71,57 @@ bool TzeProjektBuchung::IsValid() const
     return ManuallyValid ? true : !OutsideCoreTime;
 }
 
-uint32_t BookingTimeSlot(TDateTime scanBegin)
-{
-    TDateTimeParts p = DecodeDateTime(scanBegin);
-    if (p.Year < 1980 || p.Year > 2099)
-        return 0;
-    return static_cast<uint32_t>(p.Year - 1980) << 25 | static_cast<uint32_t>(p.Month) << 21 |
-           static_cast<uint32_t>(p.Day) << 16 | static_cast<uint32_t>(p.Hour) << 11 |
-           static_cast<uint32_t>(p.Minute) << 5 | static_cast<uint32_t>(p.Second) >> 1;
-}
+namespace {
 
-int CompareBookingKeys(TDateTime scanBeginA, int32_t employeeA, TDateTime scanBeginB,
-                       int32_t employeeB)
+// Whole days since 30 December 1899 of 1 January 1980 and of 1 January 2100.
+constexpr double FirstSlotDay = 29221;
+constexpr double EndSlotDay = 73051;
+constexpr int64_t MSecsPerSlot = 2000;
+
+int CompareSlotKeys(uint32_t slotA, int32_t employeeA, uint32_t slotB, int32_t employeeB)
 {
-    uint32_t a = BookingTimeSlot(scanBeginA), b = BookingTimeSlot(scanBeginB);
-    if (a != b)
-        return a < b ? -1 : 1;
+    if (slotA != slotB)
+        return slotA < slotB ? -1 : 1;
     if (employeeA != employeeB)
         return employeeA < employeeB ? -1 : 1;
     return 0;
 }
 
+} // namespace
+
+uint32_t BookingTimeSlot(TDateTime scanBegin)
+{
+    // Rounded to the millisecond as DecodeDateTime rounds, so that a value a
+    // hair before a full second counts as that second.
+    if (!std::isfinite(scanBegin))
+        return 0;
+    double days = std::trunc(scanBegin);
+    int64_t ms = std::llround(std::fabs(scanBegin - days) * MSecsPerDay);
+    if (ms >= static_cast<int64_t>(MSecsPerDay)) {
+        ms -= static_cast<int64_t>(MSecsPerDay);
+        days += scanBegin >= 0 ? 1 : -1;
+    }
+    if (days < FirstSlotDay || days >= EndSlotDay)
+        return 0;
+    return 1 + static_cast<uint32_t>(static_cast<int64_t>(days - FirstSlotDay) *
+                                         (static_cast<int64_t>(MSecsPerDay) / MSecsPerSlot) +
+                                     ms / MSecsPerSlot);
+}
+
+int CompareBookingKeys(TDateTime scanBeginA, int32_t employeeA, TDateTime scanBeginB,
+                       int32_t employeeB)
+{
+    return CompareSlotKeys(BookingTimeSlot(scanBeginA), employeeA, BookingTimeSlot(scanBeginB),
+                           employeeB);
+}
+
 bool TzeProjektBuchungslist::SearchKey(TDateTime scanBegin, int32_t employee, int& index)
 {
-    return SearchIndex(
-        [&](TNoxPersistent* entry, int) {
-            auto* b = static_cast<TzeProjektBuchung*>(entry);
-            return CompareBookingKeys(scanBegin, employee, b->ScanBegin, b->Employee);
+    const uint32_t slot = BookingTimeSlot(scanBegin);
+    return SearchIndexBy(
+        [&](const TNoxPersistent* entry, int) {
+            auto* b = static_cast<const TzeProjektBuchung*>(entry);
+            return CompareSlotKeys(slot, employee, BookingTimeSlot(b->ScanBegin), b->Employee);
         },
         index);
 }
@@ -106,15 +133,92 @@ int TzeProjektBuchungslist::AddBooking(int32_t employee, const std::string& scan
                                        const std::string& costCentre)
 {
     int index = 0;
-    if (SearchKey(scanBegin, employee, index)) {
-        TzeProjektBuchung* found = Item(index);
-        if (found->End == 0 && end != 0)
-            found->End = end;
+    bool found = SearchKey(scanBegin, employee, index);
+    return CompleteOrInsert(found, index, employee, scannerId, project, scanBegin, begin, end,
+                            bookingText, costCentre);
+}
+
+int TzeProjektBuchungslist::AddBookingNear(int& hint, int32_t employee,
+                                           const std::string& scannerId, const std::string& project,
+                                           TDateTime scanBegin, TDateTime begin, TDateTime end,
+                                           const std::string& bookingText,
+                                           const std::string& costCentre)
+{
+    const uint32_t slot = BookingTimeSlot(scanBegin);
+    auto keyAfter = [&](int i) {
+        const TzeProjektBuchung& b = *Item(i);
+        return CompareSlotKeys(slot, employee, BookingTimeSlot(b.ScanBegin), b.Employee);
+    };
+    // The first entry that does not sort before the key lies in [lo, hi]:
+    // every entry below lo sorts before it, none from hi on.
+    const int count = Count();
+    int lo = 0, hi = count;
+    int start = std::clamp(hint, 0, count);
+    if (start < count && keyAfter(start) > 0) {
+        lo = start + 1;
+        for (int step = 1; lo < count; step *= 2) {
+            int probe = std::min(lo + step - 1, count - 1);
+            if (keyAfter(probe) <= 0) {
+                hi = probe;
+                break;
+            }
+            lo = probe + 1;
+        }
+    } else {
+        hi = start;
+        for (int step = 1; hi > 0; step *= 2) {
+            int probe = std::max(hi - step, 0);
+            if (keyAfter(probe) > 0) {
+                lo = probe + 1;
+                break;
+            }
+            hi = probe;
+        }
+    }
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (keyAfter(mid) > 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    bool found = lo < count && keyAfter(lo) == 0;
+    hint = CompleteOrInsert(found, lo, employee, scannerId, project, scanBegin, begin, end,
+                            bookingText, costCentre);
+    return hint;
+}
+
+int TzeProjektBuchungslist::CompleteOrInsert(bool found, int index, int32_t employee,
+                                             const std::string& scannerId,
+                                             const std::string& project, TDateTime scanBegin,
+                                             TDateTime begin, TDateTime end,
+                                             const std::string& bookingText,
+                                             const std::string& costCentre)
+{
+    if (found) {
+        TzeProjektBuchung* booking = Item(index);
+        if (booking->End == 0 && end != 0)
+            booking->End = end;
         return index;
     }
     Insert(index, std::make_unique<TzeProjektBuchung>(employee, scannerId, project, scanBegin,
                                                       begin, end, bookingText, costCentre));
     return index;
+}
+
+bool TzeProjektBuchungslist::IsInKeyOrder(bool& uniqueKeys) const
+{
+    uniqueKeys = true;
+    for (int i = 1; i < Count(); ++i) {
+        const TzeProjektBuchung& a = *Item(i - 1);
+        const TzeProjektBuchung& b = *Item(i);
+        int r = CompareBookingKeys(a.ScanBegin, a.Employee, b.ScanBegin, b.Employee);
+        if (r > 0)
+            return false;
+        if (r == 0)
+            uniqueKeys = false;
+    }
+    return true;
 }
 
 void TzeProjektBuchungslist::SetEmployeeOf(TzeProjektBuchung* booking, int32_t employee)

@@ -56,7 +56,10 @@ public:
 };
 
 // The booking key order: ScanBegin in 2-second slots (begins before 1980 or
-// from 2100 on all fall into slot 0), then Employee.
+// from 2100 on all fall into slot 0), then Employee. The slots are counted
+// from 1 January 1980 00:00:00 (slot 1); they order and tie exactly as the
+// packed date-and-time values (year - 1980, month, day, hour, minute,
+// second / 2) of the same begins, without decoding the calendar date.
 uint32_t BookingTimeSlot(TDateTime scanBegin);
 int CompareBookingKeys(TDateTime scanBeginA, int32_t employeeA, TDateTime scanBeginB,
                        int32_t employeeB);
@@ -73,6 +76,19 @@ public:
                    TDateTime scanBegin, TDateTime begin, TDateTime end,
                    const std::string& bookingText, const std::string& costCentre);
 
+    // AddBooking for a caller that adds many bookings in nearly ascending key
+    // order (the engine): the search gallops from hint, the index the
+    // previous call answered, instead of halving the whole list. Only for a
+    // list without two bookings of equal key, where every search finds what
+    // the halving finds. Answers the index and leaves it in hint.
+    int AddBookingNear(int& hint, int32_t employee, const std::string& scannerId,
+                       const std::string& project, TDateTime scanBegin, TDateTime begin,
+                       TDateTime end, const std::string& bookingText,
+                       const std::string& costCentre);
+    // Whether the list is in key order, and whether no two bookings in it
+    // have an equal key.
+    bool IsInKeyOrder(bool& uniqueKeys) const;
+
     // Changes a booking's Employee and moves it to the place its new key
     // belongs to, so the list stays in key order for AddBooking's search.
     void SetEmployeeOf(TzeProjektBuchung* booking, int32_t employee);
@@ -83,4 +99,11 @@ public:
     void RebuildFromScans(const TzeScanList& scans, const TzePersonalScannerList& personalScanners);
 
     bool SearchKey(TDateTime scanBegin, int32_t employee, int& index);
+
+private:
+    // The rest of AddBooking once the key was searched.
+    int CompleteOrInsert(bool found, int index, int32_t employee, const std::string& scannerId,
+                         const std::string& project, TDateTime scanBegin, TDateTime begin,
+                         TDateTime end, const std::string& bookingText,
+                         const std::string& costCentre);
 };

@@ -161,7 +161,8 @@ bool TDbfTable::Read(int record, int field, std::string& value) const
     const char* text = DBFReadStringAttribute(H(FHandle), record, field);
     if (!text)
         return false;
-    value = Trim(text);
+    // Into value's own storage: a table read reuses one string per field.
+    value.assign(TrimView(text));
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 NOX_DEFINE_CLASS(TVordaDoc, TNoxPersistent)
 NOX_DEFINE_CLASS(TVordaDocList, TNoxPersistent)
@@ -48,6 +49,71 @@ bool TVordaDocList::AddSorted(std::unique_ptr<TVordaDoc> doc)
     return true;
 }
 
+namespace {
+
+// The order of names, descending by the collation, stable (of names that
+// compare equal the one earlier in the input comes first), and for each
+// place whether its name compares equal to the one before it.
+struct TCollationOrder
+{
+    std::vector<size_t> Order;
+    std::vector<bool> SameAsPrevious;
+};
+
+// Document names are plain ASCII nearly always, and for those the collation
+// without regard to case mostly agrees with comparing the upper-cased bytes,
+// which costs a fraction of a collation step. So the names are sorted by
+// those bytes first, and the collation only checks the result, one
+// comparison per neighbour: a sequence whose neighbours are in order is in
+// order, and names that compare equal lie side by side, where they are put
+// back into input order. Where the check finds a pair out of order, the
+// collation sorts everything itself.
+TCollationOrder CollationOrder(const std::vector<std::unique_ptr<TVordaDoc>>& docs,
+                               const std::vector<QString>& names, const QCollator& collator)
+{
+    const size_t n = names.size();
+    TCollationOrder result;
+    result.Order.resize(n);
+    std::iota(result.Order.begin(), result.Order.end(), size_t{0});
+    result.SameAsPrevious.assign(n, false);
+
+    std::vector<std::string> folded;
+    folded.reserve(n);
+    for (const auto& doc : docs)
+        folded.push_back(UpperAscii(doc->Name));
+    std::stable_sort(result.Order.begin(), result.Order.end(),
+                     [&](size_t a, size_t b) { return folded[a] > folded[b]; });
+    bool inOrder = true;
+    for (size_t i = 1; i < n && inOrder; ++i) {
+        int c = collator.compare(names[result.Order[i - 1]], names[result.Order[i]]);
+        inOrder = c >= 0;
+        result.SameAsPrevious[i] = c == 0;
+    }
+    if (inOrder) {
+        for (size_t i = 1; i < n; ++i) {
+            if (!result.SameAsPrevious[i])
+                continue;
+            size_t end = i;
+            while (end < n && result.SameAsPrevious[end])
+                ++end;
+            std::sort(result.Order.begin() + static_cast<std::ptrdiff_t>(i - 1),
+                      result.Order.begin() + static_cast<std::ptrdiff_t>(end));
+            i = end;
+        }
+        return result;
+    }
+
+    std::iota(result.Order.begin(), result.Order.end(), size_t{0});
+    std::stable_sort(result.Order.begin(), result.Order.end(),
+                     [&](size_t a, size_t b) { return collator.compare(names[a], names[b]) > 0; });
+    for (size_t i = 1; i < n; ++i)
+        result.SameAsPrevious[i] =
+            collator.compare(names[result.Order[i - 1]], names[result.Order[i]]) == 0;
+    return result;
+}
+
+} // namespace
+
 void TVordaDocList::AddSortedAll(std::vector<std::unique_ptr<TVordaDoc>> docs)
 {
     if (docs.empty())
@@ -57,43 +123,38 @@ void TVordaDocList::AddSortedAll(std::vector<std::unique_ptr<TVordaDoc>> docs)
     names.reserve(docs.size());
     for (const auto& doc : docs)
         names.push_back(ToQ(doc->Name));
-    std::vector<size_t> order(docs.size());
-    std::iota(order.begin(), order.end(), size_t{0});
 
-    // Stable and descending: of equal names the one read first comes first
-    // and is the one kept.
+    // Of equal names the one read first is kept.
+    TCollationOrder sorted = CollationOrder(docs, names, collator);
     std::vector<size_t> kept;
-    kept.reserve(order.size());
-    // Sort keys were measured no faster than compare() on a document table
-    // (and under the C locale they would ignore the case setting).
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return collator.compare(names[a], names[b]) > 0; });
-    for (size_t index : order)
-        if (kept.empty() || collator.compare(names[kept.back()], names[index]) != 0)
-            kept.push_back(index);
+    kept.reserve(docs.size());
+    for (size_t i = 0; i < sorted.Order.size(); ++i)
+        if (!sorted.SameAsPrevious[i])
+            kept.push_back(sorted.Order[i]);
 
     // Merge with the entries already listed; they were added earlier, so
     // they win over new ones of an equal name. Dropped documents stay in
     // docs and are destroyed with it.
+    const std::vector<TNoxPersistent*>& items = std::as_const(*this).Entries();
     std::vector<TNoxPersistent*> merged;
-    merged.reserve(FItems.size() + kept.size());
+    merged.reserve(items.size() + kept.size());
     size_t i = 0, j = 0;
-    while (i < FItems.size() && j < kept.size()) {
+    while (i < items.size() && j < kept.size()) {
         int c = collator.compare(ToQ(Item(static_cast<int>(i))->Name), names[kept[j]]);
         if (c > 0) {
-            merged.push_back(FItems[i++]);
+            merged.push_back(items[i++]);
         } else if (c < 0) {
             merged.push_back(docs[kept[j++]].release());
         } else {
-            merged.push_back(FItems[i++]);
+            merged.push_back(items[i++]);
             ++j;
         }
     }
-    while (i < FItems.size())
-        merged.push_back(FItems[i++]);
+    while (i < items.size())
+        merged.push_back(items[i++]);
     while (j < kept.size())
         merged.push_back(docs[kept[j++]].release());
-    FItems.swap(merged);
+    Entries().swap(merged);
 }
 
 TVordaDoc* TVordaDocList::FindByName(const std::string& key) const

@@ -108,6 +108,15 @@ TDateTimeParts DecodeDateTime(TDateTime value)
 
 int DayOfTheWeek(TDateTime value)
 {
+    // From the day count, as DecodeDateTime rounds it: 30 December 1899 was
+    // a Saturday. Dates outside the years 1 to 9999 take the calendar's way.
+    if (std::isfinite(value) && value > -693594 && value < 2958466) {
+        qint64 days = static_cast<qint64>(std::trunc(value));
+        if (std::llround(TimeOf(value) * MSecsPerDay) >= static_cast<qint64>(MSecsPerDay))
+            days += value >= 0 ? 1 : -1;
+        if (days >= -693593 && days <= 2958465)
+            return static_cast<int>(((days + 5) % 7 + 7) % 7) + 1;
+    }
     TDateTimeParts p = DecodeDateTime(value);
     return QDate(p.Year, p.Month, p.Day).dayOfWeek();
 }

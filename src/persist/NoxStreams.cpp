@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 static_assert(std::endian::native == std::endian::little,
               "the stream format is little-endian and written as the memory holds it");
@@ -50,16 +51,6 @@ uint32_t NoxNameCrc(const std::string& bytes)
     uLong crc =
         crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
     return ~static_cast<uint32_t>(crc);
-}
-
-uint32_t TNoxClass::ClassNameCrc() const
-{
-    return NoxNameCrc(Name);
-}
-
-uint32_t TNoxClass::UpperClassNameCrc() const
-{
-    return NoxNameCrc(UpperAscii(Name));
 }
 
 int TNoxClass::Level() const
@@ -217,13 +208,82 @@ const TNoxClass TNoxPersistent::StaticClass{
     "TNoxPersistent", nullptr,
     []() -> std::unique_ptr<TNoxPersistent> { return std::make_unique<TNoxPersistent>(); }};
 
+TVersionTable& TVersionTable::operator=(const TVersionTable& other)
+{
+    if (this != &other)
+        Assign(other.data(), other.size());
+    return *this;
+}
+
+char* TVersionTable::Heap() const
+{
+    char* heap;
+    std::memcpy(&heap, FBytes, sizeof heap);
+    return heap;
+}
+
+void TVersionTable::Assign(const char* bytes, size_t n)
+{
+    std::string copy(bytes, n); // bytes may lie in this table
+    resize(0);
+    resize(n);
+    if (n)
+        std::memcpy(data(), copy.data(), n);
+}
+
+void TVersionTable::assign(size_t n, char c)
+{
+    resize(0);
+    resize(n, c);
+}
+
+void TVersionTable::resize(size_t n, char c)
+{
+    static_assert(sizeof(char*) <= InlineCapacity);
+    if (n == FSize)
+        return;
+    if (n > std::numeric_limits<uint32_t>::max())
+        throw std::length_error("version table too long");
+    if (n <= InlineCapacity) {
+        if (FSize > InlineCapacity) {
+            char* heap = Heap();
+            std::memcpy(FBytes, heap, n);
+            delete[] heap;
+        } else if (n > FSize) {
+            std::memset(FBytes + FSize, c, n - FSize);
+        }
+    } else {
+        char* bytes = new char[n];
+        size_t kept = std::min<size_t>(n, FSize);
+        std::memcpy(bytes, data(), kept);
+        std::memset(bytes + kept, c, n - kept);
+        if (FSize > InlineCapacity)
+            delete[] Heap();
+        std::memcpy(FBytes, &bytes, sizeof bytes);
+    }
+    FSize = static_cast<uint32_t>(n);
+}
+
 TNoxPersistent::TNoxPersistent() = default;
 
 TNoxPersistent::~TNoxPersistent()
 {
-    if (FOwnsEntries)
-        for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
+    if (FItems && FOwnsEntries)
+        for (auto it = FItems->rbegin(); it != FItems->rend(); ++it)
             delete *it;
+}
+
+std::vector<TNoxPersistent*>& TNoxPersistent::Entries()
+{
+    if (!FItems)
+        FItems = std::make_unique<std::vector<TNoxPersistent*>>();
+    return *FItems;
+}
+
+const std::vector<TNoxPersistent*>& TNoxPersistent::Entries() const
+{
+    static const std::vector<TNoxPersistent*> none;
+    return FItems ? *FItems : none;
 }
 
 void TNoxPersistent::Load(TNoxWriteReader& reader)
@@ -269,8 +329,15 @@ void TNoxPersistent::SetClassVersion(const TNoxClass& cls, uint8_t version)
 
 int TNoxPersistent::IndexOf(const TNoxPersistent* entry) const
 {
-    auto it = std::find(FItems.begin(), FItems.end(), entry);
-    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+    const std::vector<TNoxPersistent*>& items = Entries();
+    auto it = std::find(items.begin(), items.end(), entry);
+    return it == items.end() ? -1 : static_cast<int>(it - items.begin());
+}
+
+void TNoxPersistent::Reserve(int count)
+{
+    if (count > Count())
+        Entries().reserve(static_cast<size_t>(count));
 }
 
 void TNoxPersistent::Add(std::unique_ptr<TNoxPersistent> entry)
@@ -283,7 +350,8 @@ void TNoxPersistent::Insert(int index, std::unique_ptr<TNoxPersistent> entry)
     if (!FOwnsEntries)
         throw std::logic_error("a reference list takes no owned entries");
     index = std::clamp(index, 0, Count());
-    FItems.insert(FItems.begin() + index, entry.get());
+    std::vector<TNoxPersistent*>& items = Entries();
+    items.insert(items.begin() + index, entry.get());
     entry.release();
 }
 
@@ -291,15 +359,16 @@ void TNoxPersistent::AddReference(TNoxPersistent* entry)
 {
     if (FOwnsEntries)
         throw std::logic_error("an owning list takes no references");
-    FItems.push_back(entry);
+    Entries().push_back(entry);
 }
 
 std::unique_ptr<TNoxPersistent> TNoxPersistent::Extract(int index)
 {
     if (index < 0 || index >= Count())
         return nullptr;
-    TNoxPersistent* entry = FItems[static_cast<size_t>(index)];
-    FItems.erase(FItems.begin() + index);
+    std::vector<TNoxPersistent*>& items = Entries();
+    TNoxPersistent* entry = items[static_cast<size_t>(index)];
+    items.erase(items.begin() + index);
     return FOwnsEntries ? std::unique_ptr<TNoxPersistent>(entry) : nullptr;
 }
 
@@ -310,8 +379,10 @@ void TNoxPersistent::DeleteAt(int index)
 
 void TNoxPersistent::Clear()
 {
+    if (!FItems)
+        return;
     std::vector<TNoxPersistent*> items;
-    items.swap(FItems);
+    items.swap(*FItems);
     if (FOwnsEntries)
         for (auto it = items.rbegin(); it != items.rend(); ++it)
             delete *it;
@@ -319,7 +390,8 @@ void TNoxPersistent::Clear()
 
 void TNoxPersistent::Exchange(int a, int b)
 {
-    std::swap(FItems[static_cast<size_t>(a)], FItems[static_cast<size_t>(b)]);
+    std::vector<TNoxPersistent*>& items = Entries();
+    std::swap(items[static_cast<size_t>(a)], items[static_cast<size_t>(b)]);
 }
 
 void TNoxPersistent::ForEach(const TEntryAction& action, bool forward)
@@ -357,28 +429,31 @@ void TNoxPersistent::DeleteWhere(const TEntryTest& test)
     // One pass that closes the gaps as it goes: the entry read at r sits at
     // w once the matches before it are gone, which is the index the test
     // sees. Removing one by one would move the tail for every match.
+    if (!FItems)
+        return;
+    std::vector<TNoxPersistent*>& items = *FItems;
     size_t w = 0, r = 0;
     auto closeGap = [&] {
-        std::copy(FItems.begin() + static_cast<std::ptrdiff_t>(r), FItems.end(),
-                  FItems.begin() + static_cast<std::ptrdiff_t>(w));
-        FItems.resize(w + (FItems.size() - r));
+        std::copy(items.begin() + static_cast<std::ptrdiff_t>(r), items.end(),
+                  items.begin() + static_cast<std::ptrdiff_t>(w));
+        items.resize(w + (items.size() - r));
     };
     try {
-        for (; r < FItems.size(); ++r) {
-            TNoxPersistent* entry = FItems[r];
+        for (; r < items.size(); ++r) {
+            TNoxPersistent* entry = items[r];
             if (entry && test(entry, static_cast<int>(w))) {
-                FItems[r] = nullptr;
+                items[r] = nullptr;
                 if (FOwnsEntries)
                     delete entry;
             } else {
-                FItems[w++] = entry;
+                items[w++] = entry;
             }
         }
     } catch (...) {
         closeGap();
         throw;
     }
-    FItems.resize(w);
+    items.resize(w);
 }
 
 TNoxPersistent* TNoxPersistent::Search(const TEntryCompare& compare)
@@ -389,30 +464,7 @@ TNoxPersistent* TNoxPersistent::Search(const TEntryCompare& compare)
 
 bool TNoxPersistent::SearchIndex(const TEntryCompare& compare, int& index)
 {
-    index = 0;
-    if (Count() == 0)
-        return false;
-    int lo = 0, hi = Count() - 1, mid = (Count() - 1) / 2;
-    while (lo < hi) {
-        int r = compare(At(mid), mid);
-        index = mid;
-        if (r == 0)
-            return true;
-        if (r < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-        mid = lo + (hi - lo) / 2;
-    }
-    if (lo == hi) {
-        int r = compare(At(lo), lo);
-        if (r == 0) {
-            index = lo;
-            return true;
-        }
-        index = r > 0 ? lo + 1 : lo;
-    }
-    return false;
+    return SearchIndexBy(compare, index);
 }
 
 void TNoxPersistent::QuickSort(int lo, int hi, const TPairCompare& compare)
@@ -452,7 +504,7 @@ void TNoxPersistent::CopyTo(TNoxPersistent* dest, bool clearFirst)
         return;
     if (clearFirst)
         dest->Clear();
-    for (TNoxPersistent* entry : FItems)
+    for (TNoxPersistent* entry : Entries())
         dest->AddReference(entry);
 }
 

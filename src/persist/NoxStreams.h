@@ -1,34 +1,67 @@
 #pragma once
 
+#include "persist/ObjectPool.h"
 #include "persist/Streams.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TNoxPersistent;
 class TNoxWriteReader;
+
+// The CRC-32 register (reflected, polynomial 0xEDB88320, starting at
+// 0xFFFFFFFF, no final inversion) over a class name; with upper, the letters
+// a-z count as A-Z. Usable at compile time, so that class IDs cost nothing
+// when objects are read and written.
+constexpr uint32_t NoxClassNameCrc(std::string_view name, bool upper)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (char ch : name) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (upper && c >= 'a' && c <= 'z')
+            c = static_cast<unsigned char>(c - 'a' + 'A');
+        crc ^= c;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc;
+}
 
 // The class of a persistent object as the stream knows it: its name (which
 // identifies it in streams), its parent (for its level) and how to build an
 // empty instance for Load. Abstract classes have no factory.
 struct TNoxClass
 {
+    using TFactory = std::unique_ptr<TNoxPersistent> (*)();
+
+    constexpr TNoxClass(const char* name, const TNoxClass* parent, TFactory create)
+        : Name(name), Parent(parent), Create(create), FNameCrc(NoxClassNameCrc(name, false)),
+          FUpperNameCrc(NoxClassNameCrc(name, true))
+    {}
+
     const char* Name;
     const TNoxClass* Parent; // none for TNoxPersistent itself
-    std::unique_ptr<TNoxPersistent> (*Create)();
+    TFactory Create;
 
-    // CRC-32 register over the name as written / upper-cased (a-z only),
-    // starting at 0xFFFFFFFF without final inversion. Computed on each call.
-    uint32_t ClassNameCrc() const;
-    uint32_t UpperClassNameCrc() const;
+    // The checksums over the name as written / upper-cased (NoxClassNameCrc),
+    // computed with the class record. The upper-case one is the class ID
+    // written to streams.
+    uint32_t ClassNameCrc() const { return FNameCrc; }
+    uint32_t UpperClassNameCrc() const { return FUpperNameCrc; }
     // Steps between this class and TNoxPersistent (TNoxPersistent is 0).
     int Level() const;
     bool InheritsFrom(const TNoxClass& ancestor) const;
+
+private:
+    uint32_t FNameCrc;
+    uint32_t FUpperNameCrc;
 };
 
+// The same register over any bytes, computed at run time (with zlib).
 uint32_t NoxNameCrc(const std::string& bytes);
 
 // Declares the class record of a persistent class; NOX_DEFINE_CLASS in the
@@ -107,6 +140,37 @@ private:
 // Raised by ReadObjectAs when an object of another class is found.
 void NoxRaiseUnexpectedClass(const TNoxPersistent& found, const TNoxClass& expected);
 
+// The version table of a persistent object, one byte per class level. A
+// million records each hold one, nearly always of four bytes: up to twelve
+// bytes are held in place, a longer table (read from a file) on the heap.
+class TVersionTable
+{
+public:
+    TVersionTable() = default;
+    TVersionTable(const TVersionTable& other) { Assign(other.data(), other.size()); }
+    TVersionTable& operator=(const TVersionTable& other);
+    ~TVersionTable() { resize(0); }
+
+    size_t size() const { return FSize; }
+    char* data() { return FSize > InlineCapacity ? Heap() : FBytes; }
+    const char* data() const { return FSize > InlineCapacity ? Heap() : FBytes; }
+    char& operator[](size_t index) { return data()[index]; }
+    char operator[](size_t index) const { return data()[index]; }
+    // n bytes c.
+    void assign(size_t n, char c);
+    // Lengthened with bytes c or shortened to n bytes.
+    void resize(size_t n, char c = '\0');
+    operator std::string() const { return std::string(data(), size()); }
+
+private:
+    static constexpr size_t InlineCapacity = 12;
+    void Assign(const char* bytes, size_t n);
+    char* Heap() const;
+
+    char FBytes[InlineCapacity] = {}; // the bytes, or the heap address
+    uint32_t FSize = 0;
+};
+
 // Base of every persistent object: an ordered list of entries that it owns
 // (unless made a reference list), a version table with one version per
 // level of its class hierarchy, and Load/Store on a TNoxWriteReader.
@@ -126,6 +190,11 @@ public:
     TNoxPersistent(const TNoxPersistent&) = delete;
     TNoxPersistent& operator=(const TNoxPersistent&) = delete;
 
+    // Every persistent object, record or list, comes from the object pool:
+    // the lists hold millions of them.
+    static void* operator new(size_t size) { return PoolAllocate(size); }
+    static void operator delete(void* object, size_t size) { PoolFree(object, size); }
+
     virtual const TNoxClass& ClassType() const { return StaticClass; }
     uint32_t ClassNameCrc() const { return ClassType().ClassNameCrc(); }
     uint32_t UpperClassNameCrc() const { return ClassType().UpperClassNameCrc(); }
@@ -140,15 +209,17 @@ public:
     uint8_t GetClassVersion(const TNoxClass& cls) const;
     void SetClassVersion(const TNoxClass& cls, uint8_t version);
 
+    TVersionTable Versions; // one byte per level
     uint8_t FormatByte = 20;
-    std::string Versions; // the version table, one byte per level
 
     // --- the list ---
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TNoxPersistent* At(int index) const { return FItems[static_cast<size_t>(index)]; }
+    int Count() const { return FItems ? static_cast<int>(FItems->size()) : 0; }
+    TNoxPersistent* At(int index) const { return (*FItems)[static_cast<size_t>(index)]; }
     template <class T> T* ItemAs(int index) const { return static_cast<T*>(At(index)); }
     int IndexOf(const TNoxPersistent* entry) const;
 
+    // Room for count entries in all, so that a long list grows only once.
+    void Reserve(int count);
     void Add(std::unique_ptr<TNoxPersistent> entry);
     void Insert(int index, std::unique_ptr<TNoxPersistent> entry);
     // Takes the entry at index off the list and hands it to the caller.
@@ -173,15 +244,22 @@ public:
     // answers negative when the key sorts before the entry.
     TNoxPersistent* Search(const TEntryCompare& compare);
     bool SearchIndex(const TEntryCompare& compare, int& index);
+    // The same halving with any callable taking (entry, index), called
+    // directly rather than through a std::function: for hot paths.
+    template <class Compare> bool SearchIndexBy(const Compare& compare, int& index) const;
     void SortBy(const TPairCompare& compare);
     // Appends every entry to dest (a reference list), sharing the entries.
     void CopyTo(TNoxPersistent* dest, bool clearFirst);
 
 protected:
-    std::vector<TNoxPersistent*> FItems;
+    // The entries. Records hold none, so the vector is made with the first
+    // entry; the const form of an entry-less list is an empty vector.
+    std::vector<TNoxPersistent*>& Entries();
+    const std::vector<TNoxPersistent*>& Entries() const;
 
 private:
     void QuickSort(int lo, int hi, const TPairCompare& compare);
+    std::unique_ptr<std::vector<TNoxPersistent*>> FItems;
     bool FOwnsEntries = true;
 };
 
@@ -193,6 +271,35 @@ template <class T> std::unique_ptr<T> TNoxWriteReader::ReadObjectAs()
     if (!object->ClassType().InheritsFrom(T::StaticClass))
         NoxRaiseUnexpectedClass(*object, T::StaticClass);
     return std::unique_ptr<T>(static_cast<T*>(object.release()));
+}
+
+template <class Compare>
+bool TNoxPersistent::SearchIndexBy(const Compare& compare, int& index) const
+{
+    index = 0;
+    if (Count() == 0)
+        return false;
+    int lo = 0, hi = Count() - 1, mid = (Count() - 1) / 2;
+    while (lo < hi) {
+        int r = compare(At(mid), mid);
+        index = mid;
+        if (r == 0)
+            return true;
+        if (r < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+        mid = lo + (hi - lo) / 2;
+    }
+    if (lo == hi) {
+        int r = compare(At(lo), lo);
+        if (r == 0) {
+            index = lo;
+            return true;
+        }
+        index = r > 0 ? lo + 1 : lo;
+    }
+    return false;
 }
 
 // --- the stream class registry ---

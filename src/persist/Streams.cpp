@@ -3,8 +3,10 @@
 #include "persist/Errors.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -13,7 +15,7 @@ namespace {
 constexpr size_t FileBufferSize = 1 << 16;
 }
 
-size_t TMemoryStream::Read(void* buffer, size_t count)
+size_t TMemoryStream::DoRead(void* buffer, size_t count)
 {
     size_t n = FPos < FData.size() ? std::min(count, FData.size() - FPos) : 0;
     if (n)
@@ -22,7 +24,7 @@ size_t TMemoryStream::Read(void* buffer, size_t count)
     return n;
 }
 
-size_t TMemoryStream::Write(const void* buffer, size_t count)
+size_t TMemoryStream::DoWrite(const void* buffer, size_t count)
 {
     if (FPos > FData.size())
         FData.resize(FPos);
@@ -41,73 +43,185 @@ void TMemoryStream::Seek(int64_t position)
 
 TFileStream::TFileStream(const std::filesystem::path& path, TMode mode) : FPath(path)
 {
-    FFile = std::fopen(path.c_str(), mode == TMode::Read ? "rb" : "w+b");
-    if (!FFile) {
+    int flags = mode == TMode::Read ? O_RDONLY : O_RDWR | O_CREAT | O_TRUNC;
+    do
+        FFd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    while (FFd < 0 && errno == EINTR);
+    if (FFd < 0) {
         const char* what = mode == TMode::Read ? "geöffnet" : "erstellt";
         throw EFOpenError("Datei \"" + path.string() + "\" kann nicht " + what + " werden. " +
                           std::strerror(errno));
     }
-    FBuffer = std::make_unique<char[]>(FileBufferSize);
-    std::setvbuf(FFile, FBuffer.get(), _IOFBF, FileBufferSize);
     if (mode == TMode::Read) {
-        std::fseek(FFile, 0, SEEK_END);
-        FSize = std::ftell(FFile);
-        std::fseek(FFile, 0, SEEK_SET);
-        if (FSize < 0)
-            FSize = 0;
+        struct stat st;
+        if (::fstat(FFd, &st) == 0 && S_ISREG(st.st_mode))
+            FSize = st.st_size;
     }
+    FBuffer = std::make_unique<char[]>(FileBufferSize);
 }
 
 TFileStream::~TFileStream()
 {
-    if (FFile)
-        std::fclose(FFile);
+    if (FFd >= 0) {
+        WritePending();
+        ::close(FFd);
+    }
 }
 
-size_t TFileStream::Read(void* buffer, size_t count)
+int64_t TFileStream::Position() const
 {
-    if (!FFile)
-        return 0;
-    size_t n = std::fread(buffer, 1, count, FFile);
-    FPos += static_cast<int64_t>(n);
-    return n;
+    if (Writing())
+        return FOffset + (FWriteNext - FBuffer.get());
+    return FOffset - (FReadEnd - FReadNext);
 }
 
-size_t TFileStream::Write(const void* buffer, size_t count)
+int64_t TFileStream::Size() const
 {
-    if (!FFile)
+    return std::max(FSize, Position());
+}
+
+bool TFileStream::WritePending()
+{
+    if (!Writing())
+        return true;
+    const size_t pending = static_cast<size_t>(FWriteNext - FBuffer.get());
+    size_t done = 0;
+    while (done < pending) {
+        ssize_t n = ::write(FFd, FBuffer.get() + done, pending - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            // Keep what was not taken, so that a later flush can try again.
+            std::memmove(FBuffer.get(), FBuffer.get() + done, pending - done);
+            FWriteNext = FBuffer.get() + (pending - done);
+            FOffset += static_cast<int64_t>(done);
+            FSize = std::max(FSize, FOffset);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    FOffset += static_cast<int64_t>(done);
+    FSize = std::max(FSize, FOffset);
+    FWriteNext = FWriteEnd = nullptr;
+    return true;
+}
+
+void TFileStream::DropReadAhead()
+{
+    if (FReadNext == FReadEnd)
+        return;
+    FOffset = Position();
+    FReadNext = FReadEnd = nullptr;
+    ::lseek(FFd, static_cast<off_t>(FOffset), SEEK_SET);
+}
+
+size_t TFileStream::DoRead(void* buffer, size_t count)
+{
+    if (FFd < 0 || !WritePending())
         return 0;
-    size_t n = std::fwrite(buffer, 1, count, FFile);
-    FPos += static_cast<int64_t>(n);
-    if (FPos > FSize)
-        FSize = FPos;
-    return n;
+    char* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        if (FReadNext == FReadEnd) {
+            // Large reads go straight to the caller; small ones refill.
+            bool direct = count - done >= FileBufferSize;
+            char* target = direct ? out + done : FBuffer.get();
+            size_t want = direct ? count - done : FileBufferSize;
+            ssize_t n = ::read(FFd, target, want);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            FOffset += n;
+            if (direct) {
+                done += static_cast<size_t>(n);
+                continue;
+            }
+            FReadNext = FBuffer.get();
+            FReadEnd = FBuffer.get() + n;
+        }
+        size_t n = std::min(count - done, static_cast<size_t>(FReadEnd - FReadNext));
+        std::memcpy(out + done, FReadNext, n);
+        FReadNext += n;
+        done += n;
+    }
+    return done;
+}
+
+size_t TFileStream::DoWrite(const void* buffer, size_t count)
+{
+    if (FFd < 0)
+        return 0;
+    DropReadAhead();
+    const char* in = static_cast<const char*>(buffer);
+    size_t done = 0;
+    if (!Writing() && count >= FileBufferSize) {
+        // Nothing waits: a large write goes to the file without a copy.
+        while (done < count) {
+            ssize_t n = ::write(FFd, in + done, count - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        FOffset += static_cast<int64_t>(done);
+        FSize = std::max(FSize, FOffset);
+        return done;
+    }
+    while (done < count) {
+        if (!Writing()) {
+            FWriteNext = FBuffer.get();
+            FWriteEnd = FBuffer.get() + FileBufferSize;
+        }
+        size_t n = std::min(count - done, static_cast<size_t>(FWriteEnd - FWriteNext));
+        std::memcpy(FWriteNext, in + done, n);
+        FWriteNext += n;
+        done += n;
+        if (FWriteNext == FWriteEnd && !WritePending())
+            break;
+    }
+    return done;
 }
 
 void TFileStream::Seek(int64_t position)
 {
-    if (FFile && std::fseek(FFile, static_cast<long>(position), SEEK_SET) == 0)
-        FPos = position;
+    if (FFd < 0 || position < 0 || !WritePending())
+        return;
+    if (::lseek(FFd, static_cast<off_t>(position), SEEK_SET) < 0)
+        return;
+    FReadNext = FReadEnd = nullptr;
+    FOffset = position;
 }
 
 void TFileStream::Flush(bool sync)
 {
-    if (!FFile)
+    if (FFd < 0)
         return;
-    if (std::fflush(FFile) != 0 || (sync && ::fsync(fileno(FFile)) != 0))
+    if (!WritePending() || (sync && ::fsync(FFd) != 0))
         throw EWriteError("Fehler beim Schreiben von \"" + FPath.string() +
                           "\": " + std::strerror(errno));
 }
 
 void TFileStream::Close()
 {
-    if (!FFile)
+    if (FFd < 0)
         return;
-    FILE* f = FFile;
-    FFile = nullptr;
-    if (std::fclose(f) != 0)
+    bool written = WritePending();
+    int error = errno;
+    int fd = FFd;
+    FFd = -1;
+    FReadNext = FReadEnd = nullptr;
+    FWriteNext = FWriteEnd = nullptr;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written)
         throw EWriteError("Fehler beim Schreiben von \"" + FPath.string() +
-                          "\": " + std::strerror(errno));
+                          "\": " + std::strerror(error));
 }
 
 std::filesystem::path TReplacingFileStream::TempPathFor(const std::filesystem::path& target)

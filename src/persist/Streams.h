@@ -1,22 +1,55 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 // A byte stream with a position and a size. Read and Write move at most the
 // given number of bytes and answer how many they moved.
+//
+// The object stream moves values of a few bytes at a time, millions of them
+// for a scan list. A stream that buffers therefore opens its buffer to Read
+// and Write: the bytes ready to be read (FReadNext to FReadEnd) and the room
+// left for bytes to be written (FWriteNext to FWriteEnd). Whatever does not
+// fit goes through DoRead and DoWrite, which also move the windows.
 class TStream
 {
 public:
     virtual ~TStream() = default;
-    virtual size_t Read(void* buffer, size_t count) = 0;
-    virtual size_t Write(const void* buffer, size_t count) = 0;
+
+    size_t Read(void* buffer, size_t count)
+    {
+        if (count <= static_cast<size_t>(FReadEnd - FReadNext)) {
+            std::memcpy(buffer, FReadNext, count);
+            FReadNext += count;
+            return count;
+        }
+        return DoRead(buffer, count);
+    }
+    size_t Write(const void* buffer, size_t count)
+    {
+        if (count <= static_cast<size_t>(FWriteEnd - FWriteNext)) {
+            std::memcpy(FWriteNext, buffer, count);
+            FWriteNext += count;
+            return count;
+        }
+        return DoWrite(buffer, count);
+    }
     virtual int64_t Position() const = 0;
     virtual int64_t Size() const = 0;
     virtual void Seek(int64_t position) = 0;
+
+protected:
+    // Read and Write for what the windows do not hold.
+    virtual size_t DoRead(void* buffer, size_t count) = 0;
+    virtual size_t DoWrite(const void* buffer, size_t count) = 0;
+
+    const char* FReadNext = nullptr;
+    const char* FReadEnd = nullptr;
+    char* FWriteNext = nullptr;
+    char* FWriteEnd = nullptr;
 };
 
 class TMemoryStream final : public TStream
@@ -25,13 +58,15 @@ public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::string bytes) : FData(std::move(bytes)) {}
 
-    size_t Read(void* buffer, size_t count) override;
-    size_t Write(const void* buffer, size_t count) override;
     int64_t Position() const override { return static_cast<int64_t>(FPos); }
     int64_t Size() const override { return static_cast<int64_t>(FData.size()); }
     void Seek(int64_t position) override;
 
     const std::string& Bytes() const { return FData; }
+
+protected:
+    size_t DoRead(void* buffer, size_t count) override;
+    size_t DoWrite(const void* buffer, size_t count) override;
 
 private:
     std::string FData;
@@ -39,7 +74,12 @@ private:
 };
 
 // A buffered file. Open for reading raises EFOpenError when the file cannot
-// be opened; Create truncates or creates the file.
+// be opened; Create truncates or creates the file (and can read it back).
+//
+// The buffer is its own rather than stdio's, open to TStream's windows:
+// stdio's locking per call cost more than the copying. Bytes written are
+// held in the buffer until it is full, Flush or Close; a write error shows
+// at that moment.
 class TFileStream : public TStream
 {
 public:
@@ -54,10 +94,8 @@ public:
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
 
-    size_t Read(void* buffer, size_t count) override;
-    size_t Write(const void* buffer, size_t count) override;
-    int64_t Position() const override { return FPos; }
-    int64_t Size() const override { return FSize; }
+    int64_t Position() const override;
+    int64_t Size() const override;
     void Seek(int64_t position) override;
 
     // Pushes buffered bytes to the file and, with sync, to the disk.
@@ -69,11 +107,26 @@ public:
 
     const std::filesystem::path& Path() const { return FPath; }
 
+protected:
+    size_t DoRead(void* buffer, size_t count) override;
+    size_t DoWrite(const void* buffer, size_t count) override;
+
 private:
+    bool Writing() const { return FWriteEnd != nullptr; }
+    // Writes the pending bytes out and closes the write window; false
+    // (errno set) when the file did not take them all, which keeps the rest
+    // pending.
+    bool WritePending();
+    // Forgets read-ahead bytes and puts the file's offset back to the
+    // position.
+    void DropReadAhead();
+
     std::filesystem::path FPath;
-    FILE* FFile = nullptr;
-    int64_t FPos = 0;
-    int64_t FSize = 0;
+    int FFd = -1;
+    // The file's own offset: where the read-ahead bytes end, or where the
+    // pending bytes to write begin.
+    int64_t FOffset = 0;
+    int64_t FSize = 0; // the file's size as far as passed-on bytes show
     std::unique_ptr<char[]> FBuffer;
 };
 

@@ -45,6 +45,8 @@ int CompareTextLocale(const std::string& a, const std::string& b);
 
 // Leading and trailing blanks (and control characters up to blank) removed.
 std::string Trim(std::string_view text);
+// The same as a view into text.
+std::string_view TrimView(std::string_view text);
 bool IsBlank(std::string_view text);
 
 // A decimal integer in the range of a signed 32-bit number, with an optional

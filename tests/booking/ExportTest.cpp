@@ -283,17 +283,19 @@ class TFullDiskStream final : public TStream
 {
 public:
     explicit TFullDiskStream(size_t capacity) : FCapacity(capacity) {}
-    size_t Read(void*, size_t) override { return 0; }
-    size_t Write(const void* buffer, size_t count) override
+    int64_t Position() const override { return static_cast<int64_t>(Bytes.size()); }
+    int64_t Size() const override { return static_cast<int64_t>(Bytes.size()); }
+    void Seek(int64_t) override {}
+    std::string Bytes;
+
+protected:
+    size_t DoRead(void*, size_t) override { return 0; }
+    size_t DoWrite(const void* buffer, size_t count) override
     {
         size_t n = std::min(count, FCapacity - Bytes.size());
         Bytes.append(static_cast<const char*>(buffer), n);
         return n;
     }
-    int64_t Position() const override { return static_cast<int64_t>(Bytes.size()); }
-    int64_t Size() const override { return static_cast<int64_t>(Bytes.size()); }
-    void Seek(int64_t) override {}
-    std::string Bytes;
 
 private:
     size_t FCapacity;
@@ -332,6 +334,63 @@ TEST_F(ExportTest, WritesToAFileAndReportsProgress)
     EXPECT_EQ(calls.front(), std::make_pair(0LL, 5LL));
     EXPECT_EQ(calls.back(), std::make_pair(5LL, 5LL));
     EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
+}
+
+// A clock that moves on at every reading and counts them.
+class TTickingClock final : public IClock
+{
+public:
+    explicit TTickingClock(TDateTime start) : FNext(start) {}
+    TDateTime Now() const override
+    {
+        ++Readings;
+        return (FNext += OneSecond) - OneSecond;
+    }
+    mutable int Readings = 0;
+
+private:
+    mutable TDateTime FNext;
+};
+
+TEST_F(ExportTest, OneClockReadingGivesEveryBookingOfARunTheSameTime)
+{
+    for (int i = 0; i < 3; ++i)
+        Add(1001, "P1234/15", Day(6) + At(7 + i, 0), Day(6) + At(8 + i, 0));
+    TTickingClock clock(Day(20) + At(10, 30));
+    Settings.DontExportToday = true; // needs today's date too
+    EXPECT_EQ(ExportTo(List, Out, "nnnn/jj", Settings, &CostCentres, clock), 3);
+    EXPECT_EQ(clock.Readings, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(List[i]->ExportedAt, Day(20) + At(10, 30)) << i;
+}
+
+// Many lines, so that they are passed on in several buffers: a booking is
+// marked exactly when its whole line was taken by the stream.
+TEST_F(ExportTest, ABookingIsMarkedExactlyWhenItsLineWasTaken)
+{
+    for (int i = 0; i < 4000; ++i)
+        Add(1001 + i % 40, "P1234/15", Day(6) + At(6, 0, 0) + i * 2 * OneSecond,
+            Day(6) + At(18, 0));
+    const std::string firstLine = "06102014;1001;123415;;06:00;18:00;;;0;;001;Scannerzeit;;;;;\r\n";
+    // Past the first buffer of about 64 KiB, in the middle of a line.
+    TFullDiskStream out(100000 + firstLine.size() / 2);
+    EXPECT_THROW(ExportTo(List, out, "nnnn/jj", Settings, &CostCentres, Clock), EInOutError);
+    std::vector<std::string> lines = Lines(out.Bytes.substr(0, out.Bytes.rfind("\r\n") + 2));
+    ASSERT_GT(lines.size(), 1000u);
+    for (int i = 0; i < List.Count(); ++i)
+        EXPECT_EQ(List[i]->ExportedAt != 0, static_cast<size_t>(i) < lines.size()) << i;
+
+    // A file stream counts as having taken a buffer only once it is flushed:
+    // on a full disk nothing is marked.
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    for (int i = 0; i < List.Count(); ++i)
+        List[i]->SetExportedAt(0);
+    TFileStream full("/dev/full", TFileStream::TMode::Create);
+    // The stream's write error or the export's own, by where it shows.
+    EXPECT_THROW(ExportTo(List, full, "nnnn/jj", Settings, &CostCentres, Clock), EQuarnelError);
+    for (int i = 0; i < List.Count(); ++i)
+        ASSERT_EQ(List[i]->ExportedAt, 0) << i;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -459,6 +460,51 @@ TEST(BookingKey, TwoSecondSlotsAndTheRangeOfYears)
     EXPECT_GT(CompareBookingKeys(eight + 2 * OneSecond, 1, eight, 2), 0);
 }
 
+// The key order is defined on the packed date-and-time value; the slots
+// must order and tie exactly as it does, also where rounding to the
+// millisecond carries into the next second, day or year.
+TEST(BookingKey, SlotsOrderAsThePackedDateTime)
+{
+    auto packed = [](TDateTime t) -> uint32_t {
+        TDateTimeParts p = DecodeDateTime(t);
+        if (p.Year < 1980 || p.Year > 2099)
+            return 0;
+        return static_cast<uint32_t>(p.Year - 1980) << 25 | static_cast<uint32_t>(p.Month) << 21 |
+               static_cast<uint32_t>(p.Day) << 16 | static_cast<uint32_t>(p.Hour) << 11 |
+               static_cast<uint32_t>(p.Minute) << 5 | static_cast<uint32_t>(p.Second) >> 1;
+    };
+    const double halfMs = 0.4 / MSecsPerDay;
+    std::vector<TDateTime> values = {
+        0,
+        -1.5,
+        EncodeDate(1980, 1, 1) - halfMs, // rounds up into 1980
+        EncodeDate(1980, 1, 1) - 3 * halfMs,
+        EncodeDate(1980, 1, 1),
+        EncodeDate(2100, 1, 1) - halfMs, // rounds up into 2100
+        EncodeDate(2100, 1, 1) - 3 * halfMs,
+        EncodeDateTime(2099, 12, 31, 23, 59, 58),
+        EncodeDateTime(2014, 10, 6, 7, 59, 59) + 999 / MSecsPerDay + halfMs,
+        EncodeDateTime(2014, 10, 6, 23, 59, 59) + 999 / MSecsPerDay + halfMs,
+        EncodeDateTime(2014, 10, 6, 8, 0, 1),
+        EncodeDateTime(2014, 10, 6, 8, 0, 2),
+    };
+    std::mt19937 rng(16);
+    std::uniform_real_distribution<double> anyTime(EncodeDate(1975, 1, 1), EncodeDate(2105, 1, 1));
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(anyTime(rng));
+    for (int i = 0; i < 200; ++i) // just before and after the slots' edges
+        values.push_back(std::round(anyTime(rng) * 43200) / 43200 + (i % 2 ? halfMs : -halfMs));
+    auto sign = [](auto a, auto b) { return (a > b) - (a < b); };
+    const size_t n = values.size();
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j : {size_t{0}, size_t{3}, size_t{4}, size_t{5}, size_t{8}, i * 7919 % n}) {
+            TDateTime a = values[i], b = values[j];
+            ASSERT_EQ(sign(CompareBookingKeys(a, 1, b, 1), 0), sign(packed(a), packed(b)))
+                << FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", a) << " / "
+                << FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", b);
+        }
+}
+
 TEST(BookingList, AddBookingFindsByKeyAndOnlyFillsAMissingEnd)
 {
     const TDateTime t = EncodeDateTime(2014, 10, 6, 8, 0, 0);
@@ -477,6 +523,40 @@ TEST(BookingList, AddBookingFindsByKeyAndOnlyFillsAMissingEnd)
     list.AddBooking(2, "S1", "P2/15", t, t, t + 0.3, "", "");
     EXPECT_EQ(list[2]->End, t + 0.2);
     EXPECT_EQ(list.Count(), 3);
+}
+
+// The engine's search from a hint must give what the halving gives: the
+// same index, the same booking completed, the same place for a new one.
+TEST(BookingList, AddBookingNearAnswersAsAddBookingFromAnyHint)
+{
+    const TDateTime day = EncodeDate(2014, 10, 6);
+    std::mt19937 rng(1016);
+    std::uniform_int_distribution<int> slot(0, 400), employee(1, 6), hintOf(-3, 700);
+    TzeProjektBuchungslist halved, near;
+    int hint = 0;
+    for (int i = 0; i < 3000; ++i) {
+        TDateTime begin = day + slot(rng) * 2 * OneSecond;
+        int32_t e = employee(rng);
+        TDateTime end = i % 3 ? begin + 0.01 * (i % 7) : 0;
+        std::string project = "P" + std::to_string(i) + "/15";
+        if (i % 4 == 0)
+            hint = hintOf(rng); // anywhere, also outside the list
+        int expected = halved.AddBooking(e, "S1", project, begin, begin, end, "", "");
+        ASSERT_EQ(near.AddBookingNear(hint, e, "S1", project, begin, begin, end, "", ""), expected)
+            << i;
+        ASSERT_EQ(hint, expected);
+    }
+    ASSERT_EQ(near.Count(), halved.Count());
+    for (int i = 0; i < near.Count(); ++i) {
+        EXPECT_EQ(near[i]->Project, halved[i]->Project);
+        EXPECT_EQ(near[i]->End, halved[i]->End);
+    }
+    bool unique = false;
+    EXPECT_TRUE(near.IsInKeyOrder(unique));
+    EXPECT_TRUE(unique);
+    near.Add(std::make_unique<TzeProjektBuchung>(near[0]->Employee, "S1", "P1/15",
+                                                 near[0]->ScanBegin, day, day, "", ""));
+    EXPECT_FALSE(near.IsInKeyOrder(unique));
 }
 
 TEST(BookingList, EmployeeEditKeepsTheKeyOrder)

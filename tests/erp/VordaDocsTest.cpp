@@ -177,11 +177,17 @@ TEST(VordaDocList, BothInsertionsAgreeWithTheWalkFromTheFront)
 {
     // Names that collide in every way the collation knows: case, umlauts,
     // prefixes, blanks.
-    const std::vector<std::string> pool = {
+    const std::vector<std::string> mixed = {
         "PO00010", "po00010", "PO00011", "PO0001", "PO000100", "Pö00010", "PÖ00010", "UO00815",
         "uo00815", "AO04711", "PO 0010", "pz",     "PZ",       "Ä",       "a",       "B"};
+    // Plain ASCII letters and digits, where the batch insertion sorts by
+    // bytes and lets the collation check the result.
+    const std::vector<std::string> ascii = {
+        "PO00010", "po00010", "PO00011", "PO0001", "PO000100", "UO00815", "uO00815", "AO04711",
+        "pz",      "PZ",      "A",       "a",      "B",        "PO1",     "Po1",     "9"};
     std::mt19937 random(4711);
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 40; ++round) {
+        const std::vector<std::string>& pool = round < 20 ? mixed : ascii;
         std::vector<std::string> read;
         for (int i = 0; i < 40; ++i)
             read.push_back(pool[random() % pool.size()]);

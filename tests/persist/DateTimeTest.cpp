@@ -40,6 +40,13 @@ TEST(DateTime, DecodedDatesAgreeWithTheCalendar)
         TDateTimeParts p = DecodeDateTime(days >= 0 ? days + 0.25 : days - 0.25);
         ASSERT_EQ(QDate(p.Year, p.Month, p.Day), expected) << days;
         ASSERT_EQ(p.Hour, 6);
+        // The weekday comes from the day count; a hair before midnight
+        // belongs to the next day, as for the date.
+        ASSERT_EQ(DayOfTheWeek(days >= 0 ? days + 0.25 : days - 0.25), expected.dayOfWeek())
+            << days;
+        if (days >= 0 && days < 2958465) {
+            ASSERT_EQ(DayOfTheWeek(days + 1 - 1e-10), expected.addDays(1).dayOfWeek()) << days;
+        }
     }
     for (auto [y, m, d] : {std::tuple{1900, 2, 28},
                            {1900, 3, 1},

@@ -167,6 +167,9 @@ TEST(NoxClassIds, StoredBytesOfTheDomainClasses)
         for (const char* p = name; *p; ++p)
             upper += static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
         EXPECT_EQ(ToHex(Le32(NoxNameCrc(upper))), hex) << name;
+        // The compile-time checksum of the class records.
+        EXPECT_EQ(ToHex(Le32(NoxClassNameCrc(name, true))), hex) << name;
+        EXPECT_EQ(NoxClassNameCrc(name, false), NoxNameCrc(name)) << name;
     }
     EXPECT_EQ(ToHex(Le32(TzeScan::StaticClass.ClassNameCrc())), "33 F8 A7 0B");
     EXPECT_EQ(ToHex(Le32(TzeScan::StaticClass.UpperClassNameCrc())), "8B 90 6D 5B");
@@ -241,6 +244,37 @@ TEST_F(NoxStreamsTest, VersionHeaderLongAndLegacyForms)
     EXPECT_EQ(read->Versions.size(), 4u);
     // The next store writes the long form.
     EXPECT_EQ(ToHex(Write(read.get()).substr(4, 9)), "14 04 00 00 00 00 00 00 03");
+}
+
+// Tables longer than the part held in place (twelve bytes) come only from
+// files, and must survive loading and storing byte for byte.
+TEST_F(NoxStreamsTest, LongVersionTablesRoundTrip)
+{
+    for (int length : {12, 13, 40}) {
+        std::string table;
+        for (int i = 0; i < length; ++i)
+            table += static_cast<char>(i * 3 + 1);
+        std::string bytes = Le32(TzeScan::StaticClass.UpperClassNameCrc()) + HexBytes("14") +
+                            Le32(static_cast<uint32_t>(length)) + table + HexBytes("00 00 00 00") +
+                            std::string(8, '\x11');
+        auto read = Read(bytes);
+        ASSERT_TRUE(read) << length;
+        EXPECT_EQ(std::string(read->Versions), table) << length;
+        EXPECT_EQ(read->GetClassVersion(TzeScan::StaticClass), 10) << length;
+        EXPECT_EQ(Write(read.get()), bytes) << length;
+
+        // Setting a version changes only its own byte, and copies are equal.
+        read->SetClassVersion(TzeScan::StaticClass, 0x7F);
+        std::string changed = table;
+        changed[3] = 0x7F;
+        EXPECT_EQ(std::string(read->Versions), changed) << length;
+        TVersionTable copy = read->Versions;
+        EXPECT_EQ(std::string(copy), changed) << length;
+        copy.resize(2);
+        EXPECT_EQ(std::string(copy), table.substr(0, 2)) << length;
+        copy.resize(length + 1, 'x');
+        EXPECT_EQ(std::string(copy), table.substr(0, 2) + std::string(length - 1, 'x')) << length;
+    }
 }
 
 TEST(NoxVersionTable, GetAndSet)
