@@ -304,7 +304,7 @@ uint32_t FileCrc(const std::filesystem::path& path)
 int ChildLoad(const std::filesystem::path& file)
 {
     TStopwatch watch;
-    LoadScanList(file);
+    TScanListContent lists = LoadScanList(file);
     PrintTimes("load", watch.Elapsed());
     std::fflush(stdout);
     std::_Exit(0);
@@ -313,11 +313,11 @@ int ChildLoad(const std::filesystem::path& file)
 int ChildLoadRebuildSave(const std::filesystem::path& file, const std::filesystem::path& out)
 {
     TStopwatch watch;
-    LoadScanList(file);
+    TScanListContent lists = LoadScanList(file);
     TTimes loaded = watch.Elapsed();
-    Bookings->RebuildFromScans(*Scans, *MakePersonalScanners());
+    lists.Bookings->RebuildFromScans(*lists.Scans, *MakePersonalScanners());
     TTimes rebuilt = watch.Elapsed();
-    SaveScanList(out);
+    SaveScanList(out, *lists.Scans, *lists.Bookings);
     TTimes saved = watch.Elapsed();
     PrintTimes("load", loaded);
     PrintTimes("rebuild", {rebuilt.Cpu - loaded.Cpu, rebuilt.Wall - loaded.Wall});
@@ -386,20 +386,20 @@ int Fresh(const std::string& self, int runs, size_t total, bool keep)
     CreateLogFile();
 
     std::vector<TBenchScan> year = GenerateYear(3);
-    Scans = std::make_unique<TzeScanList>();
-    Bookings = std::make_unique<TzeProjektBuchungslist>();
-    AddScans(*Scans, year, total);
-    Bookings->RebuildFromScans(*Scans, *MakePersonalScanners());
+    auto scans = std::make_unique<TzeScanList>();
+    auto bookings = std::make_unique<TzeProjektBuchungslist>();
+    AddScans(*scans, year, total);
+    bookings->RebuildFromScans(*scans, *MakePersonalScanners());
     std::filesystem::path file = dir / ScanListFileName;
-    SaveScanList(file);
+    SaveScanList(file, *scans, *bookings);
     std::printf("installation: %d scans, %d bookings, %ju bytes, Scanlist.bin CRC-32 %08x\n",
-                Scans->Count(), Bookings->Count(),
+                scans->Count(), bookings->Count(),
                 static_cast<uintmax_t>(std::filesystem::file_size(file)), FileCrc(file));
     std::printf("record sizes: TzeScan %zu bytes, TzeProjektBuchung %zu bytes\n", sizeof(TzeScan),
                 sizeof(TzeProjektBuchung));
-    const std::string keys = std::to_string(Scans->Count());
-    Scans.reset();
-    Bookings.reset();
+    const std::string keys = std::to_string(scans->Count());
+    scans.reset();
+    bookings.reset();
 
     std::filesystem::path out = dir / "saved" / ScanListFileName;
     std::filesystem::create_directories(out.parent_path());
