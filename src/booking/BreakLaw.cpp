@@ -154,8 +154,7 @@ std::string BreakLawWarningText(const TBreakLawWarning& warning)
         return HoursMinutes(warning.WorkMinutes) + " Std. Arbeit mit " +
                std::to_string(warning.BreakMinutes) + " Min. Pause: bei mehr als " +
                (warning.RequiredMinutes >= 45 ? "9" : "6") + " Std. sind mindestens " +
-               std::to_string(warning.RequiredMinutes) +
-               " Min. Pause vorgeschrieben (§ 4 ArbZG)";
+               std::to_string(warning.RequiredMinutes) + " Min. Pause vorgeschrieben (§ 4 ArbZG)";
     return HoursMinutes(warning.RestMinutes) + " Std. Ruhezeit zwischen dem Arbeitsende am " +
            DateTimeOfMinutes(warning.PreviousEnd) + " und dem Arbeitsbeginn am " +
            DateTimeOfMinutes(warning.Begin) +

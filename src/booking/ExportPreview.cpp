@@ -91,8 +91,8 @@ TExportPreview ComputeExportPreview(const TzeProjektBuchungslist& bookings,
             holdBack(booking, {TExportHold::Rules, e.what()});
             continue;
         }
-        line.StoredMinutes =
-            static_cast<int>(MinuteStamp(line.Steps.StoredEnd) - MinuteStamp(line.Steps.StoredBegin));
+        line.StoredMinutes = static_cast<int>(MinuteStamp(line.Steps.StoredEnd) -
+                                              MinuteStamp(line.Steps.StoredBegin));
         line.WrittenMinutes =
             static_cast<int>(MinuteStamp(line.Times.End) - MinuteStamp(line.Times.Begin));
         preview.Lines.push_back(std::move(line));
@@ -137,8 +137,9 @@ std::vector<std::string> ExportPreviewChanges(const TExportPreviewLine& line,
     if (s.CoreApplied) {
         AddChange(changes, s.BeginOnCore ? "Kernzeit: Beginn" : "Beginn auf die Minute gerundet:",
                   s.StoredBegin, s.CoreBegin);
-        AddChange(changes, s.EndOnCore ? "Kernzeit: Ende" : "Ende auf die Minute gerundet:",
-                  s.StoredEnd, s.CoreEnd);
+        AddChange(changes,
+                  s.EndOnCore ? "Kernzeit: Ende" : "Ende auf die Minute gerundet:", s.StoredEnd,
+                  s.CoreEnd);
     }
     const auto& round = settings.RoundFirstAndLast;
     if (s.BeginRounded)
@@ -170,8 +171,8 @@ TExportPreviewTable ExportPreviewTable(const TExportPreview& preview, TExportPre
     switch (part) {
     case TExportPreviewPart::Lines:
         table.Title = "Zu exportierende Buchungen";
-        table.Headers = {"Pers.-Nr.",     "Mitarbeiter", "Projekt",      "Datum",
-                         "Beginn",        "Ende",        "Beginn Export", "Ende Export",
+        table.Headers = {"Pers.-Nr.",    "Mitarbeiter", "Projekt",       "Datum",
+                         "Beginn",       "Ende",        "Beginn Export", "Ende Export",
                          "Pause (Min.)", "Dauer",       "Änderungen"};
         for (const TExportPreviewLine& line : preview.Lines) {
             const TzeProjektBuchung& b = *line.Booking;
@@ -185,8 +186,8 @@ TExportPreviewTable ExportPreviewTable(const TExportPreview& preview, TExportPre
         break;
     case TExportPreviewPart::Days:
         table.Title = "Summen je Mitarbeiter und Tag";
-        table.Headers = {"Pers.-Nr.",  "Mitarbeiter",  "Datum",      "Buchungen",
-                         "Gebucht",    "Exportiert",   "Pause (Min.)", "Arbeitszeit"};
+        table.Headers = {"Pers.-Nr.", "Mitarbeiter", "Datum",        "Buchungen",
+                         "Gebucht",   "Exportiert",  "Pause (Min.)", "Arbeitszeit"};
         for (const TExportPreviewDay& day : preview.Days)
             add(person(day.Employee),
                 {DateText(day.Date), std::to_string(day.Bookings), HoursMinutes(day.StoredMinutes),

@@ -56,7 +56,7 @@ struct TExportPreviewDay
 struct TExportPreview
 {
     TDateTime Now = 0;
-    std::vector<TExportPreviewLine> Lines;   // in the order the export writes them
+    std::vector<TExportPreviewLine> Lines;    // in the order the export writes them
     std::vector<TExportPreviewHeld> HeldBack; // in list order
     std::vector<TExportPreviewDay> Days;      // by employee, then date
     std::vector<TBreakLawWarning> Warnings;   // for the days of Days

@@ -98,7 +98,7 @@ struct TExportTimesSteps
     bool BeginRounded = false, EndRounded = false;
     struct TBreak
     {
-        int Index; // 1 Frühstückspause, 2 Mittagspause, 3 Kaffeepause
+        int Index;             // 1 Frühstückspause, 2 Mittagspause, 3 Kaffeepause
         TDateTime Start, Stop; // times of day
         int Minutes;
     };
