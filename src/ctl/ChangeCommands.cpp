@@ -96,8 +96,8 @@ class TSilentDialogs final : public IUserDialogs
 public:
     TMsgResult Message(TMsgType type, const std::string&, TMsgButtons buttons) override
     {
-        if (type == TMsgType::Error)
-            ++Errors;
+        if (type == TMsgType::Error || type == TMsgType::Warning)
+            ++Problems;
         return buttons == TMsgButtons::YesNo || buttons == TMsgButtons::YesNoCancel
                    ? TMsgResult::No
                    : TMsgResult::Ok;
@@ -107,7 +107,7 @@ public:
     {
         return -1;
     }
-    int Errors = 0;
+    int Problems = 0; // errors and warnings
 };
 
 std::string DeviceIdOf(TCsp2Library& library)
@@ -129,7 +129,7 @@ struct TScannerRead
     std::string Id;
     int Port = 0;
     int NewScans = 0;
-    bool Complete = false; // read without an error
+    bool Complete = false; // read without an error or a warning (a skipped packet)
 };
 
 // The read-out of every scanner, as ReadScanners does it, noting what each
@@ -139,10 +139,12 @@ bool ReadScannersNoting(TContext& ctx, TzeScanList& scans, std::vector<TScannerR
     return ForEachScanner(
         [&](TCsp2Library& library, int port) {
             TScannerRead read{DeviceIdOf(library), port, 0, false};
-            const int before = scans.Count(), errors = ctx.Ui.ErrorCount();
+            const int before = scans.Count();
+            const int problems = ctx.Ui.ErrorCount() + ctx.Ui.WarningCount();
             ReadScannerAction(library, scans, ctx.Ui, ctx.Clock);
             read.NewScans = scans.Count() - before;
-            read.Complete = !read.Id.empty() && ctx.Ui.ErrorCount() == errors;
+            read.Complete =
+                !read.Id.empty() && ctx.Ui.ErrorCount() + ctx.Ui.WarningCount() == problems;
             reads.push_back(read);
         },
         ctx.Ui, ScannerTexts::ReadOne, ScannerTexts::ReadMany, WalkOptions());
@@ -194,12 +196,16 @@ void ClearSavedScanners(TContext& ctx, const std::vector<TScannerRead>& reads)
             int missing = 0;
             for (int i = 0; i < now.Count(); ++i)
                 missing += !HoldsScan(*saved, *now[i]);
-            if (silent.Errors > 0 || missing > 0) {
-                ShowWarning(ctx.Ui, name + " wurde nicht gelöscht: " +
-                                        (silent.Errors > 0
-                                             ? std::string("er ließ sich nicht noch einmal lesen.")
-                                             : CountOf(missing, "Scan steht", "Scans stehen") +
-                                                   " nicht in der gespeicherten Scanlist.bin."));
+            if (silent.Problems == 0 && now.Count() == 0)
+                return; // nothing stored, nothing to clear
+            if (silent.Problems > 0 || missing > 0) {
+                ShowWarning(ctx.Ui,
+                            name + " wurde nicht gelöscht: " +
+                                (silent.Problems > 0
+                                     ? std::string("er ließ sich nicht noch einmal fehlerfrei "
+                                                   "lesen.")
+                                     : CountOf(missing, "Scan steht", "Scans stehen") +
+                                           " nicht in der gespeicherten Scanlist.bin."));
                 return;
             }
             if (int result = library.csp2ClearData(); result != 0) {

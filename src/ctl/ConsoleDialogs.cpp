@@ -44,6 +44,7 @@ TMsgResult TConsoleDialogs::Message(TMsgType type, const std::string& text, TMsg
         break;
     case TMsgType::Warning:
         prefix = "Warnung:";
+        ++FWarnings;
         break;
     default:
         break;

@@ -29,6 +29,7 @@ public:
     // A confirmation was answered No because --yes was missing.
     bool Declined() const { return FDeclined; }
     int ErrorCount() const { return FErrors; }
+    int WarningCount() const { return FWarnings; }
 
 private:
     void EndProgressLine();
@@ -40,6 +41,7 @@ private:
     bool FDeclined = false;
     bool FProgressShown = false;
     int FErrors = 0;
+    int FWarnings = 0;
 };
 
 // A message text as one line: line breaks become blanks.

@@ -84,11 +84,11 @@ void ReportStartUpError(TContext& ctx, const std::exception& error)
                                e.what() + "): " + file.string() + ".";
             if (std::string(name) == ScanListFileName) {
                 const fs::path copy = NewestArchiveCopy(ctx.Dir);
-                text +=
-                    copy.empty()
-                        ? " Im Ordner " + (ctx.Dir / "Archiv").string() + " liegt keine Sicherung."
-                        : " Die letzte Sicherung ist " + copy.string() +
-                              ", ältere liegen im Ordner " + (ctx.Dir / "Archiv").string() + ".";
+                text += copy.empty() ? " Im Ordner " + (ctx.Dir / "Archiv").string() +
+                                           " liegt keine Sicherung."
+                                     : " Die letzte Sicherung ist " + copy.string() +
+                                           "; alle Sicherungen liegen im Ordner " +
+                                           (ctx.Dir / "Archiv").string() + ".";
             }
             ctx.Ui.Message(TMsgType::Error, text, TMsgButtons::Ok);
             return true;

@@ -13,8 +13,8 @@ int CmdDemo(TContext& ctx)
     try {
         TDemoInstallation demo = CreateDemoInstallation(
             dir, ExecutablePath().parent_path() / "libcsp2sim.so", ctx.Clock);
-        std::fprintf(stderr, "Info: Demo-Installation in %s angelegt (%d Scans in 3 Scannern)\n",
-                     demo.Dir.c_str(), demo.ScanCount);
+        ShowInformation(ctx.Ui, "Demo-Installation in " + demo.Dir.string() + " angelegt (" +
+                                    std::to_string(demo.ScanCount) + " Scans in 3 Scannern)");
         for (const auto& [name, value] : demo.Environment)
             std::printf("export %s='%s'\n", name.c_str(), value.c_str());
     } catch (const std::exception& e) {

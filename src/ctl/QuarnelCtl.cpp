@@ -451,9 +451,11 @@ void SetUpLog(const TContext& ctx, bool mayCreate)
 std::string QuotedArguments(const std::vector<std::string>& args)
 {
     std::string text = "quarnelctl";
-    for (const std::string& a : args)
-        text += " " +
-                (a.find_first_of(" \t\"'") == std::string::npos || a.empty() ? a : "\"" + a + "\"");
+    for (const std::string& a : args) {
+        const bool plain =
+            !a.empty() && a.find_first_of(" \t\"';|&<>$`\\*?()") == std::string::npos;
+        text += " " + (plain ? a : "\"" + a + "\"");
+    }
     return text;
 }
 
