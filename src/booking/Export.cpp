@@ -147,8 +147,7 @@ std::string ExportHoldText(const TExportDecision& decision)
     case TExportHold::Exported:
         return {};
     case TExportHold::Incomplete: {
-        const bool several = decision.Detail.find(' ') != std::string::npos ||
-                             decision.Detail.find(',') != std::string::npos;
+        const bool several = decision.Detail.find(" und ") != std::string::npos;
         return "unvollständig: " + decision.Detail + (several ? " fehlen" : " fehlt");
     }
     case TExportHold::NotValid:
