@@ -305,7 +305,7 @@ void PrintCommandHelp(const TCommand& c)
                                             : std::string("    ") + spec->Name;
             if (spec->Value)
                 names += std::string(" ") + spec->Value;
-            std::printf("  %-22s %s\n", names.c_str(), spec->Help);
+            std::printf("  %-24s %s\n", names.c_str(), spec->Help);
         }
     }
     std::printf("\nBeispiele:\n");
@@ -514,7 +514,7 @@ int RunQuarnelCtl(int argc, char** argv)
     if (name == "demo")
         ctx.Dir = ctx.Options.Positional[0];
     ctx.Dir = fs::absolute(ctx.Dir).lexically_normal();
-    if (ctx.Dir.has_filename() == false && ctx.Dir.has_parent_path())
+    if (!ctx.Dir.has_filename() && ctx.Dir.has_parent_path())
         ctx.Dir = ctx.Dir.parent_path();
     if (name != "demo" && !fs::is_directory(ctx.Dir)) {
         std::fprintf(stderr, "Fehler: Das Installationsverzeichnis %s gibt es nicht.\n",
@@ -535,8 +535,14 @@ int RunQuarnelCtl(int argc, char** argv)
     // Standard output carries data only: the object streams' and the log's
     // own error lines are dropped, the commands report those errors.
     SetDiagnosticOutput(nullptr);
-    if (name == "demo")
-        ForceDirectories(ctx.Dir);
+    if (name == "demo") {
+        try {
+            ForceDirectories(ctx.Dir);
+        } catch (const std::exception& e) {
+            ShowError(ctx.Ui, e.what());
+            return ctlError;
+        }
+    }
     SetUpLog(ctx, name == "demo");
     NoxStreamsInitialize(false);
     RegisterDomainClasses();
