@@ -17,6 +17,7 @@
 namespace {
 
 const char* const DefaultBookingText = "Scannerzeit";
+const char* const MsgNoYear = "ungültigs Projektnummernformat (kein jj enthalten)";
 
 // Lines wait in a buffer of about this size before they are passed to the
 // file together.
@@ -223,7 +224,76 @@ private:
     int FWritten = 0;
 };
 
+std::string MissingFields(const TzeProjektBuchung& booking)
+{
+    std::vector<const char*> missing;
+    if (booking.Employee <= 0)
+        missing.push_back("Mitarbeiter");
+    if (booking.Project.empty())
+        missing.push_back("Projekt");
+    if (booking.Begin == 0)
+        missing.push_back("Beginn");
+    if (booking.End == 0)
+        missing.push_back("Ende");
+    std::string text;
+    for (size_t i = 0; i < missing.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == missing.size() ? " und " : ", ";
+        text += missing[i];
+    }
+    return text;
+}
+
 } // namespace
+
+TExportDecision DecideExport(const TzeProjektBuchung& booking, const TzeSettings& settings,
+                             const std::string& format, TDateTime today)
+{
+    if (booking.ExportedAt != 0)
+        return {TExportHold::Exported, {}};
+    if (booking.IsIncomplete())
+        return {TExportHold::Incomplete, MissingFields(booking)};
+    if (!booking.IsValid())
+        return {TExportHold::NotValid, {}};
+    if (settings.DontExportToday && TDayTime::FromDateTime(booking.ScanBegin).Date >= today)
+        return {TExportHold::Today, {}};
+    // The errors of building the line, in its order: the split, then "jj".
+    if (std::string error = SplitProjectCodeError(booking.Project, format); !error.empty())
+        return {TExportHold::ProjectCode, error};
+    if (ProjectNumberLayout(format).YearPos == std::string::npos)
+        return {TExportHold::ProjectCode, MsgNoYear};
+    return {};
+}
+
+std::string ExportHoldText(const TExportDecision& decision)
+{
+    switch (decision.Hold) {
+    case TExportHold::None:
+    case TExportHold::Exported:
+        return {};
+    case TExportHold::Incomplete: {
+        const bool several = decision.Detail.find(" und ") != std::string::npos;
+        return "unvollständig: " + decision.Detail + (several ? " fehlen" : " fehlt");
+    }
+    case TExportHold::NotValid:
+        return "nicht gültig: außerhalb der Kernarbeitszeit und nicht von Hand als gültig "
+               "markiert";
+    case TExportHold::Today:
+        return "von heute oder später: \"Aktuellen Tag nicht exportieren\" ist eingeschaltet";
+    case TExportHold::ProjectCode:
+        return "Projektnummernformat kann das Projekt nicht zerlegen: " + decision.Detail;
+    case TExportHold::Rules:
+        return "Arbeitszeitregeln: " + decision.Detail;
+    }
+    return {};
+}
+
+std::string ExportHoldText(const TzeProjektBuchung& booking, const TzeSettings& settings,
+                           const std::string& format, TDateTime now)
+{
+    return ExportHoldText(
+        DecideExport(booking, settings, format, TDayTime::FromDateTime(now).Date));
+}
 
 std::string ExportCostCentre(const std::string& costCentre, const TKstList* costCentres)
 {
@@ -239,7 +309,7 @@ std::string ExportCostCentre(const std::string& costCentre, const TKstList* cost
 
 int ExportTo(TzeProjektBuchungslist& bookings, TStream& file, const std::string& format,
              const TzeSettings& settings, const TKstList* costCentres, const IClock& clock,
-             const TExportProgress& progress)
+             const TExportProgress& progress, int* heldBack)
 {
     if (settings.RoundFirstAndLast.Enabled)
         MarkFirstAndLast(bookings);
@@ -251,15 +321,19 @@ int ExportTo(TzeProjektBuchungslist& bookings, TStream& file, const std::string&
     TExportOutput output(file, now);
     std::string line;
     const int count = bookings.Count();
+    if (heldBack)
+        *heldBack = 0;
     if (progress)
         progress(0, count);
     for (int i = 0; i < count; ++i) {
         TzeProjektBuchung& booking = *bookings[i];
-        bool eligible = booking.ExportedAt == 0 && !booking.IsIncomplete();
-        if (eligible && settings.DontExportToday)
-            eligible = TDayTime::FromDateTime(booking.ScanBegin).Date < today;
-        if (eligible) {
+        const TExportDecision decision = DecideExport(booking, settings, format, today);
+        if (decision.Written() || decision.Hold == TExportHold::ProjectCode) {
             try {
+                // A code the format cannot split ends the export at this
+                // booking, as building its line would.
+                if (decision.Hold == TExportHold::ProjectCode)
+                    throw EConvertError(decision.Detail);
                 builder.Build(booking, line);
             } catch (...) {
                 // The lines before this booking stay written and marked.
@@ -267,6 +341,8 @@ int ExportTo(TzeProjektBuchungslist& bookings, TStream& file, const std::string&
                 throw;
             }
             output.Add(booking, line);
+        } else if (heldBack && decision.HeldBack()) {
+            ++*heldBack;
         }
         if (progress)
             progress(i + 1, count);

@@ -185,6 +185,13 @@ TProjectCodeParts SplitProjectCode(const std::string& code, const std::string& f
     return parts;
 }
 
+std::string SplitProjectCodeError(const std::string& code, const std::string& format)
+{
+    if (IsBlank(code) || ProjectNumberLayout(format).NumberWidth != 0)
+        return {};
+    return MsgNoNumberRunSplit;
+}
+
 std::string DocumentNumberOf(const std::string& code, const std::string& format)
 {
     if (code.empty() || !IsProjectOrOrderLetter(code[0]))

@@ -23,6 +23,10 @@ struct TProjectCodeParts
 // Raises EConvertError "ungültiges Projektnummernformat (weder nnn, noch
 // nnnn, noch nnnnn enthalten" when the format has no number run.
 TProjectCodeParts SplitProjectCode(const std::string& code, const std::string& format);
+// The message of the error SplitProjectCode raises for code, empty when it
+// raises none (only a format without a number run makes it raise, and not
+// for a blank code).
+std::string SplitProjectCodeError(const std::string& code, const std::string& format);
 // The parts that do not depend on the format (everything but Number); never
 // raises. The bookings view shows cost type and wage type with it.
 TProjectCodeParts SplitProjectCodeFields(const std::string& code);

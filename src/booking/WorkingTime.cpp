@@ -119,7 +119,7 @@ TRoundingCandidates RoundingCandidates(TDateTime time, int grid)
     return {c.Down / static_cast<double>(MinutesPerDay), c.Up / static_cast<double>(MinutesPerDay)};
 }
 
-void MarkFirstAndLast(TzeProjektBuchungslist& bookings)
+std::vector<TFirstAndLast> FirstAndLastOfDay(const TzeProjektBuchungslist& bookings)
 {
     std::unordered_map<TEmployeeDay, int64_t, TEmployeeDayHash> earliestBegin, latestEnd;
     const int count = bookings.Count();
@@ -136,20 +136,42 @@ void MarkFirstAndLast(TzeProjektBuchungslist& bookings)
         if (!newLast && end.MSecs > last->second)
             last->second = end.MSecs;
     }
+    std::vector<TFirstAndLast> flags(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        TzeProjektBuchung* b = bookings[i];
+        const TzeProjektBuchung* b = bookings[i];
         TDayTime begin = TDayTime::FromDateTime(b->Begin);
         TDayTime end = TDayTime::FromDateTime(b->End);
-        b->IsFirstOfDay = begin.MSecs <= earliestBegin[KeyOf(b->Employee, begin)];
-        b->IsLastOfDay = end.MSecs >= latestEnd[KeyOf(b->Employee, end)];
+        flags[static_cast<size_t>(i)] = {begin.MSecs <= earliestBegin[KeyOf(b->Employee, begin)],
+                                         end.MSecs >= latestEnd[KeyOf(b->Employee, end)]};
+    }
+    return flags;
+}
+
+void MarkFirstAndLast(TzeProjektBuchungslist& bookings)
+{
+    const std::vector<TFirstAndLast> flags = FirstAndLastOfDay(bookings);
+    for (int i = 0; i < bookings.Count(); ++i) {
+        bookings[i]->IsFirstOfDay = flags[static_cast<size_t>(i)].First;
+        bookings[i]->IsLastOfDay = flags[static_cast<size_t>(i)].Last;
     }
 }
 
 TExportTimes ExportTimes(const TzeProjektBuchung& booking, const TzeSettings& settings)
 {
+    return ExportTimes(booking, settings, {booking.IsFirstOfDay, booking.IsLastOfDay});
+}
+
+TExportTimes ExportTimes(const TzeProjektBuchung& booking, const TzeSettings& settings,
+                         TFirstAndLast flags, TExportTimesSteps* steps)
+{
     TDayTime b = TDayTime::FromDateTime(booking.Begin);
     TDayTime e = TDayTime::FromDateTime(booking.End);
     const int weekday = DayOfTheWeek(booking.Begin);
+    if (steps) {
+        *steps = {};
+        steps->StoredBegin = b;
+        steps->StoredEnd = e;
+    }
 
     const auto& core = settings.Kernarbeitszeit;
     if (core.Enabled && core.Runden) {
@@ -160,15 +182,26 @@ TExportTimes ExportTimes(const TzeProjektBuchung& booking, const TzeSettings& se
         const int64_t tolerance = static_cast<int64_t>(core.Karenz) * MSecsPerMinute;
         const int64_t coreBegin = TimeOfDayMSecs(core.Beginn[weekday]);
         const int64_t coreEnd = TimeOfDayMSecs(core.Ende[weekday]);
-        if (std::llabs(b.MSecs - coreBegin) <= tolerance)
+        const bool beginOnCore = std::llabs(b.MSecs - coreBegin) <= tolerance;
+        const bool endOnCore = std::llabs(e.MSecs - coreEnd) <= tolerance;
+        if (beginOnCore)
             b.MSecs = coreBegin;
-        if (std::llabs(e.MSecs - coreEnd) <= tolerance)
+        if (endOnCore)
             e.MSecs = coreEnd;
+        if (steps) {
+            steps->CoreApplied = true;
+            steps->BeginOnCore = beginOnCore;
+            steps->EndOnCore = endOnCore;
+        }
+    }
+    if (steps) {
+        steps->CoreBegin = b;
+        steps->CoreEnd = e;
     }
 
     const auto& round = settings.RoundFirstAndLast;
     if (round.Enabled) {
-        if (booking.IsFirstOfDay) {
+        if (flags.First) {
             TDayTime rounded = RoundToMinute(b);
             TCandidateMinutes c = CandidateMinutes(MinuteOf(rounded), round.RoundToStart);
             if (!rounded.Is24()) {
@@ -180,15 +213,19 @@ TExportTimes ExportTimes(const TzeProjektBuchung& booking, const TzeSettings& se
                 b = rounded;
                 if (target < MinutesPerDay)
                     b.MSecs = target * MSecsPerMinute;
+                if (steps)
+                    steps->BeginRounded = true;
             }
         }
-        if (booking.IsLastOfDay) {
+        if (flags.Last) {
             TDayTime rounded = RoundToMinute(e);
             TCandidateMinutes c = CandidateMinutes(MinuteOf(rounded), round.RoundToStop);
             const int64_t limit =
                 (static_cast<int64_t>(c.Up) - round.KarenzzeitStop) * MSecsPerMinute;
             e = rounded;
             e.MSecs = (rounded.MSecs >= limit ? c.Up : c.Down) * MSecsPerMinute;
+            if (steps)
+                steps->EndRounded = true;
         }
     }
 
@@ -202,8 +239,11 @@ TExportTimes ExportTimes(const TzeProjektBuchung& booking, const TzeSettings& se
         const int64_t stop = TimeOfDayMSecs(pause.E_Time);
         if (start >= b.MSecs && stop <= e.MSecs) {
             const int64_t length = stop - start;
-            breakMinutes += static_cast<int>(length / MSecsPerMinute) +
-                            (length % MSecsPerMinute > 30000 ? 1 : 0);
+            const int minutes = static_cast<int>(length / MSecsPerMinute) +
+                                (length % MSecsPerMinute > 30000 ? 1 : 0);
+            breakMinutes += minutes;
+            if (steps)
+                steps->Breaks.push_back({k, pause.S_Time, pause.E_Time, minutes});
         }
     }
     return {b, e, breakMinutes};

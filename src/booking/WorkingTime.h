@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct TzeSettings;
 class TzeProjektBuchung;
@@ -59,11 +60,22 @@ struct TRoundingCandidates
 };
 TRoundingCandidates RoundingCandidates(TDateTime time, int grid);
 
-// Sets IsFirstOfDay and IsLastOfDay of every booking of the list, exported,
-// incomplete and open ones included. A booking is first unless another of
-// the same employee begins on the same date at a strictly earlier time of
-// day, and last unless another ends on the same date strictly later. Runs
-// in linear time (grouped by employee and date).
+struct TFirstAndLast
+{
+    bool First = false;
+    bool Last = false;
+};
+
+// The first/last flags of every booking of the list, index for index,
+// exported, incomplete and open ones included. A booking is first unless
+// another of the same employee begins on the same date at a strictly
+// earlier time of day, and last unless another ends on the same date
+// strictly later. Runs in linear time (grouped by employee and date).
+// Changes nothing, so a preview can use it on a list it must not touch.
+std::vector<TFirstAndLast> FirstAndLastOfDay(const TzeProjektBuchungslist& bookings);
+
+// Sets IsFirstOfDay and IsLastOfDay of every booking of the list to the
+// flags of FirstAndLastOfDay.
 void MarkFirstAndLast(TzeProjektBuchungslist& bookings);
 
 struct TExportTimes
@@ -73,9 +85,33 @@ struct TExportTimes
     int BreakMinutes = 0;
 };
 
+// What each rule did to one booking's times, for a preview that shows it.
+struct TExportTimesSteps
+{
+    TDayTime StoredBegin, StoredEnd;
+    // Rule 1 ran (core time with Runden): the times rounded to the minute
+    // and, where they lay within the tolerance, pulled onto the core times.
+    bool CoreApplied = false;
+    bool BeginOnCore = false, EndOnCore = false;
+    TDayTime CoreBegin, CoreEnd; // after rule 1
+    // Rule 2 ran for the begin (first booking) or the end (last booking).
+    bool BeginRounded = false, EndRounded = false;
+    struct TBreak
+    {
+        int Index;             // 1 Frühstückspause, 2 Mittagspause, 3 Kaffeepause
+        TDateTime Start, Stop; // times of day
+        int Minutes;
+    };
+    std::vector<TBreak> Breaks; // the breaks counted, in order
+};
+
 // Applies core time, first/last rounding and breaks, in that order, to the
-// booking's Begin and End. Reads the booking's IsFirstOfDay/IsLastOfDay
-// (set by MarkFirstAndLast). The begin is never moved to 24:00: where
-// rounding would take it there it keeps its own time. Raises the grid error
-// of RoundingCandidates for a rounding mode outside 0 ... 4.
+// booking's Begin and End. Rule 2 reads flags (the booking's own
+// IsFirstOfDay/IsLastOfDay in the first form, set by MarkFirstAndLast). The
+// begin is never moved to 24:00: where rounding would take it there it
+// keeps its own time. steps, when given, receives what each rule did.
+// Raises the grid error of RoundingCandidates for a rounding mode outside
+// 0 ... 4.
 TExportTimes ExportTimes(const TzeProjektBuchung& booking, const TzeSettings& settings);
+TExportTimes ExportTimes(const TzeProjektBuchung& booking, const TzeSettings& settings,
+                         TFirstAndLast flags, TExportTimesSteps* steps = nullptr);

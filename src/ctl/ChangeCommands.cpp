@@ -2,11 +2,17 @@
 
 #include "booking/DomainData.h"
 #include "booking/Export.h"
+#include "booking/WorkingTime.h"
 #include "erp/ExchangeFiles.h"
 #include "persist/Streams.h"
+#include "persist/Text.h"
+#include "scanner/ScannerData.h"
 #include "scanner/ScannerReadout.h"
 
+#include <array>
 #include <cstdio>
+#include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -40,7 +46,7 @@ int WithLockedLists(TContext& ctx, bool masterData, const std::function<int(TzeS
     try {
         session.StartUp(StartOptions(true, masterData, TzeSession::TDocumentLoad::None));
     } catch (const std::exception& e) {
-        ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
+        ReportStartUpError(ctx, e);
         return ctlError;
     }
     if (session.RunMode() == rmReadOnly) {
@@ -70,31 +76,177 @@ int WithLockedLists(TContext& ctx, bool masterData, const std::function<int(TzeS
     return rc;
 }
 
-void PrintCounts(const TzeSession& session)
+void PrintCounts(const TContext& ctx, const TzeSession& session)
 {
     int current = 0, archived = 0;
     for (int i = 0; i < session.Bookings().Count(); ++i)
         ++(session.Bookings()[i]->ExportedAt == 0 ? current : archived);
-    std::printf("Scans: %d, Projektbuchungen: %d, Archiv: %d\n", session.Scans().Count(), current,
-                archived);
+    const std::string counts = "Scans: " + std::to_string(session.Scans().Count()) +
+                               ", Projektbuchungen: " + std::to_string(current) +
+                               ", Archiv: " + std::to_string(archived);
+    ctx.Say(counts);
+    ctx.Note(counts);
+}
+
+// Answers a walk's questions without showing anything, counting errors:
+// the second look at a scanner before it is cleared.
+class TSilentDialogs final : public IUserDialogs
+{
+public:
+    TMsgResult Message(TMsgType type, const std::string&, TMsgButtons buttons) override
+    {
+        if (type == TMsgType::Error || type == TMsgType::Warning)
+            ++Problems;
+        return buttons == TMsgButtons::YesNo || buttons == TMsgButtons::YesNoCancel
+                   ? TMsgResult::No
+                   : TMsgResult::Ok;
+    }
+    int Choose(const std::string&, const std::string&, const std::string&,
+               const std::vector<std::string>&) override
+    {
+        return -1;
+    }
+    int Problems = 0; // errors and warnings
+};
+
+std::string DeviceIdOf(TCsp2Library& library)
+{
+    std::array<uint8_t, DeviceIdBufferSize> id{};
+    if (library.csp2GetDeviceId(id.data(), DeviceIdBufferSize) < 0)
+        return {};
+    return Latin1ToUtf8(DeviceIdText(std::span(id).first(8)));
+}
+
+std::string ScannerName(const std::string& id, int port)
+{
+    return "Scanner " + id + " an COM" + std::to_string(port);
+}
+
+// One scanner as the read-out found it.
+struct TScannerRead
+{
+    std::string Id;
+    int Port = 0;
+    int NewScans = 0;
+    bool Complete = false; // read without an error or a warning (a skipped packet)
+};
+
+// The read-out of every scanner, as ReadScanners does it, noting what each
+// scanner gave.
+bool ReadScannersNoting(TContext& ctx, TzeScanList& scans, std::vector<TScannerRead>& reads)
+{
+    return ForEachScanner(
+        [&](TCsp2Library& library, int port) {
+            TScannerRead read{DeviceIdOf(library), port, 0, false};
+            const int before = scans.Count();
+            const int problems = ctx.Ui.ErrorCount() + ctx.Ui.WarningCount();
+            ReadScannerAction(library, scans, ctx.Ui, ctx.Clock);
+            read.NewScans = scans.Count() - before;
+            read.Complete =
+                !read.Id.empty() && ctx.Ui.ErrorCount() + ctx.Ui.WarningCount() == problems;
+            reads.push_back(read);
+        },
+        ctx.Ui, ScannerTexts::ReadOne, ScannerTexts::ReadMany, WalkOptions());
+}
+
+// Whether the list holds the scan, leaving the list as it was. A badge scan
+// with a wage type counts as saved in the shortened form the booking engine
+// leaves in the list ("M1004$2" as "M1004").
+bool HoldsScan(TzeScanList& list, const TzeScan& scan)
+{
+    auto holds = [&](const std::string& barcode) {
+        const int count = list.Count();
+        const int at =
+            list.AddScan(scan.ScannerId, barcode, scan.CodeType, scan.ScanTime, scan.BookingText);
+        if (list.Count() == count)
+            return true;
+        list.Extract(at);
+        return false;
+    };
+    const size_t dollar = scan.Barcode.find('$');
+    const bool badge = !scan.Barcode.empty() && (scan.Barcode[0] == 'M' || scan.Barcode[0] == 'm');
+    return holds(scan.Barcode) ||
+           (badge && dollar != std::string::npos && holds(scan.Barcode.substr(0, dollar)));
+}
+
+// Clears the scanners whose scans are all in the Scanlist.bin on disk: each
+// is read once more and every scan looked up in the saved list, so that a
+// scanner read incompletely, or scanned with since, keeps its data.
+void ClearSavedScanners(TContext& ctx, const std::vector<TScannerRead>& reads)
+{
+    std::set<std::string> complete;
+    for (const TScannerRead& read : reads)
+        if (read.Complete)
+            complete.insert(read.Id);
+    std::unique_ptr<TzeScanList> saved = LoadScanList(ctx.Dir / ScanListFileName).Scans;
+    int cleared = 0;
+    ForEachScanner(
+        [&](TCsp2Library& library, int port) {
+            const std::string id = DeviceIdOf(library);
+            const std::string name = ScannerName(id, port);
+            if (id.empty() || !complete.count(id)) {
+                ShowWarning(ctx.Ui, name + " wurde nicht gelöscht: er wurde nicht vollständig "
+                                           "gelesen.");
+                return;
+            }
+            TzeScanList now;
+            TSilentDialogs silent;
+            ReadScannerAction(library, now, silent, ctx.Clock);
+            int missing = 0;
+            for (int i = 0; i < now.Count(); ++i)
+                missing += !HoldsScan(*saved, *now[i]);
+            if (silent.Problems == 0 && now.Count() == 0)
+                return; // nothing stored, nothing to clear
+            if (silent.Problems > 0 || missing > 0) {
+                ShowWarning(ctx.Ui,
+                            name + " wurde nicht gelöscht: " +
+                                (silent.Problems > 0
+                                     ? std::string("er ließ sich nicht noch einmal fehlerfrei "
+                                                   "lesen.")
+                                     : CountOf(missing, "Scan steht", "Scans stehen") +
+                                           " nicht in der gespeicherten Scanlist.bin."));
+                return;
+            }
+            if (int result = library.csp2ClearData(); result != 0) {
+                ShowError(ctx.Ui,
+                          name + ": Löschen fehlgeschlagen (" + Csp2ErrorText(result) + ")");
+                return;
+            }
+            ++cleared;
+            ctx.Note(name + " gelöscht (" + CountOf(now.Count(), "Scan", "Scans") +
+                     " gespeichert)");
+        },
+        ctx.Ui, "", "", WalkOptions());
+    ShowInformation(ctx.Ui, cleared == 1 ? "Die Daten wurden aus einem Scanner gelöscht"
+                                         : "Es wurden die Daten aus " + std::to_string(cleared) +
+                                               " Scannern gelöscht");
 }
 
 } // namespace
 
 int CmdReadScanners(TContext& ctx)
 {
-    return WithLockedLists(ctx, false, [&](TzeSession& session) {
+    std::vector<TScannerRead> reads;
+    int rc = WithLockedLists(ctx, false, [&](TzeSession& session) {
         bool ok = false;
         session.ChangeScansAndBookings([&](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
-            ok = ReadScanners(scans, ctx.Ui, ctx.Clock, WalkOptions());
+            ok = ReadScannersNoting(ctx, scans, reads);
             ReadManualBookings(ctx.Dir, bookings, ctx.Ui);
             ReadAutoScanFiles(ctx.Dir, scans, ctx.Ui);
         });
         if (ok)
             Rebuild(session);
-        PrintCounts(session);
+        PrintCounts(ctx, session);
         return ctlOk;
     });
+    for (const TScannerRead& read : reads)
+        ctx.Note(ScannerName(read.Id, read.Port) + ": " +
+                 CountOf(read.NewScans, "neuer Scan", "neue Scans") +
+                 (read.Complete ? "" : ", nicht vollständig gelesen"));
+    // Only once the scans are saved may the scanners forget them.
+    if (ctx.Options.Clear && rc == ctlOk)
+        ClearSavedScanners(ctx, reads);
+    return rc;
 }
 
 int CmdClearScanners(TContext& ctx)
@@ -124,7 +276,7 @@ int CmdPickup(TContext& ctx)
         });
         if (picked)
             Rebuild(session);
-        PrintCounts(session);
+        PrintCounts(ctx, session);
         return ctlOk;
     });
 }
@@ -133,7 +285,7 @@ int CmdRebuild(TContext& ctx)
 {
     return WithLockedLists(ctx, false, [&](TzeSession& session) {
         Rebuild(session);
-        PrintCounts(session);
+        PrintCounts(ctx, session);
         return ctlOk;
     });
 }
@@ -153,31 +305,113 @@ int CmdReorganize(TContext& ctx)
             scans.Resort();
         });
         Rebuild(session);
-        PrintCounts(session);
+        PrintCounts(ctx, session);
         return ctlOk;
     });
 }
 
+namespace {
+
+const char* HoldName(TExportHold hold)
+{
+    switch (hold) {
+    case TExportHold::Incomplete:
+        return "unvollständig";
+    case TExportHold::NotValid:
+        return "nicht gültig";
+    case TExportHold::Today:
+        return "von heute oder später";
+    default:
+        return "anderer Grund";
+    }
+}
+
+// Says how many bookings the export left out, and why in short.
+void ReportHeldBack(TContext& ctx, const TzeSession& session, int heldBack, TDateTime now)
+{
+    if (heldBack == 0)
+        return;
+    std::map<TExportHold, int> byHold;
+    const TzeSettings& settings = session.Settings();
+    const TDateTime today = TDayTime::FromDateTime(now).Date;
+    for (int i = 0; i < session.Bookings().Count(); ++i) {
+        TExportDecision d =
+            DecideExport(*session.Bookings()[i], settings, settings.ProjectNumberFormat, today);
+        if (d.HeldBack())
+            ++byHold[d.Hold];
+    }
+    std::string reasons;
+    for (const auto& [hold, count] : byHold)
+        reasons += (reasons.empty() ? "" : ", ") + std::to_string(count) + " " + HoldName(hold);
+    ShowInformation(ctx.Ui, CountOf(heldBack, "Buchung", "Buchungen") + " zurückgehalten (" +
+                                reasons + "); die Gründe zeigt \"quarnelctl list bookings\".");
+}
+
+// The export writes for the ERP what it cannot check later: without the
+// cost centres it would write raw names into their field and mark the
+// bookings exported anyway. Refuses before the lock is taken or a file is
+// touched.
+bool ExportMayRun(TContext& ctx)
+{
+    const TzeSettings settings = ReadToolSettings(ctx.Dir);
+    std::vector<std::string> problems = ExportSettingsProblems(settings);
+    for (const std::string& problem : problems)
+        ShowError(ctx.Ui, problem);
+    const std::vector<std::string> erp = ErpTableProblems(settings, ctx.Dir);
+    for (const std::string& problem : erp)
+        ShowError(ctx.Ui, problem);
+    if (problems.empty() && erp.empty())
+        return true;
+    ShowError(ctx.Ui, std::string("Export abgebrochen") +
+                          (erp.empty() ? "" : ": die ERP-Stammdaten fehlen") +
+                          "; es wurde nichts exportiert und nichts markiert.");
+    return false;
+}
+
+} // namespace
+
 int CmdExport(TContext& ctx)
 {
+    if (ctx.Options.DryRun)
+        return CmdExportPreview(ctx);
+    if (ctx.Options.Positional.size() != 1)
+        UsageError("export braucht die Exportdatei (oder --dry-run)", "export");
+    if (ctx.Options.FormatGiven)
+        UsageError("--format gilt nur mit --dry-run", "export");
     fs::path file = ctx.Options.Positional.at(0);
+    if (!ExportMayRun(ctx))
+        return ctlError;
     return WithLockedLists(ctx, true, [&](TzeSession& session) {
+        // The master data were there a moment ago; should they have gone
+        // since, nothing is written either.
+        if (ctx.Ui.ErrorCount() > 0) {
+            ShowError(ctx.Ui, "Export abgebrochen: die ERP-Stammdaten konnten nicht geladen "
+                              "werden; es wurde nichts exportiert und nichts markiert.");
+            return ctlError;
+        }
         TFileStream stream(file, TFileStream::TMode::Create);
-        int lines = 0;
+        int lines = 0, heldBack = 0;
+        const TDateTime now = ctx.Clock.Now();
         try {
             session.ChangeBookings([&](TzeProjektBuchungslist& bookings) {
-                lines = ExportTo(bookings, stream, session.Settings().ProjectNumberFormat,
-                                 session.Settings(), session.MasterData().KostenstellenList.get(),
-                                 ctx.Clock, [&](long long done, long long total) {
-                                     ctx.Ui.Progress("Export", done, total);
-                                 });
+                lines = ExportTo(
+                    bookings, stream, session.Settings().ProjectNumberFormat, session.Settings(),
+                    session.MasterData().KostenstellenList.get(), ctx.Clock,
+                    [&](long long done, long long total) {
+                        ctx.Ui.Progress("Export", done, total);
+                    },
+                    &heldBack);
             });
         } catch (...) {
             stream.Close();
             throw;
         }
         stream.Close();
-        std::printf("%d\n", lines);
+        ctx.Say(std::to_string(lines));
+        ctx.Note("Export nach " + fs::absolute(file).string() + ": " +
+                 CountOf(lines, "Zeile", "Zeilen") + ", " +
+                 CountOf(heldBack, "Buchung", "Buchungen") + " zurückgehalten");
+        ReportHeldBack(ctx, session, heldBack, now);
         return ctlOk;
     });
 }

@@ -1,9 +1,12 @@
 #include "ctl/CtlCommands.h"
 
+#include "booking/BreakLaw.h"
 #include "booking/DomainData.h"
 #include "booking/MasterData.h"
 #include "booking/RunMode.h"
 #include "booking/SettingsFile.h"
+#include "ctl/TableOutput.h"
+#include "erp/ErpPaths.h"
 #include "erp/ExchangeFiles.h"
 #include "erp/VordaData.h"
 #include "erp/VordaDocs.h"
@@ -17,82 +20,218 @@ namespace {
 
 // --- check ---
 
+// Answers questions without showing anything: the master data are loaded
+// for their counts, their problems are reported by the checks themselves.
+class TNoDialogs final : public IUserDialogs
+{
+public:
+    TMsgResult Message(TMsgType, const std::string&, TMsgButtons) override
+    {
+        return TMsgResult::Ok;
+    }
+    int Choose(const std::string&, const std::string&, const std::string&,
+               const std::vector<std::string>&) override
+    {
+        return -1;
+    }
+};
+
 void CheckExchangeFile(TContext& ctx, const fs::path& file)
 {
     std::string name = file.filename().string();
     try {
         VerifyExchangeFile(file);
-        std::printf("%s: lesbar\n", name.c_str());
+        ctx.Say(name + ": lesbar (" + file.string() + ")");
     } catch (const std::exception& e) {
-        ctx.Ui.Message(TMsgType::Error, name + ": " + e.what(), TMsgButtons::Ok);
+        ShowError(ctx.Ui, name + ": " + e.what() + " (" + file.string() + ")");
     }
+}
+
+// A list file: its counts, or the damage with the way to the backups.
+template <class TRead>
+void CheckListFile(TContext& ctx, const char* name, const char* missing, const TRead& read)
+{
+    const fs::path file = ctx.Dir / name;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        ctx.Say(std::string(name) + ": " + missing);
+        return;
+    }
+    std::string counts;
+    try {
+        counts = read(file);
+    } catch (const std::exception& e) {
+        ReportStartUpError(ctx, e);
+        return;
+    }
+    ctx.Say(std::string(name) + ": " + counts + " (" + file.string() + ")");
+}
+
+// The ERP data directory as a path, for the reader of the report.
+std::string ResolvedErpDir(const std::string& text, const fs::path& base)
+{
+    std::string path = text;
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    if (path.empty())
+        return "(kein Verzeichnis eingestellt)";
+    fs::path dir = path.front() == '/' ? fs::path(path) : base / path;
+    return dir.lexically_normal().string();
+}
+
+void CheckErp(TContext& ctx, const TzeSettings& settings)
+{
+    ctx.Say("ERP-Datenverzeichnis: \"" + settings.VordaDataPath +
+            "\" = " + ResolvedErpDir(settings.VordaDataPath, ctx.Dir));
+    for (const std::string& problem : ErpTableProblems(settings, ctx.Dir))
+        ShowError(ctx.Ui, problem);
+    TNoDialogs none;
+    TzeMasterData data =
+        LoadVordaData(settings.VordaDataPath, settings.ProjectNumberFormat, nullptr, none, ctx.Dir);
+    struct TTableLine
+    {
+        const char* Name;
+        int Count;
+        const char* What;
+    } tables[] = {
+        {"ADRESSEN\\PERSONAL.DBF", data.PersonalList->Count(), "Mitarbeiter"},
+        {"FIBU\\KST.DBF", data.KostenstellenList->Count(), "Kostenstellen"},
+        {"DATEN\\KostenArten.Itm", data.KostenartenList->Count(), "Kostenarten"},
+    };
+    for (const TTableLine& t : tables) {
+        TErpFile file = LocateErpFile(settings.VordaDataPath, t.Name, ctx.Dir);
+        if (file.Exists())
+            ctx.Say(std::string(t.Name) + ": " + std::to_string(t.Count) + " " + t.What + " (" +
+                    file.Path.string() + ")");
+        else if (std::string(t.Name) == "DATEN\\KostenArten.Itm")
+            ctx.Say(std::string(t.Name) + ": fehlt (keine Kostenarten)");
+    }
+    TVordaDocsHolder docs;
+    std::string error = docs.LoadNow(settings.VordaDataPath, settings.ProjectNumberFormat, ctx.Dir);
+    if (!error.empty())
+        ShowWarning(ctx.Ui, error + " Ohne ERP-Dokumente bleiben \"Betreff\" und \"Kunde\" leer.");
+    else
+        ctx.Say(
+            "ERP-Dokumente: " + std::to_string(docs.Docs() ? docs.Docs()->Count() : 0) +
+            " Projekte und Aufträge (" +
+            LocateErpFile(settings.VordaDataPath, "DATEN\\DOKUMENT.DBF", ctx.Dir).Path.string() +
+            ")");
 }
 
 } // namespace
 
 int CmdCheck(TContext& ctx)
 {
-    // Reports on standard output what loads, on standard error each problem.
+    if (ctx.Options.ArbZG)
+        return CmdCheckBreakLaw(ctx);
+    if (!ctx.Options.Positional.empty())
+        UsageError("check nimmt Argumente nur mit --arbzg VON BIS", "check");
+    if (ctx.Options.FormatGiven)
+        UsageError("--format gilt nur mit --arbzg", "check");
+
+    // Reports on standard output what is fine, on standard error each
+    // problem.
+    ctx.Say("Installationsverzeichnis: " + ctx.Dir.string());
+    if (!IsInstallation(ctx.Dir))
+        ShowError(ctx.Ui, ctx.Dir.string() +
+                              " ist keine Quarnel-Installation (weder Quarnel.ini noch "
+                              "Scanlist.bin).");
+
     TzeSettings settings;
+    const fs::path ini = ctx.Dir / SettingsFileName;
     try {
-        if (fs::exists(ctx.Dir / SettingsFileName)) {
-            std::printf("%s: gelesen\n", SettingsFileName);
-            LoadSettings(settings, ctx.Dir, ctx.Ui);
-        } else {
-            std::printf("%s: fehlt, es gelten die Voreinstellungen\n", SettingsFileName);
-        }
+        settings = ReadToolSettings(ctx.Dir);
+        ctx.Say(fs::exists(ini)
+                    ? std::string(SettingsFileName) + ": gelesen (" + ini.string() + ")"
+                    : std::string(SettingsFileName) + ": fehlt, es gelten die Voreinstellungen");
     } catch (const std::exception& e) {
-        ctx.Ui.Message(TMsgType::Error, std::string(SettingsFileName) + ": " + e.what(),
-                       TMsgButtons::Ok);
+        ShowError(ctx.Ui, e.what());
     }
 
-    fs::path scanList = ctx.Dir / ScanListFileName;
-    if (!fs::exists(scanList)) {
-        std::printf("%s: fehlt (leere Listen)\n", ScanListFileName);
-    } else {
-        try {
-            TScanListContent content = ReadScanListFile(scanList);
-            int scans = content.Scans ? content.Scans->Count() : 0;
-            int bookings = content.Bookings ? content.Bookings->Count() : 0;
-            std::printf("%s: %d Scans, %d Buchungen%s\n", ScanListFileName, scans, bookings,
-                        IsDataFileLocked(ctx.Dir) ? " (gesperrt)" : "");
-        } catch (const std::exception& e) {
-            ctx.Ui.Message(TMsgType::Error, std::string(ScanListFileName) + ": " + e.what(),
-                           TMsgButtons::Ok);
-        }
+    bool locked = false;
+    CheckListFile(ctx, ScanListFileName, "fehlt (leere Listen)", [&](const fs::path& file) {
+        TScanListContent content = ReadScanListFile(file);
+        int scans = content.Scans ? content.Scans->Count() : 0;
+        int bookings = content.Bookings ? content.Bookings->Count() : 0;
+        return std::to_string(scans) + " Scans, " + std::to_string(bookings) + " Buchungen";
+    });
+    if (IsDataFileLocked(ctx.Dir)) {
+        locked = true;
+        ShowWarning(ctx.Ui, std::string(ScanListFileName) +
+                                " ist gesperrt (schreibgeschützt): ein anderes Quarnel arbeitet "
+                                "mit dieser Installation; wer, ist unbekannt. Ändernde Befehle "
+                                "warten, bis die Sperre aufgehoben ist.");
+    } else if (fs::exists(ctx.Dir / ScanListFileName)) {
+        ctx.Say("Sperre: keine");
     }
-    fs::path personal = ctx.Dir / PersonalScannerFileName;
-    if (!fs::exists(personal)) {
-        std::printf("%s: fehlt (keine personalisierten Scanner)\n", PersonalScannerFileName);
-    } else {
-        try {
-            auto list = ReadPersonalScannerFile(personal);
-            std::printf("%s: %d Scanner\n", PersonalScannerFileName, list ? list->Count() : 0);
-        } catch (const std::exception& e) {
-            ctx.Ui.Message(TMsgType::Error, std::string(PersonalScannerFileName) + ": " + e.what(),
-                           TMsgButtons::Ok);
-        }
-    }
+    CheckListFile(ctx, PersonalScannerFileName, "fehlt (keine personalisierten Scanner)",
+                  [&](const fs::path& file) {
+                      auto list = ReadPersonalScannerFile(file);
+                      return std::to_string(list ? list->Count() : 0) + " Scanner";
+                  });
 
     for (const auto& file : WaitingExchangeFiles(ctx.Dir))
         CheckExchangeFile(ctx, file);
 
+    const std::vector<std::string> settingsProblems = ExportSettingsProblems(settings);
+    for (const std::string& problem : settingsProblems)
+        ShowError(ctx.Ui, problem);
+    if (settingsProblems.empty())
+        ctx.Say("Projektnummernformat: \"" + settings.ProjectNumberFormat + "\"");
+
     try {
-        TzeMasterData data = LoadVordaData(settings.VordaDataPath, settings.ProjectNumberFormat,
-                                           nullptr, ctx.Ui, ctx.Dir);
-        std::printf("ERP-Daten \"%s\": %d Mitarbeiter, %d Kostenstellen, %d Kostenarten\n",
-                    settings.VordaDataPath.c_str(), data.PersonalList->Count(),
-                    data.KostenstellenList->Count(), data.KostenartenList->Count());
-        TVordaDocsHolder docs;
-        std::string error =
-            docs.LoadNow(settings.VordaDataPath, settings.ProjectNumberFormat, ctx.Dir);
-        if (!error.empty())
-            ctx.Ui.Message(TMsgType::Error, error, TMsgButtons::Ok);
-        else
-            std::printf("ERP-Dokumente: %d Projekte und Aufträge\n",
-                        docs.Docs() ? docs.Docs()->Count() : 0);
+        CheckErp(ctx, settings);
     } catch (const std::exception& e) {
-        ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
+        ShowError(ctx.Ui, e.what());
     }
-    return ctx.Ui.ErrorCount() ? ctlError : ctlOk;
+    if (ctx.Ui.ErrorCount())
+        return ctlError;
+    return locked ? ctlLocked : ctlOk;
+}
+
+// check --arbzg FROM TO: the break-law warnings of the working days from
+// FROM to TO as a table on standard output; exit 1 when there are any.
+int CmdCheckBreakLaw(TContext& ctx)
+{
+    if (ctx.Options.Positional.size() != 2)
+        UsageError("--arbzg braucht VON und BIS", "check");
+    std::optional<TDateTime> from = ParseDateArgument(ctx.Options.Positional[0]);
+    std::optional<TDateTime> to = ParseDateArgument(ctx.Options.Positional[1]);
+    if (!from || !to)
+        UsageError("VON und BIS sind Daten wie 06.10.2025 oder 2025-10-06", "check");
+    if (*to < *from)
+        UsageError("BIS liegt vor VON", "check");
+    TTableFormat format;
+    ParseTableFormat(ctx.Options.Format, format);
+
+    TzeSession session(ctx.Dir, ctx.Ui, ctx.Clock);
+    try {
+        session.StartUp(StartOptions(false, true, TzeSession::TDocumentLoad::None));
+    } catch (const std::exception& e) {
+        ReportStartUpError(ctx, e);
+        return ctlError;
+    }
+    const std::vector<TBreakLawWarning> warnings =
+        CheckBreakLaw(WorkSpans(session.Bookings(), session.Settings()), *from, *to);
+
+    TTable table;
+    table.Headers = {"Pers.-Nr.", "Mitarbeiter", "Datum", "Hinweis"};
+    for (const TBreakLawWarning& w : warnings)
+        table.Rows.push_back(
+            {{std::to_string(w.Employee), session.MasterData().PersonalName(w.Employee),
+              FormatDateTime("dd.mm.yyyy", w.Date), BreakLawWarningText(w)},
+             {}});
+    const std::string range =
+        FormatDateTime("dd.mm.yyyy", *from) + " bis " + FormatDateTime("dd.mm.yyyy", *to);
+    ctx.Note("Arbeitszeitgesetz " + range + ": " +
+             CountOf(static_cast<long long>(warnings.size()), "Hinweis", "Hinweise"));
+    if (warnings.empty()) {
+        ctx.Say("Keine Hinweise zum Arbeitszeitgesetz vom " + range + ".");
+        return ctx.Ui.ErrorCount() ? ctlError : ctlOk;
+    }
+    WriteTable(table, format, stdout, ctx.Options.Delimiter);
+    ShowWarning(ctx.Ui, CountOf(static_cast<long long>(warnings.size()), "Hinweis", "Hinweise") +
+                            " zum Arbeitszeitgesetz vom " + range + ".");
+    return ctlError;
 }

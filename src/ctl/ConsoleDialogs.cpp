@@ -21,8 +21,8 @@ std::string OneLine(const std::string& text)
     return line;
 }
 
-TConsoleDialogs::TConsoleDialogs(bool assumeYes, FILE* out)
-    : FAssumeYes(assumeYes), FOut(out), FIsTerminal(::isatty(fileno(out)) != 0)
+TConsoleDialogs::TConsoleDialogs(bool assumeYes, FILE* out, bool quiet)
+    : FAssumeYes(assumeYes), FOut(out), FQuiet(quiet), FIsTerminal(::isatty(fileno(out)) != 0)
 {}
 
 void TConsoleDialogs::EndProgressLine()
@@ -44,12 +44,21 @@ TMsgResult TConsoleDialogs::Message(TMsgType type, const std::string& text, TMsg
         break;
     case TMsgType::Warning:
         prefix = "Warnung:";
+        ++FWarnings;
         break;
     default:
         break;
     }
-    std::fprintf(FOut, "%s %s\n", prefix, OneLine(text).c_str());
-    std::fflush(FOut);
+    const std::string line = OneLine(text);
+    if (!line.empty()) {
+        const std::string shown = std::string(prefix) + " " + line;
+        if (OnMessage)
+            OnMessage(shown);
+        if (!FQuiet || type == TMsgType::Error) {
+            std::fprintf(FOut, "%s\n", shown.c_str());
+            std::fflush(FOut);
+        }
+    }
     switch (buttons) {
     case TMsgButtons::Ok:
         return TMsgResult::Ok;
@@ -73,15 +82,16 @@ TMsgResult TConsoleDialogs::Message(TMsgType type, const std::string& text, TMsg
 int TConsoleDialogs::Choose(const std::string& caption, const std::string&, const std::string&,
                             const std::vector<std::string>& items)
 {
-    EndProgressLine();
-    std::fprintf(FOut, "Info: %s: keine Auswahl ohne Dialog (%zu Einträge)\n",
-                 OneLine(caption).c_str(), items.size());
+    Message(TMsgType::Information,
+            OneLine(caption) + ": keine Auswahl ohne Dialog (" + std::to_string(items.size()) +
+                " Einträge)",
+            TMsgButtons::Ok);
     return -1;
 }
 
 void TConsoleDialogs::Progress(const std::string& what, long long done, long long total)
 {
-    if (!FIsTerminal)
+    if (!FIsTerminal || FQuiet)
         return;
     if (total > 0)
         std::fprintf(FOut, "\r\033[K%s: %lld/%lld", what.c_str(), done, total);

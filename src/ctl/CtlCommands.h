@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ inline constexpr const char* LockHeldText =
     "Das Programm wurde bereits früher an einem anderen PC gestartet!";
 inline constexpr const char* DeclinedText =
     "Abgebrochen: die Rückfrage wurde nicht bestätigt (mit --yes bestätigen).";
+inline constexpr const char* ToolLogFileName = "quarnelctl.log";
 
 struct TOptions
 {
@@ -24,7 +26,16 @@ struct TOptions
     bool All = false;
     bool Help = false;
     bool Force = false;
+    bool Quiet = false;
+    bool DryRun = false;
+    bool Clear = false;
+    bool ArbZG = false;
     std::string Format = "text";
+    bool FormatGiven = false;
+    char Delimiter = ',';
+    std::optional<TDateTime> From, To; // whole days
+    std::string Employee;              // a personnel number or a name
+    std::string Project;               // the beginning of a project code
     std::vector<std::string> Positional;
 };
 
@@ -34,6 +45,11 @@ struct TContext
     TOptions Options;
     TConsoleDialogs Ui{false};
     const IClock& Clock = SystemClock();
+
+    // A result line on standard output; nothing with --quiet.
+    void Say(const std::string& line) const;
+    // A line of the tool's log.
+    void Note(const std::string& line) const;
 };
 
 struct TCommand
@@ -42,18 +58,55 @@ struct TCommand
     const char* Usage;
     const char* Summary;
     const char* Help;
+    const char* Examples;
+    // The options the command takes besides --dir, --quiet and --help.
+    std::vector<std::string> Options;
     int MinArgs, MaxArgs;
+    // The command works on an installation: a folder without Quarnel.ini
+    // and Scanlist.bin is refused before anything is written there.
+    bool NeedsInstallation;
     std::function<int(TContext&)> Run;
 };
 
 // Prints the usage error and ends the process with ctlUsage.
-[[noreturn]] void UsageError(const std::string& text);
+[[noreturn]] void UsageError(const std::string& text, const std::string& command = {});
 
 // The start-up every command shares with the main window. The tool reads
 // Quarnel.ini as it stands: it neither takes an older INI file over nor
 // rewrites the settings.
 TzeSession::TStartOptions StartOptions(bool takeLock, bool masterData,
                                        TzeSession::TDocumentLoad documents);
+
+// The folder holds Quarnel.ini or Scanlist.bin.
+bool IsInstallation(const std::filesystem::path& dir);
+
+// An error of a session's start-up, reported through ctx.Ui: a damaged
+// Scanlist.bin or PersScanner.bin by its full name, with the backups of
+// Scanlist.bin in Archiv; anything else by its text.
+void ReportStartUpError(TContext& ctx, const std::exception& error);
+
+// The newest backup of Scanlist.bin under Archiv (Archiv/<time stamp>/), or
+// empty.
+std::filesystem::path NewestArchiveCopy(const std::filesystem::path& dir);
+
+// What keeps an export from running with these settings: a project number
+// format without number run or "jj", a rounding mode outside 0 ... 4.
+std::vector<std::string> ExportSettingsProblems(const TzeSettings& settings);
+
+// The ERP tables the export needs (FIBU\KST.DBF, ADRESSEN\PERSONAL.DBF):
+// one message per table that is missing or does not open.
+std::vector<std::string> ErpTableProblems(const TzeSettings& settings,
+                                          const std::filesystem::path& dir);
+
+// The settings as the commands read them: Quarnel.ini when there is one,
+// else the defaults. Raises when the file exists but cannot be read.
+TzeSettings ReadToolSettings(const std::filesystem::path& dir);
+
+// A date as an administrator types it: 06.10.2014 or 2014-10-06.
+std::optional<TDateTime> ParseDateArgument(const std::string& text);
+
+// "1 Buchung", "3 Buchungen".
+std::string CountOf(long long n, const char* one, const char* many);
 
 // The commands; each answers the exit code.
 int CmdReadScanners(TContext& ctx);
@@ -63,6 +116,8 @@ int CmdPickup(TContext& ctx);
 int CmdRebuild(TContext& ctx);
 int CmdReorganize(TContext& ctx);
 int CmdExport(TContext& ctx);
+int CmdExportPreview(TContext& ctx);
 int CmdList(TContext& ctx);
 int CmdCheck(TContext& ctx);
+int CmdCheckBreakLaw(TContext& ctx);
 int CmdDemo(TContext& ctx);

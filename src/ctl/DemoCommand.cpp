@@ -13,8 +13,8 @@ int CmdDemo(TContext& ctx)
     try {
         TDemoInstallation demo = CreateDemoInstallation(
             dir, ExecutablePath().parent_path() / "libcsp2sim.so", ctx.Clock);
-        std::fprintf(stderr, "Info: Demo-Installation in %s angelegt (%d Scans in 3 Scannern)\n",
-                     demo.Dir.c_str(), demo.ScanCount);
+        ShowInformation(ctx.Ui, "Demo-Installation in " + demo.Dir.string() + " angelegt (" +
+                                    std::to_string(demo.ScanCount) + " Scans in 3 Scannern)");
         std::fputs(DemoEnvironmentScript(demo).c_str(), stdout);
     } catch (const std::exception& e) {
         ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);

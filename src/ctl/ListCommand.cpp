@@ -1,5 +1,11 @@
 #include "ctl/CtlCommands.h"
 
+#include "booking/Export.h"
+#include "booking/MasterData.h"
+#include "booking/WorkingTime.h"
+#include "booking/ZePersonalScanner.h"
+#include "booking/ZeProjektBuchung.h"
+#include "booking/ZeScan.h"
 #include "ctl/TableOutput.h"
 #include "models/BookingTableModel.h"
 #include "models/PersonalScannerTableModel.h"
@@ -28,19 +34,40 @@ QJsonValue JsonValue(const QVariant& value)
     return QJsonValue::fromVariant(value);
 }
 
+struct TListShape
+{
+    // Rows not shown.
+    std::function<bool(const TNoxPersistent*)> Skip;
+    // Model columns whose text is left empty.
+    std::vector<int> BlankColumns;
+    // A last column and its text per record.
+    std::string ExtraHeader;
+    std::function<std::string(const TNoxPersistent*)> Extra;
+};
+
 // The rows of a model as the view shows them: the visible columns in
 // screen order with their headers and texts, plus the record's fields.
-TTable TableOfModel(const TRecordTableModel& model)
+TTable TableOfModel(const TRecordTableModel& model, const TListShape& shape)
 {
     TTable table;
     const std::vector<int> columns = model.ViewColumnOrder();
     for (int column : columns)
         table.Headers.push_back(FromQ(model.headerData(column, Qt::Horizontal).toString()));
-    table.Rows.reserve(static_cast<size_t>(model.rowCount()));
+    if (shape.Extra)
+        table.Headers.push_back(shape.ExtraHeader);
     for (int row = 0; row < model.rowCount(); ++row) {
+        const TNoxPersistent* record = model.RecordAt(row);
+        if (shape.Skip && shape.Skip(record))
+            continue;
         TTable::TRow line;
-        for (int column : columns)
-            line.Texts.push_back(FromQ(model.index(row, column).data().toString()));
+        for (int column : columns) {
+            const bool blank = std::find(shape.BlankColumns.begin(), shape.BlankColumns.end(),
+                                         column) != shape.BlankColumns.end();
+            line.Texts.push_back(blank ? std::string()
+                                       : FromQ(model.index(row, column).data().toString()));
+        }
+        if (shape.Extra)
+            line.Texts.push_back(shape.Extra(record));
         for (const auto& [name, value] : model.RecordFields(row))
             line.Raw.emplace_back(name, JsonValue(value));
         table.Rows.push_back(std::move(line));
@@ -48,41 +75,120 @@ TTable TableOfModel(const TRecordTableModel& model)
     return table;
 }
 
+bool InRange(TDateTime value, const TOptions& o)
+{
+    const TDateTime day = DateOf(value);
+    return (!o.From || day >= *o.From) && (!o.To || day <= *o.To);
+}
+
+// The personnel number --employee names: the number itself, or the first
+// employee of that name. False when there is none of that name.
+bool EmployeeOf(const std::string& text, const TzeMasterData& data, int32_t& nr)
+{
+    int number = 0;
+    if (TryStrToInt(text, number)) {
+        nr = number;
+        return true;
+    }
+    int index = data.IndexOfPersonalName(Trim(text));
+    if (index < 0)
+        return false;
+    nr = data.PersonalList->Entries[static_cast<size_t>(index)].Nr;
+    return true;
+}
+
+bool ProjectMatches(const std::string& project, const std::string& prefix)
+{
+    return project.size() >= prefix.size() &&
+           SameTextNoCase(std::string_view(project).substr(0, prefix.size()), prefix);
+}
+
 } // namespace
 
 int CmdList(TContext& ctx)
 {
     const std::string what = ctx.Options.Positional.at(0);
+    const TOptions& o = ctx.Options;
     TTableFormat format;
-    if (!ParseTableFormat(ctx.Options.Format, format))
-        UsageError("unbekanntes Format: " + ctx.Options.Format);
+    if (!ParseTableFormat(o.Format, format))
+        UsageError("unbekanntes Format: " + o.Format, "list");
     if (what != "scans" && what != "bookings" && what != "archive" && what != "personal-scanners")
-        UsageError("unbekannte Liste: " + what);
+        UsageError("unbekannte Liste: " + what +
+                       " (scans, bookings, archive oder personal-scanners)",
+                   "list");
     const bool bookings = what == "bookings" || what == "archive";
+    if (o.All && what != "scans")
+        UsageError("--all gilt nur für scans", "list");
+    if (!o.Project.empty() && !bookings)
+        UsageError("--project gilt nur für bookings und archive", "list");
+    if (!o.Employee.empty() && what == "scans")
+        UsageError("--employee gilt nicht für scans", "list");
+    if ((o.From || o.To) && what == "personal-scanners")
+        UsageError("--from und --to gelten nicht für personal-scanners", "list");
+
+    TzeSession session(ctx.Dir, ctx.Ui, ctx.Clock);
     try {
-        TzeSession session(ctx.Dir, ctx.Ui, ctx.Clock);
         session.StartUp(StartOptions(false, what != "scans",
                                      bookings ? TzeSession::TDocumentLoad::Now
                                               : TzeSession::TDocumentLoad::None));
-        if (bookings && !session.DocumentsError().empty())
-            ctx.Ui.Message(TMsgType::Warning, session.DocumentsError(), TMsgButtons::Ok);
-        TTable table;
-        if (what == "scans") {
-            TScanTableModel model(session);
-            if (ctx.Options.All)
-                model.SetValidScansOnly(false);
-            table = TableOfModel(model);
-        } else if (what == "personal-scanners") {
-            table = TableOfModel(TPersonalScannerTableModel(session));
-        } else {
-            table = TableOfModel(TBookingTableModel(
-                session, what == "archive" ? TBookingTableModel::TView::Archive
-                                           : TBookingTableModel::TView::Current));
-        }
-        WriteTable(table, format, stdout);
     } catch (const std::exception& e) {
-        ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
+        ReportStartUpError(ctx, e);
         return ctlError;
     }
+
+    int32_t employee = 0;
+    if (!o.Employee.empty() && !EmployeeOf(o.Employee, session.MasterData(), employee)) {
+        ShowError(ctx.Ui,
+                  "Einen Mitarbeiter \"" + o.Employee + "\" gibt es in den ERP-Stammdaten nicht.");
+        return ctlError;
+    }
+
+    TListShape shape;
+    TTable table;
+    if (what == "scans") {
+        TScanTableModel model(session);
+        if (o.All)
+            model.SetValidScansOnly(false);
+        shape.Skip = [&](const TNoxPersistent* r) {
+            return !InRange(static_cast<const TzeScan*>(r)->ScanTime, o);
+        };
+        table = TableOfModel(model, shape);
+    } else if (what == "personal-scanners") {
+        if (!o.Employee.empty())
+            shape.Skip = [&](const TNoxPersistent* r) {
+                return static_cast<const TzePersonalScanner*>(r)->Employee != employee;
+            };
+        table = TableOfModel(TPersonalScannerTableModel(session), shape);
+    } else {
+        shape.Skip = [&](const TNoxPersistent* r) {
+            auto b = static_cast<const TzeProjektBuchung*>(r);
+            return ((o.From || o.To) && (b->Begin == 0 || !InRange(b->Begin, o))) ||
+                   (!o.Employee.empty() && b->Employee != employee) ||
+                   (!o.Project.empty() && !ProjectMatches(b->Project, o.Project));
+        };
+        // The list shows what it knows: without the ERP's documents the
+        // subject and customer stay empty rather than read as data.
+        if (!session.Docs()) {
+            shape.BlankColumns = {TBookingTableModel::colBetreff, TBookingTableModel::colKunde};
+            std::string why = session.DocumentsError();
+            ShowWarning(ctx.Ui, "Keine ERP-Dokumente geladen" +
+                                    (why.empty() ? std::string() : " (" + why + ")") +
+                                    ": \"Betreff\" und \"Kunde\" bleiben leer.");
+        }
+        const TDateTime today = TDayTime::FromDateTime(ctx.Clock.Now()).Date;
+        if (what == "bookings") {
+            shape.ExtraHeader = "Grund";
+            shape.Extra = [&](const TNoxPersistent* r) {
+                const TzeSettings& settings = session.Settings();
+                return ExportHoldText(DecideExport(*static_cast<const TzeProjektBuchung*>(r),
+                                                   settings, settings.ProjectNumberFormat, today));
+            };
+        }
+        table = TableOfModel(TBookingTableModel(session, what == "archive"
+                                                             ? TBookingTableModel::TView::Archive
+                                                             : TBookingTableModel::TView::Current),
+                             shape);
+    }
+    WriteTable(table, format, stdout, o.Delimiter);
     return ctlOk;
 }

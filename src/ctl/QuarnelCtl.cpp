@@ -2,6 +2,7 @@
 
 #include "booking/DomainData.h"
 #include "ctl/CtlCommands.h"
+#include "ctl/TableOutput.h"
 #include "persist/Errors.h"
 #include "persist/InstallDir.h"
 #include "persist/Log.h"
@@ -14,135 +15,513 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The tool's log lives across runs: it is rotated at 1 MiB, five old files
+// are kept.
+constexpr std::uintmax_t LogLimit = 1024 * 1024;
+constexpr int LogFilesKept = 5;
+
+struct TOptionSpec
+{
+    const char* Name;
+    const char* Short; // or null
+    const char* Value; // the value's name, or null for a switch
+    const char* Help;
+};
+
+const TOptionSpec OptionSpecs[] = {
+    {"--dir", "-d", "DIR",
+     "das Installationsverzeichnis (Standard: QUARNEL_DIR, sonst das Verzeichnis des Programms)"},
+    {"--quiet", "-q", nullptr, "nur Fehler ausgeben (für cron: Post nur bei Fehlern)"},
+    {"--help", "-h", nullptr, "diese Hilfe"},
+    {"--version", nullptr, nullptr, "Version und Lizenz"},
+    {"--yes", "-y", nullptr, "die Rückfrage bestätigen"},
+    {"--all", nullptr, nullptr, "alle Scans, nicht nur \"Code 128\""},
+    {"--force", nullptr, nullptr,
+     "die Demo-Installation auch in einem nicht leeren Ordner anlegen"},
+    {"--format", nullptr, "FORMAT", "Ausgabeformat: text, csv oder json"},
+    {"--delimiter", nullptr, "ZEICHEN",
+     "Trennzeichen für csv, z. B. ';' für deutsch eingestellte Tabellenkalkulationen"},
+    {"--from", nullptr, "DATUM", "nur ab diesem Tag (TT.MM.JJJJ oder JJJJ-MM-TT)"},
+    {"--to", nullptr, "DATUM", "nur bis zu diesem Tag"},
+    {"--employee", nullptr, "MA", "nur dieser Mitarbeiter (Personalnummer oder Name)"},
+    {"--project", nullptr, "CODE", "nur Projekte, deren Code so beginnt"},
+    {"--dry-run", "-n", nullptr, "nur zeigen, was geschähe: nichts schreiben, nichts markieren"},
+    {"--clear", nullptr, nullptr, "danach die Scanner löschen, deren Scans gespeichert sind"},
+    {"--arbzg", nullptr, nullptr, "Pausen und Ruhezeiten nach dem Arbeitszeitgesetz prüfen"},
+};
+
+const char* const GlobalOptions[] = {"--dir", "--quiet", "--help", "--version"};
+
+const TOptionSpec* FindOption(const std::string& name)
+{
+    for (const TOptionSpec& spec : OptionSpecs)
+        if (name == spec.Name || (spec.Short && name == spec.Short))
+            return &spec;
+    return nullptr;
+}
+
 const std::vector<TCommand>& Commands()
 {
     static const std::vector<TCommand> commands = {
-        {"demo", "demo DIR [--force]", "legt eine Demo-Installation an",
+        {"demo",
+         "demo DIR [--force]",
+         "legt eine Demo-Installation an",
          "Legt in DIR eine vollständige Demo-Installation an: Quarnel.ini, ERP-Daten in DIR/erp,\n"
          "PersScanner.bin und drei simulierte Scanner mit einer Arbeitswoche von Scans.\n"
          "DIR muss leer sein oder fehlen; --force legt sie trotzdem an.\n"
          "Gibt die Umgebungsvariablen für den Scanner-Simulator als export-Zeilen aus\n"
          "(auch in DIR/demo.env, zum Einlesen in eine Shell); die Befehle lesen diese\n"
          "Datei nie, die Variablen müssen in ihrer Umgebung gesetzt sein.",
-         1, 1, CmdDemo},
-        {"read-scanners", "read-scanners", "liest alle Scanner aus",
+         "eval \"$(quarnelctl demo /tmp/quarnel-demo)\"\n"
+         "quarnelctl --dir /tmp/quarnel-demo read-scanners",
+         {"--force"},
+         1,
+         1,
+         false,
+         CmdDemo},
+        {"read-scanners",
+         "read-scanners [--clear]",
+         "liest alle Scanner aus",
          "Liest alle angeschlossenen Scanner aus, übernimmt manuelle Buchungen und\n"
-         "autoscan*.bin-Dateien und bildet die Buchungen neu, wenn die Scanner gelesen wurden.",
-         0, 0, CmdReadScanners},
-        {"clear-scanners", "clear-scanners --yes", "löscht die Daten in allen Scannern",
-         "Löscht die gespeicherten Barcodes in allen angeschlossenen Scannern (nur mit --yes).", 0,
-         0, CmdClearScanners},
-        {"set-scanner-time", "set-scanner-time", "stellt die Uhr aller Scanner",
-         "Überträgt das aktuelle Datum und die Uhrzeit an alle angeschlossenen Scanner.", 0, 0,
+         "autoscan*.bin-Dateien, bildet die Buchungen neu, wenn die Scanner gelesen wurden,\n"
+         "und speichert. Mit --clear werden danach die Scanner gelöscht, deren Scans\n"
+         "vollständig in der gespeicherten Scanlist.bin stehen; ein Scanner, der nicht\n"
+         "gelesen werden konnte oder inzwischen neue Scans hat, bleibt unberührt.",
+         "quarnelctl --dir /srv/quarnel read-scanners\n"
+         "quarnelctl --dir /srv/quarnel --quiet read-scanners --clear",
+         {"--clear"},
+         0,
+         0,
+         true,
+         CmdReadScanners},
+        {"clear-scanners",
+         "clear-scanners --yes",
+         "löscht die Daten in allen Scannern",
+         "Löscht die gespeicherten Barcodes in allen angeschlossenen Scannern (nur mit --yes),\n"
+         "ohne sie zu lesen. Sicherer ist \"read-scanners --clear\".",
+         "quarnelctl --dir /srv/quarnel clear-scanners --yes",
+         {"--yes"},
+         0,
+         0,
+         true,
+         CmdClearScanners},
+        {"set-scanner-time",
+         "set-scanner-time",
+         "stellt die Uhr aller Scanner",
+         "Überträgt das aktuelle Datum und die Uhrzeit an alle angeschlossenen Scanner.",
+         "quarnelctl --dir /srv/quarnel set-scanner-time",
+         {},
+         0,
+         0,
+         true,
          CmdSetScannerTime},
-        {"pickup", "pickup", "übernimmt die Dateien der Terminals",
+        {"pickup",
+         "pickup",
+         "übernimmt die Dateien der Terminals",
          "Ein Schritt der automatischen Übernahme: manuelle Scans, sonst manuelle Buchungen;\n"
          "danach werden die Buchungen neu gebildet, wenn etwas übernommen wurde.",
-         0, 0, CmdPickup},
-        {"rebuild", "rebuild", "bildet die Buchungen aus den Scans neu",
+         "quarnelctl --dir /srv/quarnel pickup",
+         {},
+         0,
+         0,
+         true,
+         CmdPickup},
+        {"rebuild",
+         "rebuild",
+         "bildet die Buchungen aus den Scans neu",
          "Bildet die Buchungen aus allen Scans neu; korrigierte abgeschlossene Buchungen\n"
          "bleiben erhalten.",
-         0, 0, CmdRebuild},
-        {"reorganize", "reorganize --yes", "reorganisiert die Daten",
+         "quarnelctl --dir /srv/quarnel rebuild",
+         {},
+         0,
+         0,
+         true,
+         CmdRebuild},
+        {"reorganize",
+         "reorganize --yes",
+         "reorganisiert die Daten",
          "Löscht alle nicht exportierten Buchungen, sortiert die Scans neu und bildet die\n"
          "Buchungen neu (nur mit --yes). Manuelle Korrekturen gehen dabei verloren.",
-         0, 0, CmdReorganize},
-        {"export", "export FILE", "exportiert die Buchungen für das ERP",
+         "quarnelctl --dir /srv/quarnel reorganize --yes",
+         {"--yes"},
+         0,
+         0,
+         true,
+         CmdReorganize},
+        {"export",
+         "export FILE | export --dry-run [--format text|csv [--delimiter Z]]",
+         "exportiert die Buchungen für das ERP",
          "Schreibt alle fehlerfreien, noch nicht exportierten Buchungen nach FILE und markiert\n"
-         "sie als exportiert. Gibt die Zahl der geschriebenen Zeilen aus.",
-         1, 1, CmdExport},
-        {"list", "list scans|bookings|archive|personal-scanners [--format text|csv|json] [--all]",
+         "sie als exportiert. Gibt die Zahl der geschriebenen Zeilen aus und meldet, wie viele\n"
+         "Buchungen zurückgehalten wurden (die Gründe zeigt \"list bookings\" in der Spalte\n"
+         "\"Grund\"). Ohne lesbare ERP-Stammdaten (FIBU\\KST.DBF, ADRESSEN\\PERSONAL.DBF) oder\n"
+         "mit einem ungültigen Projektnummernformat wird nichts exportiert.\n"
+         "Mit --dry-run wird nur die Vorschau gezeigt: jede Zeile mit den gespeicherten und\n"
+         "den exportierten Zeiten und was die Arbeitszeitregeln geändert haben, die Summen je\n"
+         "Mitarbeiter und Tag, die zurückgehaltenen Buchungen mit Grund und die Hinweise zum\n"
+         "Arbeitszeitgesetz. Dabei wird nichts geschrieben und nichts markiert.",
+         "quarnelctl --dir /srv/quarnel export /srv/vorda/import/zeiten.csv\n"
+         "quarnelctl --dir /srv/quarnel export --dry-run\n"
+         "quarnelctl --dir /srv/quarnel export --dry-run --format csv --delimiter ';' > "
+         "vorschau.csv",
+         {"--dry-run", "--format", "--delimiter"},
+         0,
+         1,
+         true,
+         CmdExport},
+        {"list",
+         "list scans|bookings|archive|personal-scanners [--format text|csv|json]\n"
+         "       [--delimiter Z] [--all] [--from DATUM] [--to DATUM] [--employee MA]\n"
+         "       [--project CODE]",
          "zeigt eine Liste",
          "Zeigt die Zeilen einer Ansicht mit ihren Spaltentexten in Listenreihenfolge.\n"
          "json gibt je Zeile ein Objekt mit den Spaltenüberschriften und den Rohwerten aus.\n"
-         "Scans: nur \"Code 128\" wie in der Ansicht, mit --all alle.",
-         1, 1, CmdList},
-        {"check", "check", "prüft die Dateien der Installation",
-         "Lädt alle Dateien der Installation und des ERP-Verzeichnisses und meldet jedes\n"
-         "Problem. Rückgabewert 0, wenn alles geladen werden kann.",
-         0, 0, CmdCheck},
+         "Scans: nur \"Code 128\" wie in der Ansicht, mit --all alle. \"bookings\" hat die\n"
+         "Spalte \"Grund\": warum der Export die Buchung zurückhält (leer, wenn sie exportiert\n"
+         "wird). Ohne ERP-Dokumente bleiben \"Betreff\" und \"Kunde\" leer.\n"
+         "--from und --to filtern nach dem Datum (Scans: Scanzeit), --employee nach dem\n"
+         "Mitarbeiter, --project nach dem Anfang des Projektcodes.",
+         "quarnelctl --dir /srv/quarnel list bookings\n"
+         "quarnelctl --dir /srv/quarnel list archive --from 01.10.2025 --to 31.10.2025 "
+         "--employee 1003\n"
+         "quarnelctl --dir /srv/quarnel list bookings --format csv --delimiter ';' > "
+         "buchungen.csv",
+         {"--format", "--delimiter", "--all", "--from", "--to", "--employee", "--project"},
+         1,
+         1,
+         true,
+         CmdList},
+        {"check",
+         "check | check --arbzg VON BIS [--format text|csv|json]",
+         "prüft die Installation",
+         "Prüft, was die Befehle und der Export brauchen, und zeigt die aufgelösten Pfade:\n"
+         "Quarnel.ini, Scanlist.bin mit der Sperre, PersScanner.bin, wartende Dateien der\n"
+         "Terminals, das Projektnummernformat und die ERP-Tabellen.\n"
+         "Rückgabewert 0, wenn alles in Ordnung ist, 1 bei einem Problem, 3, wenn die\n"
+         "Installation von einem anderen Programm gesperrt ist.\n"
+         "Mit --arbzg werden stattdessen die Arbeitstage von VON bis BIS nach dem\n"
+         "Arbeitszeitgesetz geprüft (mehr als 6 Std. Arbeit: 30 Min. Pause, mehr als 9 Std.:\n"
+         "45 Min.; Pausen sind die Pausen der Arbeitszeitregeln und Lücken von mindestens\n"
+         "15 Min.; 11 Std. Ruhezeit zwischen zwei Arbeitstagen). Rückgabewert 1, wenn es\n"
+         "Hinweise gibt. Der Export wird davon nicht berührt.",
+         "quarnelctl --dir /srv/quarnel check\n"
+         "quarnelctl --dir /srv/quarnel check --arbzg 01.10.2025 31.10.2025",
+         {"--arbzg", "--format", "--delimiter"},
+         0,
+         2,
+         false,
+         CmdCheck},
+        {"help",
+         "help [BEFEHL]",
+         "zeigt die Hilfe",
+         "Zeigt die Hilfe zu quarnelctl oder zu einem Befehl.",
+         "quarnelctl help export",
+         {},
+         0,
+         1,
+         false,
+         nullptr},
     };
     return commands;
 }
 
+const TCommand* FindCommand(const std::string& name)
+{
+    for (const TCommand& c : Commands())
+        if (name == c.Name)
+            return &c;
+    return nullptr;
+}
+
+size_t EditDistance(const std::string& a, const std::string& b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+[[noreturn]] void UnknownCommand(const std::string& name)
+{
+    const TCommand* best = nullptr;
+    size_t bestDistance = 3;
+    for (const TCommand& c : Commands()) {
+        const std::string candidate = c.Name;
+        size_t distance =
+            candidate.rfind(name, 0) == 0 && name.size() >= 2 ? 1 : EditDistance(name, candidate);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = &c;
+        }
+    }
+    std::string text = "unbekannter Befehl: " + name;
+    if (best)
+        text += "\nMeinten Sie \"" + std::string(best->Name) + "\"?";
+    UsageError(text);
+}
+
 void PrintToolHelp()
 {
-    std::printf("Aufruf: quarnelctl [--dir DIR] BEFEHL [OPTIONEN]\n\n"
-                "DIR ist das Installationsverzeichnis (Standard: QUARNEL_DIR, sonst das\n"
-                "Verzeichnis des Programms).\n\nBefehle:\n");
+    std::printf("Aufruf: quarnelctl [--dir DIR] [--quiet] BEFEHL [OPTIONEN] [--] [ARGUMENTE]\n\n"
+                "Das Werkzeug für die Verwaltung einer Quarnel-Installation ohne Fenster.\n\n"
+                "Befehle:\n");
     for (const auto& c : Commands())
         std::printf("  %-18s %s\n", c.Name, c.Summary);
-    std::printf("\n\"quarnelctl BEFEHL --help\" beschreibt einen Befehl.\n"
-                "Rückgabewerte: 0 Erfolg, 1 Fehler, 2 Aufruffehler, 3 Datei gesperrt.\n");
+    std::printf("\nOptionen aller Befehle:\n");
+    for (const char* name : GlobalOptions) {
+        const TOptionSpec* spec = FindOption(name);
+        std::string names = spec->Short ? std::string(spec->Short) + ", " + spec->Name
+                                        : std::string("    ") + spec->Name;
+        if (spec->Value)
+            names += std::string(" ") + spec->Value;
+        std::printf("  %-20s %s\n", names.c_str(), spec->Help);
+    }
+    std::printf(
+        "\n\"quarnelctl help BEFEHL\" beschreibt einen Befehl; \"--\" beendet die Optionen.\n"
+        "Rückgabewerte: 0 Erfolg, 1 Fehler, 2 Aufruffehler, 3 Datei gesperrt.\n"
+        "Meldungen stehen auf der Standardfehlerausgabe, Daten auf der Standardausgabe;\n"
+        "das Protokoll steht in quarnelctl.log im Installationsverzeichnis.\n\n"
+        "Beispiele (crontab):\n"
+        "  # werktags um 18:30 Scanner lesen und danach löschen\n"
+        "  30 18 * * 1-5  quarnelctl --dir /srv/quarnel --quiet read-scanners --clear\n"
+        "  # freitags um 19:00 exportieren\n"
+        "  0 19 * * 5  quarnelctl --dir /srv/quarnel --quiet export "
+        "/srv/vorda/import/zeiten.csv\n");
+}
+
+void PrintCommandHelp(const TCommand& c)
+{
+    std::printf("Aufruf: quarnelctl [--dir DIR] [--quiet] %s\n\n%s\n", c.Usage, c.Help);
+    if (!c.Options.empty()) {
+        std::printf("\nOptionen:\n");
+        for (const std::string& name : c.Options) {
+            const TOptionSpec* spec = FindOption(name);
+            std::string names = spec->Short ? std::string(spec->Short) + ", " + spec->Name
+                                            : std::string("    ") + spec->Name;
+            if (spec->Value)
+                names += std::string(" ") + spec->Value;
+            std::printf("  %-24s %s\n", names.c_str(), spec->Help);
+        }
+    }
+    std::printf("\nBeispiele:\n");
+    std::string examples = c.Examples;
+    size_t start = 0;
+    while (start <= examples.size()) {
+        size_t end = examples.find('\n', start);
+        std::printf("  %s\n", examples.substr(start, end - start).c_str());
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+}
+
+struct TParsed
+{
+    std::string Command;
+    std::vector<std::pair<const TOptionSpec*, std::string>> Options;
+    std::vector<std::string> Positional;
+    fs::path Dir;
+};
+
+TParsed ParseArguments(const std::vector<std::string>& args)
+{
+    TParsed parsed;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (optionsEnded || a == "-" || a.empty() || a[0] != '-') {
+            if (parsed.Command.empty() && !optionsEnded)
+                parsed.Command = a;
+            else
+                parsed.Positional.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name = a, value;
+        const size_t equals = a.find('=');
+        const bool inlineValue = a.rfind("--", 0) == 0 && equals != std::string::npos;
+        if (inlineValue) {
+            name = a.substr(0, equals);
+            value = a.substr(equals + 1);
+        }
+        const TOptionSpec* spec = FindOption(name);
+        if (!spec)
+            UsageError("unbekannte Option: " + a, parsed.Command);
+        if (spec->Value && !inlineValue) {
+            if (++i >= args.size())
+                UsageError(std::string(spec->Name) + " braucht " + spec->Value, parsed.Command);
+            value = args[i];
+        } else if (!spec->Value && inlineValue) {
+            UsageError(std::string(spec->Name) + " nimmt keinen Wert", parsed.Command);
+        }
+        parsed.Options.emplace_back(spec, value);
+    }
+    return parsed;
+}
+
+char ParseDelimiter(const std::string& text, const std::string& command)
+{
+    if (text == "\\t" || text == "tab")
+        return '\t';
+    if (text.size() != 1 || text[0] == '"' || text[0] == '\r' || text[0] == '\n')
+        UsageError("--delimiter braucht genau ein Zeichen, z. B. ';'", command);
+    return text[0];
+}
+
+// Takes the options over into ctx, checking each against the command.
+void ApplyOptions(const TParsed& parsed, const TCommand& command, TContext& ctx)
+{
+    bool delimiterGiven = false;
+    for (const auto& [spec, value] : parsed.Options) {
+        const std::string name = spec->Name;
+        const bool global = std::find(std::begin(GlobalOptions), std::end(GlobalOptions), name) !=
+                            std::end(GlobalOptions);
+        if (!global && std::find(command.Options.begin(), command.Options.end(), name) ==
+                           command.Options.end())
+            UsageError("die Option " + name + " gibt es für \"" + command.Name + "\" nicht",
+                       command.Name);
+        TOptions& o = ctx.Options;
+        if (name == "--quiet")
+            o.Quiet = true;
+        else if (name == "--help")
+            o.Help = true;
+        else if (name == "--yes")
+            o.Yes = true;
+        else if (name == "--all")
+            o.All = true;
+        else if (name == "--force")
+            o.Force = true;
+        else if (name == "--dry-run")
+            o.DryRun = true;
+        else if (name == "--clear")
+            o.Clear = true;
+        else if (name == "--arbzg")
+            o.ArbZG = true;
+        else if (name == "--format") {
+            TTableFormat format;
+            if (!ParseTableFormat(value, format))
+                UsageError("unbekanntes Format: " + value + " (text, csv oder json)", command.Name);
+            o.Format = value;
+            o.FormatGiven = true;
+        } else if (name == "--delimiter") {
+            o.Delimiter = ParseDelimiter(value, command.Name);
+            delimiterGiven = true;
+        } else if (name == "--from" || name == "--to") {
+            std::optional<TDateTime> date = ParseDateArgument(value);
+            if (!date)
+                UsageError(name + " braucht ein Datum wie 06.10.2025 oder 2025-10-06, nicht \"" +
+                               value + "\"",
+                           command.Name);
+            (name == "--from" ? o.From : o.To) = date;
+        } else if (name == "--employee")
+            o.Employee = value;
+        else if (name == "--project")
+            o.Project = value;
+    }
+    if (delimiterGiven && ctx.Options.Format != "csv")
+        UsageError("--delimiter gilt nur mit --format csv", command.Name);
+    if (ctx.Options.From && ctx.Options.To && *ctx.Options.To < *ctx.Options.From)
+        UsageError("--to liegt vor --from", command.Name);
+}
+
+// The tool's log beside the data of an installation; a folder that is no
+// installation gets none, and where the log cannot be written (a read-only
+// share) the tool goes without one rather than fail.
+void SetUpLog(const TContext& ctx, bool mayCreate)
+{
+    fs::path log = ctx.Dir / ToolLogFileName;
+    if (!mayCreate && !IsInstallation(ctx.Dir)) {
+        SetLogFilePath("/dev/null");
+        return;
+    }
+    try {
+        PrepareAppendingLogFile(log, LogLimit, LogFilesKept);
+        SetLogFilePath(log);
+    } catch (const std::exception&) {
+        SetLogFilePath("/dev/null");
+    }
+}
+
+std::string QuotedArguments(const std::vector<std::string>& args)
+{
+    std::string text = "quarnelctl";
+    for (const std::string& a : args) {
+        const bool plain =
+            !a.empty() && a.find_first_of(" \t\"';|&<>$`\\*?()") == std::string::npos;
+        text += " " + (plain ? a : "\"" + a + "\"");
+    }
+    return text;
 }
 
 } // namespace
 
 int RunQuarnelCtl(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const TParsed parsed = ParseArguments(args);
+    for (const auto& [spec, value] : parsed.Options)
+        if (std::string(spec->Name) == "--version") {
+            std::printf("quarnelctl %s\n%s\n", QUARNEL_VERSION, QUARNEL_LICENSE_LINE);
+            return ctlOk;
+        }
+    if (parsed.Command.empty()) {
+        for (const auto& [spec, value] : parsed.Options)
+            if (std::string(spec->Name) == "--help") {
+                PrintToolHelp();
+                return ctlOk;
+            }
+        UsageError("kein Befehl angegeben");
+    }
+    const TCommand* command = FindCommand(parsed.Command);
+    if (!command)
+        UnknownCommand(parsed.Command);
+
     TContext ctx;
-    size_t i = 0;
-    fs::path dir;
-    for (; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--dir") {
-            if (++i >= args.size())
-                UsageError("--dir braucht ein Verzeichnis");
-            dir = args[i];
-        } else if (a == "--help" || a == "-h") {
+    ApplyOptions(parsed, *command, ctx);
+    ctx.Options.Positional = parsed.Positional;
+    if (command->Run == nullptr) { // help [COMMAND]
+        if (ctx.Options.Positional.empty()) {
             PrintToolHelp();
             return ctlOk;
-        } else if (a == "--version") {
-            std::printf("quarnelctl %s\n", QUARNEL_VERSION);
-            return ctlOk;
-        } else if (!a.empty() && a[0] == '-') {
-            UsageError("unbekannte Option: " + a);
-        } else {
-            break;
         }
-    }
-    if (i >= args.size())
-        UsageError("kein Befehl angegeben");
-    const std::string name = args[i++];
-    auto command = std::find_if(Commands().begin(), Commands().end(),
-                                [&](const TCommand& c) { return name == c.Name; });
-    if (command == Commands().end())
-        UsageError("unbekannter Befehl: " + name);
-
-    for (; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--yes")
-            ctx.Options.Yes = true;
-        else if (a == "--all")
-            ctx.Options.All = true;
-        else if (a == "--force")
-            ctx.Options.Force = true;
-        else if (a == "--help" || a == "-h")
-            ctx.Options.Help = true;
-        else if (a == "--format") {
-            if (++i >= args.size())
-                UsageError("--format braucht text, csv oder json");
-            ctx.Options.Format = args[i];
-        } else if (a.rfind("--format=", 0) == 0)
-            ctx.Options.Format = a.substr(9);
-        else if (!a.empty() && a[0] == '-' && a != "-")
-            UsageError("unbekannte Option: " + a);
-        else
-            ctx.Options.Positional.push_back(a);
-    }
-    if (ctx.Options.Help) {
-        std::printf("Aufruf: quarnelctl [--dir DIR] %s\n\n%s\n", command->Usage, command->Help);
+        const TCommand* about = FindCommand(ctx.Options.Positional[0]);
+        if (!about)
+            UnknownCommand(ctx.Options.Positional[0]);
+        PrintCommandHelp(*about);
         return ctlOk;
     }
-    int n = static_cast<int>(ctx.Options.Positional.size());
+    if (ctx.Options.Help) {
+        PrintCommandHelp(*command);
+        return ctlOk;
+    }
+    const int n = static_cast<int>(ctx.Options.Positional.size());
     if (n < command->MinArgs || n > command->MaxArgs)
-        UsageError(std::string("Aufruf: quarnelctl [--dir DIR] ") + command->Usage);
+        UsageError(std::string("falsche Zahl von Argumenten. Aufruf: quarnelctl ") + command->Usage,
+                   command->Name);
 
+    fs::path dir;
+    for (const auto& [spec, value] : parsed.Options)
+        if (std::string(spec->Name) == "--dir")
+            dir = value;
+    const std::string name = command->Name;
     ctx.Dir = dir.empty() ? InstallationDir() : dir;
     if (name == "demo")
-        ctx.Dir = fs::absolute(ctx.Options.Positional[0]);
-    ctx.Dir = fs::absolute(ctx.Dir);
+        ctx.Dir = ctx.Options.Positional[0];
+    ctx.Dir = fs::absolute(ctx.Dir).lexically_normal();
+    if (!ctx.Dir.has_filename() && ctx.Dir.has_parent_path())
+        ctx.Dir = ctx.Dir.parent_path();
     if (name != "demo" && !fs::is_directory(ctx.Dir)) {
         std::fprintf(stderr, "Fehler: Das Installationsverzeichnis %s gibt es nicht.\n",
                      ctx.Dir.c_str());
@@ -159,23 +538,43 @@ int RunQuarnelCtl(int argc, char** argv)
                      ctx.Dir.c_str());
         return ctlError;
     }
-    SetInstallationDirOverride(ctx.Dir);
-    ctx.Ui = TConsoleDialogs(ctx.Options.Yes);
-
-    // The tool keeps its own log beside the data; where it cannot (a
-    // read-only share) it goes without one rather than fail.
-    if (name == "demo")
-        ForceDirectories(ctx.Dir);
-    SetLogFilePath(ctx.Dir / "quarnelctl.log");
-    try {
-        NoxStreamsInitialize();
-    } catch (const std::exception&) {
-        SetLogFilePath("/dev/null");
+    if (command->NeedsInstallation && !IsInstallation(ctx.Dir)) {
+        std::fprintf(stderr,
+                     "Fehler: %s ist keine Quarnel-Installation (weder Quarnel.ini noch "
+                     "Scanlist.bin). Das Installationsverzeichnis mit --dir angeben.\n",
+                     ctx.Dir.c_str());
+        return ctlError;
     }
+    SetInstallationDirOverride(ctx.Dir);
+    ctx.Ui = TConsoleDialogs(ctx.Options.Yes, stderr, ctx.Options.Quiet);
+    ctx.Ui.OnMessage = [](const std::string& line) { Log(line, ltInfo); };
+
+    // Standard output carries data only: the object streams' and the log's
+    // own error lines are dropped, the commands report those errors.
+    SetDiagnosticOutput(nullptr);
+    if (name == "demo") {
+        try {
+            ForceDirectories(ctx.Dir);
+        } catch (const std::exception& e) {
+            ShowError(ctx.Ui, e.what());
+            return ctlError;
+        }
+    }
+    SetUpLog(ctx, name == "demo");
+    NoxStreamsInitialize(false);
     RegisterDomainClasses();
-    Log("quarnelctl " + name, ltInfo);
-    int rc = command->Run(ctx);
-    Log("quarnelctl " + name + " done (" + std::to_string(rc) + ")", ltInfo);
+    Log(QuotedArguments(args) + " (in " + ctx.Dir.string() + ")", ltInfo);
+    int rc = ctlError;
+    try {
+        rc = command->Run(ctx);
+    } catch (const std::exception& e) {
+        ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
+        rc = ctlError;
+    }
+    // Whatever printed "Fehler:" has failed, also where the command went on.
+    if (rc == ctlOk && ctx.Ui.ErrorCount() > 0)
+        rc = ctlError;
+    Log("quarnelctl " + name + " beendet, Rückgabewert " + std::to_string(rc), ltInfo);
     NoxStreamsFinalize();
     return rc;
 }

@@ -1,5 +1,7 @@
 #include "ctl/TableOutput.h"
 
+#include "persist/Csv.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,19 +16,6 @@ size_t DisplayWidth(const std::string& text)
 {
     return static_cast<size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
-std::string CsvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
 }
 
 void WriteText(const TTable& table, FILE* out)
@@ -57,13 +46,10 @@ void WriteText(const TTable& table, FILE* out)
         line(row.Texts);
 }
 
-void WriteCsv(const TTable& table, FILE* out)
+void WriteCsv(const TTable& table, FILE* out, char delimiter)
 {
     auto line = [&](const std::vector<std::string>& cells) {
-        std::string text;
-        for (size_t i = 0; i < cells.size(); ++i)
-            text += (i ? "," : "") + CsvField(cells[i]);
-        std::fprintf(out, "%s\r\n", text.c_str());
+        std::fprintf(out, "%s\r\n", CsvLine(cells, delimiter).c_str());
     };
     line(table.Headers);
     for (const auto& row : table.Rows)
@@ -101,14 +87,14 @@ bool ParseTableFormat(const std::string& text, TTableFormat& format)
     return true;
 }
 
-void WriteTable(const TTable& table, TTableFormat format, FILE* out)
+void WriteTable(const TTable& table, TTableFormat format, FILE* out, char delimiter)
 {
     switch (format) {
     case TTableFormat::Text:
         WriteText(table, out);
         break;
     case TTableFormat::Csv:
-        WriteCsv(table, out);
+        WriteCsv(table, out, delimiter);
         break;
     case TTableFormat::Json:
         WriteJson(table, out);

@@ -29,6 +29,7 @@ enum class TTableFormat
 bool ParseTableFormat(const std::string& text, TTableFormat& format);
 
 // text: aligned columns with a header line; csv: RFC 4180 with a header
-// line; json: an array with one object per row, the headers as keys plus
-// the raw values.
-void WriteTable(const TTable& table, TTableFormat format, FILE* out);
+// line, fields separated by delimiter (';' for spreadsheets set to German);
+// json: an array with one object per row, the headers as keys plus the raw
+// values.
+void WriteTable(const TTable& table, TTableFormat format, FILE* out, char delimiter = ',');

@@ -1,5 +1,6 @@
 #include "models/BookingTableModel.h"
 
+#include "booking/Export.h"
 #include "booking/ProjectCode.h"
 #include "booking/ZeProjektBuchung.h"
 #include "erp/BookingTexts.h"
@@ -191,6 +192,15 @@ QVariant TBookingTableModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleDescriptionRole:
         if (FView == TView::Current && column == colMitarbeiter)
             return IsChecked(b) ? QStringLiteral("gültig") : QStringLiteral("nicht gültig");
+        break;
+    case Qt::ToolTipRole:
+        if (FView == TView::Current) {
+            const TzeSettings& settings = FSession.Settings();
+            std::string reason =
+                ExportHoldText(b, settings, settings.ProjectNumberFormat, FSession.Clock().Now());
+            if (!reason.empty())
+                return ToQ(reason);
+        }
         break;
     case QuarnelRole::RowState:
         if (b.IsIncomplete())

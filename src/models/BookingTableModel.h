@@ -59,6 +59,9 @@ public:
     std::string SetCellText(const QModelIndex& index, const std::string& text) override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    // Besides the texts, the check state and the row state: in
+    // "Projektbuchungen" Qt::ToolTipRole tells, for a row the export holds
+    // back, why ("unvollständig: Ende fehlt"); no tooltip otherwise.
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;

@@ -18,6 +18,19 @@ std::filesystem::path& ConfiguredPath()
     return path;
 }
 
+FILE*& DiagnosticStream()
+{
+    static FILE* out = stdout;
+    return out;
+}
+
+std::filesystem::path Numbered(const std::filesystem::path& path, int n)
+{
+    std::filesystem::path numbered = path;
+    numbered += "." + std::to_string(n);
+    return numbered;
+}
+
 } // namespace
 
 std::filesystem::path LogFilePath()
@@ -72,9 +85,41 @@ void Log(const std::string& text, TGlobalLogType level)
         message =
             std::string("Cannot open file \"") + path.string() + "\". " + std::strerror(errno);
     }
-    std::printf("Fehler beim speichern des Startlogs %s, Message %s, wanna write %s\n",
-                kind.c_str(), message.c_str(), line.c_str());
-    std::fflush(stdout);
+    WriteDiagnosticLine("Fehler beim speichern des Startlogs " + kind + ", Message " + message +
+                        ", wanna write " + line);
+}
+
+void SetDiagnosticOutput(FILE* out)
+{
+    DiagnosticStream() = out;
+}
+
+void WriteDiagnosticLine(const std::string& line)
+{
+    FILE* out = DiagnosticStream();
+    if (!out)
+        return;
+    std::fputs(line.c_str(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
+}
+
+void PrepareAppendingLogFile(const std::filesystem::path& path, std::uintmax_t maxBytes, int keep)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size >= maxBytes && keep > 0) {
+        fs::remove(Numbered(path, keep), ec);
+        for (int n = keep - 1; n >= 1; --n)
+            if (fs::exists(Numbered(path, n), ec))
+                fs::rename(Numbered(path, n), Numbered(path, n + 1), ec);
+        fs::rename(path, Numbered(path, 1), ec);
+    }
+    FILE* f = std::fopen(path.c_str(), "ab");
+    if (!f)
+        throw EFOpenError("Cannot open file \"" + path.string() + "\". " + std::strerror(errno));
+    std::fclose(f);
 }
 
 void CreateLogFile()

@@ -2,6 +2,8 @@
 
 #include "persist/DateTime.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -17,12 +19,26 @@ extern const char* const LevelNames[4];
 
 // Appends one entry "time - level - text" and a CR LF to the log file,
 // opening and closing the file for each entry. Never fails towards its
-// caller: a failure is reported as one line on standard output.
+// caller: a failure is reported as one line on the diagnostic output.
 void Log(const std::string& text, TGlobalLogType level = ltInfo);
 
 // Deletes the log file (a failed deletion is ignored), creates it empty and
 // logs "Logfile angelegt". A failure to create the file raises EFOpenError.
 void CreateLogFile();
+
+// A log that lives across runs (the command-line tool's): when path has
+// grown to maxBytes or more it becomes path.1, an older path.1 becomes
+// path.2 and so on up to path.<keep>, the oldest one is deleted; then path
+// is created when missing. Entries are appended to it. Raises EFOpenError
+// when the file cannot be created.
+void PrepareAppendingLogFile(const std::filesystem::path& path, std::uintmax_t maxBytes, int keep);
+
+// Where Log reports its own failures and the object streams the error of an
+// object they could not read, one line each: standard output unless
+// changed; null drops them. The command-line tool keeps its standard
+// output for its data and reports such errors itself.
+void SetDiagnosticOutput(FILE* out);
+void WriteDiagnosticLine(const std::string& line);
 
 // The log file: the installation directory + the executable's name with
 // ".log". Tests and tools may point it elsewhere.

@@ -189,9 +189,7 @@ std::unique_ptr<TNoxPersistent> TNoxWriteReader::ReadObject()
         object->Load(*this);
         return object;
     } catch (const std::exception& e) {
-        std::fputs(e.what(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        WriteDiagnosticLine(e.what());
         throw;
     }
 }
@@ -570,9 +568,10 @@ const std::vector<TClassListItem>& ItemsByUpperNameCrc()
     return Registry().ByUpperNameCrc;
 }
 
-void NoxStreamsInitialize()
+void NoxStreamsInitialize(bool createLogFile)
 {
-    CreateLogFile();
+    if (createLogFile)
+        CreateLogFile();
     Log("noxstreams initialization", ltInfo);
     TRegistry& reg = Registry();
     reg.Classes.clear();

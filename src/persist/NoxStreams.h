@@ -322,6 +322,7 @@ const std::vector<const TNoxClass*>& StreamClasses();
 const std::vector<TClassListItem>& ItemsByNameCrc();
 const std::vector<TClassListItem>& ItemsByUpperNameCrc();
 
-// Start and stop of the library: log file, log lines and registry.
-void NoxStreamsInitialize();
+// Start and stop of the library: log file, log lines and registry. Without
+// createLogFile the log file is left as it is and appended to.
+void NoxStreamsInitialize(bool createLogFile = true);
 void NoxStreamsFinalize();

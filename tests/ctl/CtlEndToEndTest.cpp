@@ -232,7 +232,9 @@ TEST_F(CtlTest, DamagedScanListIsReportedAndNeverOverwritten)
 
     TResult check = Ctl(Dir, {"check"});
     EXPECT_EQ(check.Code, 1);
-    EXPECT_NE(check.Err.find("Fehler: Scanlist.bin: "), std::string::npos) << check.Err;
+    EXPECT_NE(check.Err.find("Fehler: Scanlist.bin ist beschädigt oder nicht lesbar ("),
+              std::string::npos)
+        << check.Err;
 
     for (const auto& args : std::vector<QStringList>{{"rebuild"}, {"read-scanners"}, {"pickup"}}) {
         TResult r = Ctl(Dir, args);

@@ -5,6 +5,7 @@
 #include "erp/VordaDocs.h"
 #include "models/BookingTableModel.h"
 #include "models/DocumentTableModel.h"
+#include "models/ExportPreviewModel.h"
 #include "models/PersonalScannerTableModel.h"
 #include "models/ScanTableModel.h"
 #include "session/Session.h"
@@ -285,6 +286,55 @@ TEST_F(ModelsTest, PersonalScannersAreEditedByIdAndName)
     EXPECT_EQ(editor->Choices, (std::vector<std::string>{"Anna", "bernd"}));
     Session->DeletePersonalScanners({scanner});
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// A faulty row says why it is not exported; the preview's parts are tables
+// that refer to the session's bookings.
+TEST_F(ModelsTest, HeldBackReasonsAndTheExportPreview)
+{
+    TBookingTableModel current(*Session, TBookingTableModel::TView::Current);
+    TBookingTableModel archive(*Session, TBookingTableModel::TView::Archive);
+    EXPECT_FALSE(current.index(0, 3).data(Qt::ToolTipRole).isValid());
+    EXPECT_EQ(current.index(2, 0).data(Qt::ToolTipRole).toString(),
+              "unvollständig: Mitarbeiter, Projekt und Ende fehlen");
+    EXPECT_FALSE(archive.index(0, 0).data(Qt::ToolTipRole).isValid());
+
+    WaitForDocuments();
+    TExportPreview preview = ComputeExportPreview(*Session);
+    const TzeSettings& settings = Session->Settings();
+    const TzeMasterData& data = Session->MasterData();
+    TExportPreviewModel lines(preview, TExportPreviewPart::Lines, settings, data);
+    TExportPreviewModel days(preview, TExportPreviewPart::Days, settings, data);
+    TExportPreviewModel held(preview, TExportPreviewPart::HeldBack, settings, data);
+    TExportPreviewModel warnings(preview, TExportPreviewPart::Warnings, settings, data);
+    for (QAbstractItemModel* model :
+         std::initializer_list<QAbstractItemModel*>{&lines, &days, &held, &warnings})
+        Attach(*model);
+    EXPECT_EQ(lines.Title(), "Zu exportierende Buchungen");
+    ASSERT_EQ(lines.rowCount(), 2);
+    EXPECT_EQ(lines.headerData(1, Qt::Horizontal).toString(), "Mitarbeiter");
+    EXPECT_EQ(Column(lines, 1), (std::vector<std::string>{"Anna", "bernd"}));
+    EXPECT_EQ(Column(lines, 6), (std::vector<std::string>{"07:00", "06:30"}));
+    EXPECT_EQ(lines.BookingAt(0), current.BookingAt(0));
+    EXPECT_EQ(days.rowCount(), 2);
+    EXPECT_EQ(days.BookingAt(0), nullptr);
+    ASSERT_EQ(held.rowCount(), 1);
+    EXPECT_EQ(held.BookingAt(0), current.BookingAt(2));
+    EXPECT_EQ(held.headerData(6, Qt::Horizontal).toString(), "Grund");
+    EXPECT_EQ(held.index(0, 6).data().toString(),
+              "unvollständig: Mitarbeiter, Projekt und Ende fehlen");
+    EXPECT_EQ(warnings.rowCount(), 0);
+
+    // Marked not valid, Anna's booking moves from the lines to the held back.
+    Session->EditBooking(current.BookingAt(0),
+                         [](TzeProjektBuchung& b) { b.OutsideCoreTime = true; });
+    preview = ComputeExportPreview(*Session);
+    lines.SetPreview(preview, settings, data);
+    held.SetPreview(preview, settings, data);
+    EXPECT_EQ(lines.rowCount(), 1);
+    EXPECT_EQ(held.rowCount(), 2);
+    EXPECT_EQ(current.index(0, 3).data(Qt::ToolTipRole).toString(),
+              "nicht gültig: außerhalb der Kernarbeitszeit und nicht von Hand als gültig markiert");
 }
 
 TEST(DocumentTableModel, SortsByTextAndFindsTheExactName)

@@ -43,4 +43,60 @@ TEST(Log, FailureIsReportedOnStandardOutputAndNotRaised)
     EXPECT_NE(out.find(" - INFO - lost entry\n"), std::string::npos);
 }
 
+// A failure line goes where the diagnostic output points, or nowhere.
+TEST(Log, DiagnosticOutputCanBeRedirectedOrDropped)
+{
+    TTempDir dir;
+    SetLogFilePath(dir / "missing" / "quarnel.log");
+    FILE* capture = std::tmpfile();
+    ASSERT_NE(capture, nullptr);
+    SetDiagnosticOutput(capture);
+    testing::internal::CaptureStdout();
+    Log("to the file", ltInfo);
+    SetDiagnosticOutput(nullptr);
+    Log("dropped", ltInfo);
+    SetDiagnosticOutput(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    SetLogFilePath({});
+    std::rewind(capture);
+    char buffer[512] = {};
+    std::string text(buffer, std::fread(buffer, 1, sizeof buffer - 1, capture));
+    std::fclose(capture);
+    EXPECT_EQ(text.rfind("Fehler beim speichern des Startlogs EFOpenError", 0), 0u) << text;
+    EXPECT_NE(text.find("to the file\n"), std::string::npos);
+    EXPECT_EQ(text.find("dropped"), std::string::npos);
+}
+
+TEST(Log, AppendingLogRotatesAtItsLimitKeepingFive)
+{
+    TTempDir dir;
+    const auto log = dir / "quarnelctl.log";
+    auto numbered = [&](int n) { return dir / ("quarnelctl.log." + std::to_string(n)); };
+
+    PrepareAppendingLogFile(log, 100, 5);
+    EXPECT_EQ(ReadFileBytes(log), "");
+    SetLogFilePath(log);
+    Log("first run", ltInfo);
+    PrepareAppendingLogFile(log, 100, 5); // below the limit: appended to
+    Log("second run", ltInfo);
+    SetLogFilePath({});
+    std::string twoRuns = ReadFileBytes(log);
+    EXPECT_NE(twoRuns.find("first run\r\n"), std::string::npos);
+    EXPECT_NE(twoRuns.find("second run\r\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(numbered(1)));
+
+    // Seven runs that each fill the file: the newest five old files stay.
+    for (int run = 1; run <= 7; ++run) {
+        PrepareAppendingLogFile(log, 100, 5);
+        WriteFileBytes(log, "run " + std::to_string(run) + std::string(100, '.'));
+    }
+    PrepareAppendingLogFile(log, 100, 5);
+    EXPECT_EQ(ReadFileBytes(log), "");
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(ReadFileBytes(numbered(n)).substr(0, 5), "run " + std::to_string(8 - n)) << n;
+    EXPECT_FALSE(std::filesystem::exists(numbered(6)));
+
+    EXPECT_THROW(PrepareAppendingLogFile(dir / "missing" / "x.log", 100, 5), std::exception);
+}
+
 } // namespace

@@ -1,0 +1,26 @@
+#include "persist/Csv.h"
+
+std::string CsvField(std::string_view text, char delimiter)
+{
+    const char special[] = {delimiter, '"', '\r', '\n', '\0'};
+    if (text.find_first_of(special) == std::string_view::npos)
+        return std::string(text);
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string CsvLine(const std::vector<std::string>& fields, char delimiter)
+{
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += delimiter;
+        line += CsvField(fields[i], delimiter);
+    }
+    return line;
+}
