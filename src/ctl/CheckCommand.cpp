@@ -36,8 +36,8 @@ int CmdCheck(TContext& ctx)
     TzeSettings settings;
     try {
         if (fs::exists(ctx.Dir / SettingsFileName)) {
-            std::printf("%s: gelesen\n", SettingsFileName);
             LoadSettings(settings, ctx.Dir, ctx.Ui);
+            std::printf("%s: gelesen\n", SettingsFileName);
         } else {
             std::printf("%s: fehlt, es gelten die Voreinstellungen\n", SettingsFileName);
         }

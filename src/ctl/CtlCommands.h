@@ -17,6 +17,12 @@ inline constexpr const char* LockHeldText =
     "Das Programm wurde bereits früher an einem anderen PC gestartet!";
 inline constexpr const char* DeclinedText =
     "Abgebrochen: die Rückfrage wurde nicht bestätigt (mit --yes bestätigen).";
+inline constexpr const char* StaleLockHint =
+    "Die Sperre stammt von einem nicht mehr laufenden Programm auf diesem PC: mit --yes oder "
+    "\"quarnelctl unlock --yes\" aufheben.";
+inline constexpr const char* RecoveryPendingText =
+    "Fehler: Quarnel wurde zuletzt nicht ordnungsgemäß beendet; die Daten der letzten Sitzung "
+    "liegen in Scanlist.recovery. Mit --yes übernehmen oder Quarnel starten.";
 
 struct TOptions
 {
@@ -62,6 +68,7 @@ int CmdPickup(TContext& ctx);
 int CmdRebuild(TContext& ctx);
 int CmdReorganize(TContext& ctx);
 int CmdExport(TContext& ctx);
+int CmdUnlock(TContext& ctx);
 int CmdList(TContext& ctx);
 int CmdCheck(TContext& ctx);
 int CmdDemo(TContext& ctx);

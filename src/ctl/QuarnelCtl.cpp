@@ -49,6 +49,10 @@ const std::vector<TCommand>& Commands()
          "Schreibt alle fehlerfreien, noch nicht exportierten Buchungen nach FILE und markiert\n"
          "sie als exportiert. Gibt die Zahl der geschriebenen Zeilen aus.",
          1, 1, CmdExport},
+        {"unlock", "unlock --yes", "hebt die Sperre der Daten auf",
+         "Nennt, wer die Daten gesperrt hat, und hebt die Sperre auf (nur mit --yes). Läuft\n"
+         "das sperrende Programm auf diesem PC noch, bleibt die Sperre (Rückgabewert 3).",
+         0, 0, CmdUnlock},
         {"list", "list scans|bookings|archive|personal-scanners [--format text|csv|json] [--all]",
          "zeigt eine Liste",
          "Zeigt die Zeilen einer Ansicht mit ihren Spaltentexten in Listenreihenfolge.\n"
@@ -75,6 +79,10 @@ void PrintToolHelp()
 }
 
 } // namespace
+
+namespace {
+int RunCommand(const TCommand& command, TContext& ctx, const fs::path& dir);
+}
 
 int RunQuarnelCtl(int argc, char** argv)
 {
@@ -135,6 +143,21 @@ int RunQuarnelCtl(int argc, char** argv)
     if (n < command->MinArgs || n > command->MaxArgs)
         UsageError(std::string("Aufruf: quarnelctl [--dir DIR] ") + command->Usage);
 
+    // No error ends the tool without its message (a read-only installation,
+    // a full disk): what escapes a command is reported like any other.
+    try {
+        return RunCommand(*command, ctx, dir);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Fehler: %s\n", OneLine(e.what()).c_str());
+        return ctlError;
+    }
+}
+
+namespace {
+
+int RunCommand(const TCommand& command, TContext& ctx, const fs::path& dir)
+{
+    const std::string name = command.Name;
     ctx.Dir = dir.empty() ? InstallationDir() : dir;
     if (name == "demo")
         ctx.Dir = fs::absolute(ctx.Options.Positional[0]);
@@ -159,8 +182,10 @@ int RunQuarnelCtl(int argc, char** argv)
     }
     RegisterDomainClasses();
     Log("quarnelctl " + name, ltInfo);
-    int rc = command->Run(ctx);
+    int rc = command.Run(ctx);
     Log("quarnelctl " + name + " done (" + std::to_string(rc) + ")", ltInfo);
     NoxStreamsFinalize();
     return rc;
 }
+
+} // namespace

@@ -188,7 +188,19 @@ std::unique_ptr<TNoxPersistent> TNoxWriteReader::ReadObject()
     if (id == 0)
         return nullptr;
     const TNoxClass* cls = FindStreamClassById(id);
+    // Every nesting level is a level of recursion; a crafted file must not
+    // overflow the stack.
+    struct TLevel
+    {
+        int& Depth;
+        explicit TLevel(int& depth) : Depth(++depth) {}
+        ~TLevel() { --Depth; }
+    } level(FDepth);
     try {
+        if (FDepth > MaxObjectNesting)
+            throw EReadError("Die Objekte im Stream sind tiefer als " +
+                             std::to_string(MaxObjectNesting) +
+                             " Ebenen verschachtelt: die Datei ist beschädigt");
         if (!cls)
             throw EStreamError(MsgUnregistered);
         if (!cls->Create)
@@ -198,9 +210,14 @@ std::unique_ptr<TNoxPersistent> TNoxWriteReader::ReadObject()
         object->Load(*this);
         return object;
     } catch (const std::exception& e) {
-        std::fputs(e.what(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        // One line for the whole read, written by the outermost object: the
+        // error passes through every enclosing level. Standard error, so that
+        // a tool's output on standard output stays what it promises.
+        if (FDepth == 1) {
+            std::fputs(e.what(), stderr);
+            std::fputc('\n', stderr);
+            std::fflush(stderr);
+        }
         throw;
     }
 }

@@ -1,11 +1,12 @@
 #include "persist/Streams.h"
 
 #include "persist/Errors.h"
+#include "persist/FaultInjection.h"
+#include "persist/TempFiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -75,7 +76,7 @@ size_t TFileStream::Read(void* buffer, size_t count)
 
 size_t TFileStream::Write(const void* buffer, size_t count)
 {
-    if (!FFile)
+    if (!FFile || InjectedWriteFault())
         return 0;
     size_t n = std::fwrite(buffer, 1, count, FFile);
     FPos += static_cast<int64_t>(n);
@@ -94,7 +95,7 @@ void TFileStream::Flush(bool sync)
 {
     if (!FFile)
         return;
-    if (std::fflush(FFile) != 0 || (sync && ::fsync(fileno(FFile)) != 0))
+    if (InjectedWriteFault() || std::fflush(FFile) != 0 || (sync && ::fsync(fileno(FFile)) != 0))
         throw EWriteError("Fehler beim Schreiben von \"" + FPath.string() +
                           "\": " + std::strerror(errno));
 }
@@ -105,21 +106,14 @@ void TFileStream::Close()
         return;
     FILE* f = FFile;
     FFile = nullptr;
-    if (std::fclose(f) != 0)
+    bool fault = InjectedWriteFault();
+    if (std::fclose(f) != 0 || fault)
         throw EWriteError("Fehler beim Schreiben von \"" + FPath.string() +
                           "\": " + std::strerror(errno));
 }
 
-std::filesystem::path TReplacingFileStream::TempPathFor(const std::filesystem::path& target)
-{
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path temp = target;
-    temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    return temp;
-}
-
 TReplacingFileStream::TReplacingFileStream(const std::filesystem::path& target)
-    : TFileStream(TempPathFor(target), TMode::Create), FTarget(target)
+    : TFileStream(TemporaryPathFor(target), TMode::Create), FTarget(target)
 {}
 
 TReplacingFileStream::~TReplacingFileStream()
@@ -139,7 +133,12 @@ void TReplacingFileStream::Commit()
     // permission (the read-only attribute) is not replaced, just as opening
     // it for writing would fail.
     auto status = std::filesystem::status(FTarget, ec);
-    if (!ec && std::filesystem::exists(status)) {
+    if (FTargetMode) {
+        std::filesystem::permissions(Path(), *FTargetMode, ec);
+        if (ec)
+            throw EInOutError("Die Rechte von \"" + Path().string() +
+                              "\" können nicht gesetzt werden: " + ec.message());
+    } else if (!ec && std::filesystem::exists(status)) {
         using std::filesystem::perms;
         perms mode = status.permissions();
         if ((mode & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none)
@@ -164,7 +163,10 @@ void TReplacingFileStream::Commit()
 void CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     std::error_code ec;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    if (InjectedWriteFault())
+        ec = std::make_error_code(std::errc::no_space_on_device);
+    else
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec)
         throw EInOutError("Datei \"" + from.string() + "\" kann nicht nach \"" + to.string() +
                           "\" kopiert werden: " + ec.message());
