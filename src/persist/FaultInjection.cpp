@@ -1,38 +1,26 @@
 #include "persist/FaultInjection.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
 namespace {
 
-struct TFaultState
+long long FromEnvironment()
 {
-    std::atomic<long long> FailAt;
-    std::atomic<long long> Count{0};
-
-    TFaultState()
-    {
-        const char* n = std::getenv("QUARNEL_TEST_WRITE_FAULT");
-        FailAt = n ? std::atoll(n) : 0;
-    }
-};
-
-TFaultState& State()
-{
-    static TFaultState state;
-    return state;
+    const char* n = std::getenv("QUARNEL_TEST_WRITE_FAULT");
+    return n ? std::atoll(n) : 0;
 }
+
+std::atomic<long long> WriteCount{0};
 
 } // namespace
 
-bool InjectedWriteFault()
+std::atomic<long long> WriteFaultAt{FromEnvironment()};
+
+bool CountWriteFault()
 {
-    TFaultState& s = State();
-    long long at = s.FailAt.load(std::memory_order_relaxed);
-    if (at <= 0)
-        return false;
-    if (s.Count.fetch_add(1) + 1 < at)
+    const long long at = WriteFaultAt.load(std::memory_order_relaxed);
+    if (at <= 0 || WriteCount.fetch_add(1) + 1 < at)
         return false;
     errno = ENOSPC;
     return true;
@@ -40,6 +28,6 @@ bool InjectedWriteFault()
 
 void SetWriteFaultAt(long long n)
 {
-    State().Count = 0;
-    State().FailAt = n;
+    WriteCount = 0;
+    WriteFaultAt = n;
 }

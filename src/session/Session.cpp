@@ -93,9 +93,11 @@ void TzeSession::StartUp(const TStartOptions& options)
     FRecoveryCopies = options.RecoveryCopies;
     FRecoveryInterval = options.RecoveryInterval;
     try {
-        const bool recovered = FRunMode == rmNormal && UseRecoveryCopy(options);
+        std::optional<TRecoveryContent> recovered;
+        if (FRunMode == rmNormal)
+            recovered = TakeRecoveryCopy(options);
         if (recovered) {
-            TRecoveryContent content = LoadRecoveryCopy(File(RecoveryFileName));
+            TRecoveryContent& content = *recovered;
             ResetList(TzeListKind::Scans, [&] { FScans = std::move(content.Lists.Scans); });
             ResetList(TzeListKind::Bookings,
                       [&] { FBookings = std::move(content.Lists.Bookings); });
@@ -161,19 +163,19 @@ void TzeSession::DetermineRunModeAndLock(const TStartOptions& options)
     }
 }
 
-bool TzeSession::UseRecoveryCopy(const TStartOptions& options)
+std::optional<TRecoveryContent> TzeSession::TakeRecoveryCopy(const TStartOptions& options)
 {
     const fs::path copy = File(RecoveryFileName);
     std::error_code ec;
     if (!fs::exists(copy, ec))
-        return false;
+        return std::nullopt;
     if (!IsNewerThan(copy, File(ScanListFileName))) {
         // Scanlist.bin was saved after it: a normal close that could not
         // delete it. Kept in Archiv all the same.
         Log("Alte Wiederherstellungskopie nach " + MoveIntoArchive(copy, FClock.Now()).string() +
                 " verschoben",
             ltInfo);
-        return false;
+        return std::nullopt;
     }
     if (!options.AskRecovery)
         throw ERecoveryPending(RecoveryQuestion);
@@ -182,20 +184,20 @@ bool TzeSession::UseRecoveryCopy(const TStartOptions& options)
         Log("Wiederherstellungskopie abgelehnt, nach " +
                 MoveIntoArchive(copy, FClock.Now()).string() + " verschoben",
             ltInfo);
-        return false;
+        return std::nullopt;
     }
     try {
-        LoadRecoveryCopy(copy);
+        TRecoveryContent content = LoadRecoveryCopy(copy);
+        Log("Daten der letzten Sitzung wiederhergestellt", ltInfo);
+        return content;
     } catch (const std::exception& e) {
         std::string text = "Die Wiederherstellungskopie \"" + copy.string() +
                            "\" kann nicht gelesen werden: " + e.what();
         Log(text, ltInfo);
         ShowError(FUi, text);
         MoveIntoArchive(copy, FClock.Now());
-        return false;
+        return std::nullopt;
     }
-    Log("Daten der letzten Sitzung wiederhergestellt", ltInfo);
-    return true;
 }
 
 std::string TzeSession::ReadOnlyMessage() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "booking/DataFileLock.h"
+#include "booking/DomainData.h"
 #include "booking/Export.h"
 #include "booking/MasterData.h"
 #include "booking/RunMode.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -264,8 +266,9 @@ signals:
 private:
     void ResetList(TzeListKind kind, const std::function<void()>& change);
     void DetermineRunModeAndLock(const TStartOptions& options);
-    // Whether to load the lists from the recovery copy (asks when needed).
-    bool UseRecoveryCopy(const TStartOptions& options);
+    // The lists of a recovery copy to start with (asks when needed), or
+    // none: Scanlist.bin applies.
+    std::optional<TRecoveryContent> TakeRecoveryCopy(const TStartOptions& options);
     bool RecoveryActive() const;
     void ListsChanged(bool handEdit);
     bool WriteRecoveryCopy();
