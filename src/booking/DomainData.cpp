@@ -17,16 +17,27 @@ void RegisterDomainClasses()
 
 namespace {
 
+// A path that is there but no file (a directory) is an error, not a missing
+// file: reading it as empty lists would let the next save fail or, worse,
+// report an empty installation as fine.
 bool FileExists(const std::filesystem::path& path)
 {
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+    if (path.empty())
+        return false;
+    std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status))
+        return false;
+    if (!std::filesystem::is_regular_file(status))
+        throw EFOpenError("\"" + path.string() + "\" ist keine Datei.");
+    return true;
 }
 
 } // namespace
 
 TScanListContent ReadScanListFile(const std::filesystem::path& path)
 {
+    FileExists(path);
     TNoxWriteReader reader(std::make_unique<TFileStream>(path, TFileStream::TMode::Read));
     TScanListContent content;
     content.Scans = reader.ReadObjectAs<TzeScanList>();
@@ -36,6 +47,7 @@ TScanListContent ReadScanListFile(const std::filesystem::path& path)
 
 std::unique_ptr<TzePersonalScannerList> ReadPersonalScannerFile(const std::filesystem::path& path)
 {
+    FileExists(path);
     TNoxWriteReader reader(std::make_unique<TFileStream>(path, TFileStream::TMode::Read));
     return reader.ReadObjectAs<TzePersonalScannerList>();
 }
@@ -52,16 +64,36 @@ TScanListContent LoadScanList(const std::filesystem::path& file)
     return content;
 }
 
+std::filesystem::path ArchiveFolderFor(const std::filesystem::path& file, TDateTime now)
+{
+    return file.parent_path() / "Archiv" / FormatDateTime("yyyy-mm-dd_hh-nn-ss", now);
+}
+
+std::filesystem::path MoveIntoArchive(const std::filesystem::path& file, TDateTime now)
+{
+    std::filesystem::path folder = ArchiveFolderFor(file, now);
+    ForceDirectories(folder);
+    std::filesystem::path target = folder / file.filename();
+    std::error_code ec;
+    std::filesystem::rename(file, target, ec);
+    if (ec)
+        throw EInOutError("Datei \"" + file.string() + "\" kann nicht nach \"" + target.string() +
+                          "\" verschoben werden: " + ec.message());
+    return target;
+}
+
 void SaveScanList(const std::filesystem::path& file, TzeScanList& scans,
-                  TzeProjektBuchungslist& bookings, const IClock& clock)
+                  TzeProjektBuchungslist& bookings, const IClock& clock,
+                  std::optional<std::filesystem::perms> holderMode)
 {
     if (FileExists(file)) {
-        std::filesystem::path folder =
-            file.parent_path() / "Archiv" / FormatDateTime("yyyy-mm-dd_hh-nn-ss", clock.Now());
+        std::filesystem::path folder = ArchiveFolderFor(file, clock.Now());
         ForceDirectories(folder);
         CopyFileReplacing(file, folder / file.filename());
     }
     TReplacingFileStream stream(file);
+    if (holderMode)
+        stream.SetTargetMode(*holderMode);
     {
         TNoxWriteReader writer(stream);
         writer.WriteObject(&scans);
@@ -86,4 +118,33 @@ void SavePersonalScanners(const std::filesystem::path& file, TzePersonalScannerL
         writer.WriteObject(&list);
     }
     stream.Commit();
+}
+
+void SaveRecoveryCopy(const std::filesystem::path& file, TzeScanList& scans,
+                      TzeProjektBuchungslist& bookings, TzePersonalScannerList& personalScanners)
+{
+    TReplacingFileStream stream(file);
+    {
+        TNoxWriteReader writer(stream);
+        writer.WriteObject(&scans);
+        writer.WriteObject(&bookings);
+        writer.WriteObject(&personalScanners);
+    }
+    stream.Commit();
+}
+
+TRecoveryContent LoadRecoveryCopy(const std::filesystem::path& file)
+{
+    TNoxWriteReader reader(std::make_unique<TFileStream>(file, TFileStream::TMode::Read));
+    TRecoveryContent content;
+    content.Lists.Scans = reader.ReadObjectAs<TzeScanList>();
+    content.Lists.Bookings = reader.ReadObjectAs<TzeProjektBuchungslist>();
+    content.PersonalScanners = reader.ReadObjectAs<TzePersonalScannerList>();
+    if (!content.Lists.Scans)
+        content.Lists.Scans = std::make_unique<TzeScanList>();
+    if (!content.Lists.Bookings)
+        content.Lists.Bookings = std::make_unique<TzeProjektBuchungslist>();
+    if (!content.PersonalScanners)
+        content.PersonalScanners = std::make_unique<TzePersonalScannerList>();
+    return content;
 }

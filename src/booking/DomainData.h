@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 // Registers the stream classes of the domain, in the order the files have
 // always been read with. Runs before the first file is read.
@@ -26,11 +27,40 @@ struct TScanListContent
     std::unique_ptr<TzeProjektBuchungslist> Bookings;
 };
 TScanListContent LoadScanList(const std::filesystem::path& file);
+// A path that exists but is no regular file (a directory) raises
+// EFOpenError instead of reading as no file.
 // Copies the existing file to Archiv/<YYYY-MM-DD_HH-NN-SS>/ beside it, then
 // replaces it with the two lists. The file is written to a temporary file
-// first: a failure leaves the previous file intact and raises.
+// first: a failure leaves the previous file intact and raises. A
+// write-protected file (the data-file lock) is replaced only by its holder,
+// who gives holderMode: the new file takes that mode as it replaces the old
+// one, so that saving and releasing the lock are one step.
 void SaveScanList(const std::filesystem::path& file, TzeScanList& scans,
-                  TzeProjektBuchungslist& bookings, const IClock& clock = SystemClock());
+                  TzeProjektBuchungslist& bookings, const IClock& clock = SystemClock(),
+                  std::optional<std::filesystem::perms> holderMode = std::nullopt);
+
+// The archive folder of a save at time now: Archiv/<YYYY-MM-DD_HH-NN-SS>
+// beside file.
+std::filesystem::path ArchiveFolderFor(const std::filesystem::path& file, TDateTime now);
+// Moves file into its archive folder (created when missing). Raises
+// EInOutError.
+std::filesystem::path MoveIntoArchive(const std::filesystem::path& file, TDateTime now);
+
+// The recovery copy beside Scanlist.bin: what the lists held after the last
+// change of a normal run, written while the run goes on and deleted by its
+// normal close. The scan list, the booking list and the personal-scanner
+// list back to back in the stream format of the files above; replaced as a
+// whole (never seen half-written), no archive copy.
+inline constexpr const char* RecoveryFileName = "Scanlist.recovery";
+struct TRecoveryContent
+{
+    TScanListContent Lists;
+    std::unique_ptr<TzePersonalScannerList> PersonalScanners;
+};
+void SaveRecoveryCopy(const std::filesystem::path& file, TzeScanList& scans,
+                      TzeProjektBuchungslist& bookings, TzePersonalScannerList& personalScanners);
+// Raises the stream's error for a damaged copy; absent lists read as empty.
+TRecoveryContent LoadRecoveryCopy(const std::filesystem::path& file);
 
 std::unique_ptr<TzePersonalScannerList> LoadPersonalScanners(const std::filesystem::path& file);
 void SavePersonalScanners(const std::filesystem::path& file, TzePersonalScannerList& list);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "persist/DateTime.h"
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,17 +17,26 @@ enum TRunMode
 };
 
 // The data-file lock is the read-only attribute of Scanlist.bin in the
-// installation directory. On Linux a file without any write permission bit
-// stands for the attribute.
+// installation directory (on Linux a file without any write permission bit
+// stands for the attribute) with a note naming its holder, see
+// DataFileLock.h.
 
-// The first argument (without the program path), upper-cased, "/I" or "-I"
-// selects the input terminal, "/S" or "-S" the manual scan terminal. Else the
-// lock is tested: no Scanlist.bin gives rmNormal without a lock; a locked
-// file gives rmReadOnly; otherwise the lock is taken and rmNormal returned.
-TRunMode DetermineRunMode(const std::vector<std::string>& args, const std::filesystem::path& dir);
+// "/I" or "-I" as the first argument (without the program path, compared
+// upper-cased) selects the input terminal, "/S" or "-S" the manual scan
+// terminal; none for every other command line.
+std::optional<TRunMode> TerminalRunMode(const std::vector<std::string>& args);
+
+// The terminal modes by the command line; else the lock is taken
+// (TakeDataFileLock) for rmNormal, or rmReadOnly when another holds it.
+// Without Scanlist.bin no attribute is set, but the note still keeps a
+// second process out.
+TRunMode DetermineRunMode(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                          const IClock& clock = SystemClock());
 
 // Clears the read-only attribute of Scanlist.bin, keeping the other
-// permission bits; nothing when the file does not exist.
+// permission bits (nothing when the file does not exist), and deletes this
+// process's lock note.
 void ReleaseDataFileLock(const std::filesystem::path& dir);
 
+// Scanlist.bin exists and carries the read-only attribute.
 bool IsDataFileLocked(const std::filesystem::path& dir);

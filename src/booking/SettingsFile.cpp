@@ -390,8 +390,13 @@ void LoadSettings(TzeSettings& settings, const fs::path& dir, IUserDialogs& ui,
 {
     settings = TzeSettings{};
     TakeOverOldSettingsFile(dir, ui);
+    const fs::path path = dir / SettingsFileName;
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        throw EFOpenError("\"" + path.string() + "\" ist keine Datei.");
     std::string bytes;
-    if (!ReadBytes(dir / SettingsFileName, bytes))
+    if (!ReadBytes(path, bytes))
         return;
     CSimpleIniA ini(true, false, false);
     if (ini.LoadData(bytes) < 0)

@@ -30,7 +30,8 @@ void TakeOverOldSettingsFile(const std::filesystem::path& dir, IUserDialogs& ui)
 // Takes over an older file (above), then reads "Quarnel.ini" of dir into
 // settings. Every field starts from its default; a missing key, an empty
 // value or one that cannot be read leaves the default. A missing or
-// unreadable file gives all defaults.
+// unreadable file gives all defaults; a "Quarnel.ini" that is no file (a
+// directory) raises EFOpenError.
 void LoadSettings(TzeSettings& settings, const std::filesystem::path& dir, IUserDialogs& ui,
                   const QLocale& locale = UserLocale());
 

@@ -3,9 +3,21 @@
 #include "persist/Errors.h"
 
 #include <algorithm>
+#include <cstdio>
 
 NOX_DEFINE_ABSTRACT_CLASS(TzeAbstractBase, TNoxPersistent)
 NOX_DEFINE_CLASS(TzeBase, TzeAbstractBase)
+
+TDateTime ReadDateTime(TNoxWriteReader& reader)
+{
+    TDateTime value = reader.ReadDouble();
+    if (!IsStoredDateTimeValid(value)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", value);
+        throw EReadError(std::string("Ungültiger Zeitpunkt im Stream: ") + text);
+    }
+    return value;
+}
 
 void TzeAbstractBase::Load(TNoxWriteReader& reader)
 {

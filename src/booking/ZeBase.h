@@ -54,6 +54,10 @@ protected:
     virtual const TNoxClass* EntryClass() const { return nullptr; }
 };
 
+// Reads a date-time field of a record. A value that is not finite or lies
+// outside the years 1899 to 9999 raises EReadError: the file is damaged.
+TDateTime ReadDateTime(TNoxWriteReader& reader);
+
 // Default column behaviour: no editor, empty text.
 class TzeBase : public TzeAbstractBase
 {

@@ -17,7 +17,7 @@ void TzeManualScan::Load(TNoxWriteReader& reader)
     Employee = reader.ReadInteger();
     reader.ReadString(Project);
     reader.ReadString(CostCentre);
-    ScanTime = reader.ReadDouble();
+    ScanTime = ReadDateTime(reader);
     reader.ReadString(CodeType);
     if (version >= 1)
         reader.ReadString(BookingText);

@@ -22,12 +22,12 @@ void TzeProjektBuchung::Load(TNoxWriteReader& reader)
     uint8_t version = GetClassVersion(StaticClass);
     Employee = reader.ReadInteger();
     reader.ReadString(Project);
-    Begin = reader.ReadDouble();
-    End = reader.ReadDouble();
+    Begin = ReadDateTime(reader);
+    End = ReadDateTime(reader);
     if (version == 1)
         reader.ReadByte();
-    ExportedAt = version >= 2 ? reader.ReadDouble() : 0;
-    ScanBegin = version >= 3 ? reader.ReadDouble() : Begin;
+    ExportedAt = version >= 2 ? ReadDateTime(reader) : 0;
+    ScanBegin = version >= 3 ? ReadDateTime(reader) : Begin;
     ManuallyValid = version >= 4 ? reader.ReadByte() != 0 : false;
     if (version >= 5)
         reader.ReadString(BookingText);

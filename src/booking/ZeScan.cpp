@@ -17,7 +17,7 @@ void TzeScan::Load(TNoxWriteReader& reader)
     uint8_t version = GetClassVersion(StaticClass);
     reader.ReadString(ScannerId);
     reader.ReadString(CodeType);
-    ScanTime = reader.ReadDouble();
+    ScanTime = ReadDateTime(reader);
     reader.ReadString(Barcode);
     if (version >= 1)
         reader.ReadString(BookingText);

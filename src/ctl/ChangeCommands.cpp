@@ -1,9 +1,11 @@
 #include "ctl/CtlCommands.h"
 
+#include "booking/DataFileLock.h"
 #include "booking/DomainData.h"
 #include "booking/Export.h"
 #include "booking/WorkingTime.h"
 #include "erp/ExchangeFiles.h"
+#include "persist/Processes.h"
 #include "persist/Streams.h"
 #include "persist/Text.h"
 #include "scanner/ScannerData.h"
@@ -35,22 +37,42 @@ void Rebuild(TzeSession& session)
 
 // Runs a command that changes the lists in a session of the normal run
 // mode, as the main window does: start-up with the data-file lock, the
-// command, then the shutdown that releases the lock and saves the lists. A
-// held lock changes nothing. When the lists cannot be loaded (a damaged
-// file) nothing is saved, so the file is never overwritten, and the lock
-// is released. What was read from scanners or taken from exchange files is
-// only in memory: it is saved even after a later error of the command.
+// command, then the shutdown that saves the lists and releases the lock in
+// one step. A held lock changes nothing: the command ends at once with
+// ctlLocked (it does not wait), naming the holder. When the lists cannot be
+// loaded (a damaged file) nothing is saved, so the file is never
+// overwritten, and the lock is released. What was read from scanners or
+// taken from exchange files is only in memory: it is saved even after a
+// later error of the command, and taken files go into Archiv only after
+// Scanlist.bin is written.
 int WithLockedLists(TContext& ctx, bool masterData, const std::function<int(TzeSession&)>& command)
 {
     TzeSession session(ctx.Dir, ctx.Ui, ctx.Clock);
+    TzeSession::TStartOptions options =
+        StartOptions(true, masterData, TzeSession::TDocumentLoad::None);
+    // The tool writes Scanlist.bin itself; a recovery copy of the window is
+    // taken over only when the user says so.
+    options.RecoveryCopies = false;
+    options.AskRecovery = ctx.Options.Yes;
     try {
-        session.StartUp(StartOptions(true, masterData, TzeSession::TDocumentLoad::None));
+        session.StartUp(options);
+    } catch (const ERecoveryPending&) {
+        std::fprintf(stderr, "%s\n", RecoveryPendingText);
+        return ctlError;
     } catch (const std::exception& e) {
         ReportStartUpError(ctx, e);
         return ctlError;
     }
     if (session.RunMode() == rmReadOnly) {
-        std::fprintf(stderr, "%s\n", LockHeldText);
+        if (!session.LockError().empty()) {
+            ctx.Ui.Message(TMsgType::Error,
+                           "Die Daten können nicht gesperrt werden: " + session.LockError(),
+                           TMsgButtons::Ok);
+            return ctlError;
+        }
+        std::fprintf(stderr, "%s %s\n", LockHeldText, LockHolderText(session.LockHolder()).c_str());
+        if (session.LockHolder().Stale())
+            std::fprintf(stderr, "%s\n", StaleLockHint);
         return ctlLocked;
     }
     int rc = ctlOk;
@@ -229,11 +251,13 @@ int CmdReadScanners(TContext& ctx)
     std::vector<TScannerRead> reads;
     int rc = WithLockedLists(ctx, false, [&](TzeSession& session) {
         bool ok = false;
+        std::vector<fs::path> taken;
         session.ChangeScansAndBookings([&](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
             ok = ReadScannersNoting(ctx, scans, reads);
-            ReadManualBookings(ctx.Dir, bookings, ctx.Ui);
+            ReadManualBookings(ctx.Dir, bookings, ctx.Ui, ReportedExchangeFiles(), &taken);
             ReadAutoScanFiles(ctx.Dir, scans, ctx.Ui);
         });
+        session.ArchiveWhenSecured(std::move(taken));
         if (ok)
             Rebuild(session);
         PrintCounts(ctx, session);
@@ -270,12 +294,7 @@ int CmdSetScannerTime(TContext& ctx)
 int CmdPickup(TContext& ctx)
 {
     return WithLockedLists(ctx, false, [&](TzeSession& session) {
-        bool picked = false;
-        session.ChangeScansAndBookings([&](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
-            picked = PickUpExchangeFiles(ctx.Dir, scans, bookings, ctx.Ui);
-        });
-        if (picked)
-            Rebuild(session);
+        session.PickUpExchangeFiles();
         PrintCounts(ctx, session);
         return ctlOk;
     });
@@ -389,24 +408,11 @@ int CmdExport(TContext& ctx)
                               "werden; es wurde nichts exportiert und nichts markiert.");
             return ctlError;
         }
-        TFileStream stream(file, TFileStream::TMode::Create);
-        int lines = 0, heldBack = 0;
+        int heldBack = 0;
         const TDateTime now = ctx.Clock.Now();
-        try {
-            session.ChangeBookings([&](TzeProjektBuchungslist& bookings) {
-                lines = ExportTo(
-                    bookings, stream, session.Settings().ProjectNumberFormat, session.Settings(),
-                    session.MasterData().KostenstellenList.get(), ctx.Clock,
-                    [&](long long done, long long total) {
-                        ctx.Ui.Progress("Export", done, total);
-                    },
-                    &heldBack);
-            });
-        } catch (...) {
-            stream.Close();
-            throw;
-        }
-        stream.Close();
+        const int lines = session.ExportBookings(
+            file, [&](long long done, long long total) { ctx.Ui.Progress("Export", done, total); },
+            &heldBack);
         ctx.Say(std::to_string(lines));
         ctx.Note("Export nach " + fs::absolute(file).string() + ": " +
                  CountOf(lines, "Zeile", "Zeilen") + ", " +
@@ -414,4 +420,34 @@ int CmdExport(TContext& ctx)
         ReportHeldBack(ctx, session, heldBack, now);
         return ctlOk;
     });
+}
+
+int CmdUnlock(TContext& ctx)
+{
+    TLockState state = ProbeDataFileLock(ctx.Dir);
+    if (!state.Held()) {
+        std::printf("Die Daten sind nicht gesperrt.\n");
+        return ctlOk;
+    }
+    std::printf("%s\n", LockHolderText(state).c_str());
+    if (state.Holder && state.Holder->ThisComputer() && IsProcessRunning(state.Holder->Pid)) {
+        std::fprintf(stderr,
+                     "Fehler: Das Programm, das die Sperre hält, läuft noch (Prozess %lld). "
+                     "Die Sperre bleibt.\n",
+                     state.Holder->Pid);
+        return ctlLocked;
+    }
+    if (ctx.Ui.Message(TMsgType::Confirmation, "Sperre aufheben?", TMsgButtons::YesNo) !=
+        TMsgResult::Yes) {
+        std::fprintf(stderr, "%s\n", DeclinedText);
+        return ctlError;
+    }
+    try {
+        LiftDataFileLock(ctx.Dir);
+    } catch (const std::exception& e) {
+        ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
+        return ctlError;
+    }
+    std::printf("Sperre aufgehoben.\n");
+    return ctlOk;
 }

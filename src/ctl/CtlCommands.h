@@ -19,6 +19,12 @@ inline constexpr const char* LockHeldText =
 inline constexpr const char* DeclinedText =
     "Abgebrochen: die Rückfrage wurde nicht bestätigt (mit --yes bestätigen).";
 inline constexpr const char* ToolLogFileName = "quarnelctl.log";
+inline constexpr const char* StaleLockHint =
+    "Die Sperre stammt von einem nicht mehr laufenden Programm auf diesem PC: mit --yes oder "
+    "\"quarnelctl unlock --yes\" aufheben.";
+inline constexpr const char* RecoveryPendingText =
+    "Fehler: Quarnel wurde zuletzt nicht ordnungsgemäß beendet; die Daten der letzten Sitzung "
+    "liegen in Scanlist.recovery. Mit --yes übernehmen oder Quarnel starten.";
 
 struct TOptions
 {
@@ -117,6 +123,7 @@ int CmdRebuild(TContext& ctx);
 int CmdReorganize(TContext& ctx);
 int CmdExport(TContext& ctx);
 int CmdExportPreview(TContext& ctx);
+int CmdUnlock(TContext& ctx);
 int CmdList(TContext& ctx);
 int CmdCheck(TContext& ctx);
 int CmdCheckBreakLaw(TContext& ctx);

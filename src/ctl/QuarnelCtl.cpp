@@ -89,7 +89,7 @@ const std::vector<TCommand>& Commands()
          "gelesen werden konnte oder inzwischen neue Scans hat, bleibt unberührt.",
          "quarnelctl --dir /srv/quarnel read-scanners\n"
          "quarnelctl --dir /srv/quarnel --quiet read-scanners --clear",
-         {"--clear"},
+         {"--clear", "--yes"},
          0,
          0,
          true,
@@ -121,7 +121,7 @@ const std::vector<TCommand>& Commands()
          "Ein Schritt der automatischen Übernahme: manuelle Scans, sonst manuelle Buchungen;\n"
          "danach werden die Buchungen neu gebildet, wenn etwas übernommen wurde.",
          "quarnelctl --dir /srv/quarnel pickup",
-         {},
+         {"--yes"},
          0,
          0,
          true,
@@ -132,7 +132,7 @@ const std::vector<TCommand>& Commands()
          "Bildet die Buchungen aus allen Scans neu; korrigierte abgeschlossene Buchungen\n"
          "bleiben erhalten.",
          "quarnelctl --dir /srv/quarnel rebuild",
-         {},
+         {"--yes"},
          0,
          0,
          true,
@@ -164,11 +164,22 @@ const std::vector<TCommand>& Commands()
          "quarnelctl --dir /srv/quarnel export --dry-run\n"
          "quarnelctl --dir /srv/quarnel export --dry-run --format csv --delimiter ';' > "
          "vorschau.csv",
-         {"--dry-run", "--format", "--delimiter"},
+         {"--dry-run", "--format", "--delimiter", "--yes"},
          0,
          1,
          true,
          CmdExport},
+        {"unlock",
+         "unlock --yes",
+         "hebt die Sperre der Daten auf",
+         "Nennt, wer die Daten gesperrt hat, und hebt die Sperre auf (nur mit --yes). Läuft\n"
+         "das sperrende Programm auf diesem PC noch, bleibt die Sperre (Rückgabewert 3).",
+         "quarnelctl --dir /srv/quarnel unlock --yes",
+         {"--yes"},
+         0,
+         0,
+         true,
+         CmdUnlock},
         {"list",
          "list scans|bookings|archive|personal-scanners [--format text|csv|json]\n"
          "       [--delimiter Z] [--all] [--from DATUM] [--to DATUM] [--employee MA]\n"
@@ -467,6 +478,11 @@ std::string QuotedArguments(const std::vector<std::string>& args)
 
 } // namespace
 
+namespace {
+int RunCommand(const TCommand& command, TContext& ctx, const fs::path& dir,
+               const std::vector<std::string>& args);
+}
+
 int RunQuarnelCtl(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -515,7 +531,22 @@ int RunQuarnelCtl(int argc, char** argv)
     for (const auto& [spec, value] : parsed.Options)
         if (std::string(spec->Name) == "--dir")
             dir = value;
-    const std::string name = command->Name;
+    // No error ends the tool without its message (a read-only installation,
+    // a full disk): what escapes a command is reported like any other.
+    try {
+        return RunCommand(*command, ctx, dir, args);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Fehler: %s\n", OneLine(e.what()).c_str());
+        return ctlError;
+    }
+}
+
+namespace {
+
+int RunCommand(const TCommand& command, TContext& ctx, const fs::path& dir,
+               const std::vector<std::string>& args)
+{
+    const std::string name = command.Name;
     ctx.Dir = dir.empty() ? InstallationDir() : dir;
     if (name == "demo")
         ctx.Dir = ctx.Options.Positional[0];
@@ -538,7 +569,7 @@ int RunQuarnelCtl(int argc, char** argv)
                      ctx.Dir.c_str());
         return ctlError;
     }
-    if (command->NeedsInstallation && !IsInstallation(ctx.Dir)) {
+    if (command.NeedsInstallation && !IsInstallation(ctx.Dir)) {
         std::fprintf(stderr,
                      "Fehler: %s ist keine Quarnel-Installation (weder Quarnel.ini noch "
                      "Scanlist.bin). Das Installationsverzeichnis mit --dir angeben.\n",
@@ -566,7 +597,7 @@ int RunQuarnelCtl(int argc, char** argv)
     Log(QuotedArguments(args) + " (in " + ctx.Dir.string() + ")", ltInfo);
     int rc = ctlError;
     try {
-        rc = command->Run(ctx);
+        rc = command.Run(ctx);
     } catch (const std::exception& e) {
         ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
         rc = ctlError;
@@ -578,3 +609,5 @@ int RunQuarnelCtl(int argc, char** argv)
     NoxStreamsFinalize();
     return rc;
 }
+
+} // namespace

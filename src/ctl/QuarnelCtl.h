@@ -6,7 +6,8 @@
 // rules of its own.
 //
 // Exit codes: 0 success, 1 error, 2 usage, 3 the data-file lock is held by
-// another process.
+// another process. A changing command that does not get the lock ends at
+// once with 3 and changes nothing; it never waits for the lock.
 int RunQuarnelCtl(int argc, char** argv);
 
 enum TCtlExitCode

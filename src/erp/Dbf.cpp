@@ -4,7 +4,9 @@
 #include "persist/Text.h"
 
 #include <shapefil.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -132,6 +134,18 @@ TDbfTable::TDbfTable(const std::filesystem::path& file)
 {
     SAHooks hooks = ReadOnlyHooks();
     FHandle = DBFOpenLL(file.c_str(), "rb", &hooks);
+    if (!FHandle)
+        return;
+    // The header's record count is not trusted beyond the records the file
+    // holds: a damaged header claiming two thousand million records would
+    // otherwise keep every reader busy for hours.
+    DBFHandle h = H(FHandle);
+    struct stat st;
+    if (h->nRecordLength > 0 && ::fstat(fileno(Of(h->fp)->File), &st) == 0 &&
+        st.st_size > h->nHeaderLength) {
+        long long fits = (static_cast<long long>(st.st_size) - h->nHeaderLength) / h->nRecordLength;
+        FRecordLimit = static_cast<int>(std::min<long long>(h->nRecords, fits));
+    }
 }
 
 TDbfTable::~TDbfTable()
@@ -142,7 +156,7 @@ TDbfTable::~TDbfTable()
 
 int TDbfTable::RecordCount() const
 {
-    return FHandle ? DBFGetRecordCount(H(FHandle)) : 0;
+    return FRecordLimit;
 }
 
 int TDbfTable::FieldIndex(const char* name) const
@@ -153,7 +167,7 @@ int TDbfTable::FieldIndex(const char* name) const
 bool TDbfTable::Read(int record, int field, std::string& value) const
 {
     value.clear();
-    if (!FHandle || record < 0 || record >= DBFGetRecordCount(H(FHandle)))
+    if (!FHandle || record < 0 || record >= FRecordLimit)
         return false;
     if (field < 0)
         return true;
@@ -168,5 +182,6 @@ bool TDbfTable::Read(int record, int field, std::string& value) const
 
 bool TDbfTable::IsDeleted(int record) const
 {
-    return FHandle && DBFIsRecordDeleted(H(FHandle), record);
+    return FHandle && record >= 0 && record < FRecordLimit &&
+           DBFIsRecordDeleted(H(FHandle), record);
 }

@@ -20,7 +20,8 @@ public:
     TDbfTable& operator=(const TDbfTable&) = delete;
 
     bool IsOpen() const { return FHandle != nullptr; }
-    // The record count of the table header.
+    // The record count of the table header, at most the records the file
+    // holds after the header.
     int RecordCount() const;
     // The field of that name without regard to letter case, or -1.
     int FieldIndex(const char* name) const;
@@ -33,4 +34,5 @@ public:
 private:
     // The table library's handle (its handle type is an unnamed struct).
     void* FHandle = nullptr;
+    int FRecordLimit = 0;
 };

@@ -295,7 +295,7 @@ void VerifyExchangeFile(const fs::path& file)
 }
 
 bool ReadManualBookings(const fs::path& dir, TzeProjektBuchungslist& bookings, IUserDialogs& ui,
-                        TReportedFiles& reported)
+                        TReportedFiles& reported, std::vector<fs::path>* taken)
 {
     fs::path archive = ArchiveDir(dir);
     bool result = false;
@@ -317,13 +317,16 @@ bool ReadManualBookings(const fs::path& dir, TzeProjektBuchungslist& bookings, I
                                 b->End, b->BookingText, b->CostCentre);
         if (!read.empty())
             result = true;
-        ArchiveFile(file, archive);
+        if (taken)
+            taken->push_back(file);
+        else
+            ArchiveFile(file, archive);
     }
     return result;
 }
 
 bool ReadManualScans(const fs::path& dir, TzeScanList& scans, IUserDialogs& ui,
-                     TReportedFiles& reported)
+                     TReportedFiles& reported, std::vector<fs::path>* taken)
 {
     fs::path archive = ArchiveDir(dir);
     bool result = false;
@@ -348,9 +351,22 @@ bool ReadManualScans(const fs::path& dir, TzeScanList& scans, IUserDialogs& ui,
             scans.AddScan(ManualScannerId, "K" + scan->CostCentre, scan->CodeType,
                           t + 2 * OneSecond, "");
         result = true;
-        ArchiveFile(file, archive);
+        if (taken)
+            taken->push_back(file);
+        else
+            ArchiveFile(file, archive);
     }
     return result;
+}
+
+void ArchiveExchangeFiles(const fs::path& dir, const std::vector<fs::path>& files)
+{
+    if (files.empty())
+        return;
+    fs::path archive = ArchiveDir(dir);
+    for (const fs::path& file : files)
+        if (Exists(file))
+            ArchiveFile(file, archive);
 }
 
 bool ReadAutoScanFiles(const fs::path& dir, TzeScanList& scans, IUserDialogs& ui,
@@ -376,9 +392,9 @@ bool ReadAutoScanFiles(const fs::path& dir, TzeScanList& scans, IUserDialogs& ui
 }
 
 bool PickUpExchangeFiles(const fs::path& dir, TzeScanList& scans, TzeProjektBuchungslist& bookings,
-                         IUserDialogs& ui, TReportedFiles& reported)
+                         IUserDialogs& ui, TReportedFiles& reported, std::vector<fs::path>* taken)
 {
-    if (ReadManualScans(dir, scans, ui, reported))
+    if (ReadManualScans(dir, scans, ui, reported, taken))
         return true;
-    return ReadManualBookings(dir, bookings, ui, reported);
+    return ReadManualBookings(dir, bookings, ui, reported, taken);
 }

@@ -99,15 +99,30 @@ TReportedFiles& ReportedExchangeFiles();
 // Failing to create Archiv or to copy a file into it raises EInOutError.
 // Files are taken in the order of their names.
 
+// Archiving: a file taken over must not go into Archiv before the lists
+// holding its content are written, or a failed save (a full disk) or a
+// killed process would leave its content only in Archiv. Given a list of
+// taken files, the readers leave the files where they are and add them to
+// it; the caller archives them with ArchiveExchangeFiles once the lists are
+// written. A file taken again before that adds nothing: the lists already
+// hold its scans or bookings (AddScan and AddBooking skip those). Without a
+// list each file is archived at once.
+
 // Each *.mbn without marker: its bookings go to bookings (AddBooking) before
 // the file is archived and deleted. True when at least one booking was read.
 bool ReadManualBookings(const std::filesystem::path& dir, TzeProjektBuchungslist& bookings,
-                        IUserDialogs& ui, TReportedFiles& reported = ReportedExchangeFiles());
+                        IUserDialogs& ui, TReportedFiles& reported = ReportedExchangeFiles(),
+                        std::vector<std::filesystem::path>* taken = nullptr);
 // Each MS*.scn without marker becomes two or three scans of scanner "manual"
 // (badge, project one second later, cost centre two seconds later when
 // given); then the file is archived and deleted. True when a file was taken.
 bool ReadManualScans(const std::filesystem::path& dir, TzeScanList& scans, IUserDialogs& ui,
-                     TReportedFiles& reported = ReportedExchangeFiles());
+                     TReportedFiles& reported = ReportedExchangeFiles(),
+                     std::vector<std::filesystem::path>* taken = nullptr);
+// Moves taken files into the folder Archiv of dir (replacing copies of the
+// same name). Files already gone are skipped. Raises EInOutError.
+void ArchiveExchangeFiles(const std::filesystem::path& dir,
+                          const std::vector<std::filesystem::path>& files);
 // Each autoscan*.bin: its scans go to scans (AddScan drops those already
 // there). The files stay and are read again at every call. True when at
 // least one such file exists.
@@ -125,4 +140,5 @@ void VerifyExchangeFile(const std::filesystem::path& file);
 // manual bookings. True when the bookings are to be rebuilt from the scans.
 bool PickUpExchangeFiles(const std::filesystem::path& dir, TzeScanList& scans,
                          TzeProjektBuchungslist& bookings, IUserDialogs& ui,
-                         TReportedFiles& reported = ReportedExchangeFiles());
+                         TReportedFiles& reported = ReportedExchangeFiles(),
+                         std::vector<std::filesystem::path>* taken = nullptr);

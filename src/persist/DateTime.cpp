@@ -60,6 +60,13 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond)
     return result;
 }
 
+bool IsStoredDateTimeValid(TDateTime value)
+{
+    // 1 January 1899 is day -363; a negative value's fraction is its time
+    // of day, so the whole day -363 counts. 1 January 10000 is 2958466.
+    return std::isfinite(value) && value > -364.0 && value < 2958466.0;
+}
+
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
                          int millisecond)
 {

@@ -29,6 +29,10 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond = 0);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
                          int millisecond = 0);
 
+// A value a file may hold: finite and within the years 1899 to 9999. Other
+// values come only from damaged or crafted files.
+bool IsStoredDateTimeValid(TDateTime value);
+
 // Splits a value into its parts. The time is rounded to the millisecond
 // first, so 07:00 stored as 0.2916666... reads as 07:00:00.000 and not as
 // 06:59:59.999.

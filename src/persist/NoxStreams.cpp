@@ -179,7 +179,19 @@ std::unique_ptr<TNoxPersistent> TNoxWriteReader::ReadObject()
     if (id == 0)
         return nullptr;
     const TNoxClass* cls = FindStreamClassById(id);
+    // Every nesting level is a level of recursion; a crafted file must not
+    // overflow the stack.
+    struct TLevel
+    {
+        int& Depth;
+        explicit TLevel(int& depth) : Depth(++depth) {}
+        ~TLevel() { --Depth; }
+    } level(FDepth);
     try {
+        if (FDepth > MaxObjectNesting)
+            throw EReadError("Die Objekte im Stream sind tiefer als " +
+                             std::to_string(MaxObjectNesting) +
+                             " Ebenen verschachtelt: die Datei ist beschädigt");
         if (!cls)
             throw EStreamError(MsgUnregistered);
         if (!cls->Create)
@@ -189,7 +201,10 @@ std::unique_ptr<TNoxPersistent> TNoxWriteReader::ReadObject()
         object->Load(*this);
         return object;
     } catch (const std::exception& e) {
-        WriteDiagnosticLine(e.what());
+        // One line for the whole read, written by the outermost object: the
+        // error passes through every enclosing level.
+        if (FDepth == 1)
+            WriteDiagnosticLine(e.what());
         throw;
     }
 }

@@ -120,8 +120,10 @@ public:
     void WriteObject(TNoxPersistent* object);
     // A new object owned by the caller, or none for class ID 0. An unknown
     // ID raises "Versuch eine nicht beim Streamingsystem registrierte Klasse
-    // zu laden!". Errors while building the object are written as a line on
-    // standard output, then passed on.
+    // zu laden!"; objects nested deeper than MaxObjectNesting raise
+    // EReadError. Errors while building the object are written once as a
+    // line on standard error (by the outermost object being read), then
+    // passed on.
     std::unique_ptr<TNoxPersistent> ReadObject();
     // ReadObject that also requires the object to be of class T (or none).
     template <class T> std::unique_ptr<T> ReadObjectAs();
@@ -132,9 +134,13 @@ public:
     uint8_t LastPercent = 0;
     TProgress OnProgress;
 
+    // No file of the system nests more than a few levels (a list of records).
+    static constexpr int MaxObjectNesting = 16;
+
 private:
     std::unique_ptr<TStream> FOwned;
     TStream* FStream;
+    int FDepth = 0; // objects being read right now, one inside the other
 };
 
 // Raised by ReadObjectAs when an object of another class is found.

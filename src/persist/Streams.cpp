@@ -1,13 +1,14 @@
 #include "persist/Streams.h"
 
 #include "persist/Errors.h"
+#include "persist/FaultInjection.h"
+#include "persist/TempFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -152,7 +153,7 @@ size_t TFileStream::DoRead(void* buffer, size_t count)
 
 size_t TFileStream::DoWrite(const void* buffer, size_t count)
 {
-    if (FFd < 0)
+    if (FFd < 0 || InjectedWriteFault())
         return 0;
     DropReadAhead();
     const char* in = static_cast<const char*>(buffer);
@@ -183,6 +184,10 @@ size_t TFileStream::DoWrite(const void* buffer, size_t count)
         if (FWriteNext == FWriteEnd && !WritePending())
             break;
     }
+    // With the full-disk hook set every write is counted: none may slip
+    // through the open window without coming here.
+    if (WriteFaultArmed() && Writing())
+        FWriteEnd = FWriteNext;
     return done;
 }
 
@@ -200,7 +205,7 @@ void TFileStream::Flush(bool sync)
 {
     if (FFd < 0)
         return;
-    if (!WritePending() || (sync && ::fsync(FFd) != 0))
+    if (InjectedWriteFault() || !WritePending() || (sync && ::fsync(FFd) != 0))
         throw EWriteError("Fehler beim Schreiben von \"" + FPath.string() +
                           "\": " + std::strerror(errno));
 }
@@ -209,7 +214,7 @@ void TFileStream::Close()
 {
     if (FFd < 0)
         return;
-    bool written = WritePending();
+    bool written = !InjectedWriteFault() && WritePending();
     int error = errno;
     int fd = FFd;
     FFd = -1;
@@ -224,16 +229,8 @@ void TFileStream::Close()
                           "\": " + std::strerror(error));
 }
 
-std::filesystem::path TReplacingFileStream::TempPathFor(const std::filesystem::path& target)
-{
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path temp = target;
-    temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    return temp;
-}
-
 TReplacingFileStream::TReplacingFileStream(const std::filesystem::path& target)
-    : TFileStream(TempPathFor(target), TMode::Create), FTarget(target)
+    : TFileStream(TemporaryPathFor(target), TMode::Create), FTarget(target)
 {}
 
 TReplacingFileStream::~TReplacingFileStream()
@@ -253,7 +250,12 @@ void TReplacingFileStream::Commit()
     // permission (the read-only attribute) is not replaced, just as opening
     // it for writing would fail.
     auto status = std::filesystem::status(FTarget, ec);
-    if (!ec && std::filesystem::exists(status)) {
+    if (FTargetMode) {
+        std::filesystem::permissions(Path(), *FTargetMode, ec);
+        if (ec)
+            throw EInOutError("Die Rechte von \"" + Path().string() +
+                              "\" können nicht gesetzt werden: " + ec.message());
+    } else if (!ec && std::filesystem::exists(status)) {
         using std::filesystem::perms;
         perms mode = status.permissions();
         if ((mode & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none)
@@ -278,7 +280,10 @@ void TReplacingFileStream::Commit()
 void CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     std::error_code ec;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    if (InjectedWriteFault())
+        ec = std::make_error_code(std::errc::no_space_on_device);
+    else
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec)
         throw EInOutError("Datei \"" + from.string() + "\" kann nicht nach \"" + to.string() +
                           "\" kopiert werden: " + ec.message());

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 // A byte stream with a position and a size. Read and Write move at most the
@@ -131,7 +132,7 @@ private:
 };
 
 // Writes a file so that it is never seen half-written: the bytes go to a
-// temporary file in the same directory, and Commit flushes it to the disk
+// temporary file in the same directory (TemporaryPathFor), and Commit flushes it to the disk
 // and renames it over the target. Without Commit (an error midway) the
 // temporary file is removed and the target stays as it was.
 class TReplacingFileStream final : public TFileStream
@@ -143,9 +144,13 @@ public:
     // Raises EWriteError or EInOutError; the target is then unchanged.
     void Commit();
 
+    // For the holder of the data-file lock: Commit replaces the target even
+    // when it is write-protected, and the new file gets this mode.
+    void SetTargetMode(std::filesystem::perms mode) { FTargetMode = mode; }
+
 private:
-    static std::filesystem::path TempPathFor(const std::filesystem::path& target);
     std::filesystem::path FTarget;
+    std::optional<std::filesystem::perms> FTargetMode;
     bool FCommitted = false;
 };
 

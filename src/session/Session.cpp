@@ -1,15 +1,47 @@
 #include "session/Session.h"
 
 #include "booking/DomainData.h"
+#include "booking/ExportFile.h"
 #include "booking/SettingsFile.h"
+#include "erp/ExchangeFiles.h"
 #include "erp/VordaData.h"
 #include "erp/VordaLoader.h"
 #include "persist/Log.h"
 #include "persist/UserDialogs.h"
 
+#include <algorithm>
+#include <mutex>
 #include <unordered_set>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The sessions of the process, for the error report's last recovery copies.
+struct TSessionRegistry
+{
+    std::mutex Mutex;
+    std::vector<TzeSession*> Sessions;
+};
+
+TSessionRegistry& Registry()
+{
+    static TSessionRegistry registry;
+    return registry;
+}
+
+// The recovery copy is newer than Scanlist.bin (or Scanlist.bin is gone).
+bool IsNewerThan(const fs::path& file, const fs::path& other)
+{
+    std::error_code ec;
+    fs::file_time_type time = fs::last_write_time(file, ec);
+    if (ec)
+        return false;
+    fs::file_time_type otherTime = fs::last_write_time(other, ec);
+    return ec || time > otherTime;
+}
+
+} // namespace
 
 TzeSession::TzeSession(fs::path dir, IUserDialogs& ui, const IClock& clock, QObject* parent)
     : QObject(parent), FDir(std::move(dir)), FUi(ui), FClock(clock),
@@ -22,9 +54,18 @@ TzeSession::TzeSession(fs::path dir, IUserDialogs& ui, const IClock& clock, QObj
             &TzeSession::OnDocumentsChanged);
     connect(FDocuments.get(), &TVordaDocsHolder::LoadFinished, this,
             &TzeSession::OnDocumentsChanged);
+    FRecoveryTimer.setSingleShot(true);
+    connect(&FRecoveryTimer, &QTimer::timeout, this, [this] { WritePendingRecoveryCopy(); });
+    std::lock_guard<std::mutex> lock(Registry().Mutex);
+    Registry().Sessions.push_back(this);
 }
 
-TzeSession::~TzeSession() = default;
+TzeSession::~TzeSession()
+{
+    std::lock_guard<std::mutex> lock(Registry().Mutex);
+    auto& sessions = Registry().Sessions;
+    sessions.erase(std::remove(sessions.begin(), sessions.end(), this), sessions.end());
+}
 
 void TzeSession::StartUp(const TStartOptions& options)
 {
@@ -46,23 +87,40 @@ void TzeSession::StartUp(const TStartOptions& options)
     }
     Log("Vordadata loaded", ltInfo);
 
-    if (options.TakeLock) {
-        bool wasLocked = IsDataFileLocked(FDir);
-        FRunMode = DetermineRunMode(options.Args, FDir);
-        FLockTaken = FRunMode == rmNormal && !wasLocked && fs::exists(File(ScanListFileName));
-    } else {
-        FRunMode = rmReadOnly;
-    }
+    DetermineRunModeAndLock(options);
     Log("determined RunMode", ltInfo);
 
+    FRecoveryCopies = options.RecoveryCopies;
+    FRecoveryInterval = options.RecoveryInterval;
     try {
-        TScanListContent content = LoadScanList(File(ScanListFileName));
-        ResetList(TzeListKind::Scans, [&] { FScans = std::move(content.Scans); });
-        ResetList(TzeListKind::Bookings, [&] { FBookings = std::move(content.Bookings); });
-        Log("Scanlist loaded", ltInfo);
-        auto scanners = LoadPersonalScanners(File(PersonalScannerFileName));
-        ResetList(TzeListKind::PersonalScanners, [&] { FPersonalScanners = std::move(scanners); });
-        Log("Personalscannerlist loaded", ltInfo);
+        std::optional<TRecoveryContent> recovered;
+        if (FRunMode == rmNormal)
+            recovered = TakeRecoveryCopy(options);
+        if (recovered) {
+            TRecoveryContent& content = *recovered;
+            ResetList(TzeListKind::Scans, [&] { FScans = std::move(content.Lists.Scans); });
+            ResetList(TzeListKind::Bookings,
+                      [&] { FBookings = std::move(content.Lists.Bookings); });
+            Log("Scanlist loaded", ltInfo);
+            ResetList(TzeListKind::PersonalScanners,
+                      [&] { FPersonalScanners = std::move(content.PersonalScanners); });
+            Log("Personalscannerlist loaded", ltInfo);
+            // The copy holds the lists; without recovery copies (the tool)
+            // only Scanlist.bin will.
+            FUnsecured = !FRecoveryCopies;
+        } else {
+            TScanListContent content = LoadScanList(File(ScanListFileName));
+            ResetList(TzeListKind::Scans, [&] { FScans = std::move(content.Scans); });
+            ResetList(TzeListKind::Bookings, [&] { FBookings = std::move(content.Bookings); });
+            Log("Scanlist loaded", ltInfo);
+            auto scanners = LoadPersonalScanners(File(PersonalScannerFileName));
+            ResetList(TzeListKind::PersonalScanners,
+                      [&] { FPersonalScanners = std::move(scanners); });
+            Log("Personalscannerlist loaded", ltInfo);
+        }
+        if (FRunMode == rmNormal)
+            if (std::string done = ResolvePendingExport(FDir, *FBookings); !done.empty())
+                Log(done, ltInfo);
     } catch (...) {
         if (FLockTaken) {
             ReleaseDataFileLock(FDir);
@@ -70,24 +128,310 @@ void TzeSession::StartUp(const TStartOptions& options)
         }
         throw;
     }
+    FStarted = true;
+}
+
+void TzeSession::DetermineRunModeAndLock(const TStartOptions& options)
+{
+    if (!options.TakeLock) {
+        FRunMode = rmReadOnly;
+        return;
+    }
+    if (std::optional<TRunMode> terminal = TerminalRunMode(options.Args)) {
+        FRunMode = *terminal;
+        return;
+    }
+    try {
+        TLockState held;
+        bool taken = TakeDataFileLock(FDir, FClock.Now(), &held);
+        if (!taken && held.Stale() &&
+            FUi.Message(TMsgType::Confirmation, StaleLockQuestion, TMsgButtons::YesNo) ==
+                TMsgResult::Yes) {
+            Log("Sperre von Prozess " + std::to_string(held.Holder->Pid) + " aufgehoben", ltInfo);
+            LiftDataFileLock(FDir);
+            taken = TakeDataFileLock(FDir, FClock.Now(), &held);
+        }
+        FRunMode = taken ? rmNormal : rmReadOnly;
+        FLockTaken = taken;
+        if (!taken)
+            FLockHolder = held;
+    } catch (const std::exception& e) {
+        // An installation where nothing can be written runs read-only.
+        FRunMode = rmReadOnly;
+        FLockError = e.what();
+        Log("Sperre nicht möglich: " + FLockError, ltInfo);
+    }
+}
+
+std::optional<TRecoveryContent> TzeSession::TakeRecoveryCopy(const TStartOptions& options)
+{
+    const fs::path copy = File(RecoveryFileName);
+    std::error_code ec;
+    if (!fs::exists(copy, ec))
+        return std::nullopt;
+    if (!IsNewerThan(copy, File(ScanListFileName))) {
+        // Scanlist.bin was saved after it: a normal close that could not
+        // delete it. Kept in Archiv all the same.
+        Log("Alte Wiederherstellungskopie nach " + MoveIntoArchive(copy, FClock.Now()).string() +
+                " verschoben",
+            ltInfo);
+        return std::nullopt;
+    }
+    if (!options.AskRecovery)
+        throw ERecoveryPending(RecoveryQuestion);
+    if (FUi.Message(TMsgType::Confirmation, RecoveryQuestion, TMsgButtons::YesNo) !=
+        TMsgResult::Yes) {
+        Log("Wiederherstellungskopie abgelehnt, nach " +
+                MoveIntoArchive(copy, FClock.Now()).string() + " verschoben",
+            ltInfo);
+        return std::nullopt;
+    }
+    try {
+        TRecoveryContent content = LoadRecoveryCopy(copy);
+        Log("Daten der letzten Sitzung wiederhergestellt", ltInfo);
+        return content;
+    } catch (const std::exception& e) {
+        std::string text = "Die Wiederherstellungskopie \"" + copy.string() +
+                           "\" kann nicht gelesen werden: " + e.what();
+        Log(text, ltInfo);
+        ShowError(FUi, text);
+        MoveIntoArchive(copy, FClock.Now());
+        return std::nullopt;
+    }
+}
+
+std::string TzeSession::ReadOnlyMessage() const
+{
+    if (!FLockError.empty())
+        return "Die Daten können nicht gesperrt werden: " + FLockError +
+               "\r\nSie können daher keine Änderungen durchführen!";
+    return std::string(ReadOnlyText) + "\r\n" + LockHolderText(FLockHolder);
 }
 
 void TzeSession::ShutDown(const TShutdownOptions& options)
 {
     // The loaders' hand-over and completion notice need the event queue.
     FDocuments->Shutdown();
-    if (FRunMode != rmNormal)
+    FRecoveryTimer.stop();
+    if (FRunMode != rmNormal || !FLockTaken)
         return;
     FDocuments->ReleaseDocs();
     FDocumentCache.Clear();
-    ReleaseDataFileLock(FDir);
-    FLockTaken = false;
-    if (options.SaveSettings)
-        SaveSettings(FSettings, FDir);
-    if (!options.SaveLists)
+    SaveAndRelease(options);
+}
+
+void TzeSession::SaveAndRelease(const TShutdownOptions& options)
+{
+    if (LockTakenByOther(FDir)) {
+        // The lock was lifted and taken by another run meanwhile: writing
+        // now would overwrite its data.
+        FLockTaken = false;
+        throw EInOutError("Die Sperre von \"" + File(ScanListFileName).string() +
+                          "\" wurde aufgehoben und von einem anderen Programm übernommen. Die "
+                          "Daten dieser Sitzung wurden nicht gespeichert.");
+    }
+    std::exception_ptr firstError;
+    if (options.SaveSettings) {
+        try {
+            SaveSettings(FSettings, FDir);
+        } catch (...) {
+            firstError = std::current_exception();
+        }
+    }
+    if (!options.SaveLists) {
+        ReleaseDataFileLock(FDir);
+        FLockTaken = false;
+        if (firstError)
+            std::rethrow_exception(firstError);
         return;
-    SaveScanList(File(ScanListFileName), *FScans, *FBookings, FClock);
-    SavePersonalScanners(File(PersonalScannerFileName), *FPersonalScanners);
+    }
+    try {
+        SavePersonalScanners(File(PersonalScannerFileName), *FPersonalScanners);
+        if (FScanListCurrent) {
+            ReleaseDataFileLock(FDir);
+        } else {
+            // Saving and releasing in one step: the new file replaces the
+            // locked one with the released permissions.
+            SaveScanList(File(ScanListFileName), *FScans, *FBookings, FClock,
+                         ReleasedDataFileMode(FDir));
+            RemoveOwnLockNote(FDir);
+        }
+    } catch (...) {
+        if (!FRecoveryCopies) {
+            // The files are as they were before this run: nobody needs the
+            // lock any more.
+            try {
+                ReleaseDataFileLock(FDir);
+            } catch (...) {
+            }
+            FLockTaken = false;
+        }
+        throw;
+    }
+    FLockTaken = false;
+    FUnsecured = false;
+    std::error_code ec;
+    fs::remove(File(RecoveryFileName), ec);
+    ArchivePending();
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
+bool TzeSession::RecoveryActive() const
+{
+    return FStarted && FRecoveryCopies && FRunMode == rmNormal && FLockTaken;
+}
+
+void TzeSession::ListsChanged(bool handEdit)
+{
+    FUnsecured = true;
+    FScanListCurrent = false;
+    if (!RecoveryActive())
+        return;
+    if (handEdit && FLastRecoveryCopy != 0) {
+        const double sinceMs = (FClock.Now() - FLastRecoveryCopy) * MSecsPerDay;
+        const double intervalMs = static_cast<double>(FRecoveryInterval.count());
+        if (sinceMs >= 0 && sinceMs < intervalMs) {
+            if (!FRecoveryTimer.isActive())
+                FRecoveryTimer.start(static_cast<int>(intervalMs - sinceMs) + 1);
+            return;
+        }
+    }
+    WriteRecoveryCopy();
+}
+
+bool TzeSession::WriteRecoveryCopy()
+{
+    try {
+        SaveRecoveryCopy(File(RecoveryFileName), *FScans, *FBookings, *FPersonalScanners);
+    } catch (const std::exception& e) {
+        std::string text = "Die Wiederherstellungskopie \"" + File(RecoveryFileName).string() +
+                           "\" kann nicht geschrieben werden: " + e.what();
+        Log(text, ltInfo);
+        if (!FRecoveryWarned) {
+            FRecoveryWarned = true;
+            ShowWarning(FUi, text);
+        }
+        return false;
+    }
+    FRecoveryWarned = false;
+    FUnsecured = false;
+    FLastRecoveryCopy = FClock.Now();
+    FRecoveryTimer.stop();
+    try {
+        ArchivePending();
+    } catch (const std::exception& e) {
+        // The files stay and wait for the next copy; their content is safe.
+        Log(e.what(), ltInfo);
+        ShowError(FUi, e.what());
+    }
+    return true;
+}
+
+bool TzeSession::WritePendingRecoveryCopy()
+{
+    if (!RecoveryActive() || !FUnsecured)
+        return false;
+    return WriteRecoveryCopy();
+}
+
+void TzeSession::WriteEmergencyRecoveryCopies() noexcept
+{
+    std::vector<TzeSession*> sessions;
+    {
+        std::lock_guard<std::mutex> lock(Registry().Mutex);
+        sessions = Registry().Sessions;
+    }
+    for (TzeSession* session : sessions) {
+        try {
+            if (session->RecoveryActive() && session->FUnsecured) {
+                SaveRecoveryCopy(session->File(RecoveryFileName), *session->FScans,
+                                 *session->FBookings, *session->FPersonalScanners);
+                session->FUnsecured = false;
+                Log("Wiederherstellungskopie geschrieben", ltInfo);
+            }
+        } catch (...) {
+            // The lists could not be written any more; the report goes on.
+        }
+    }
+}
+
+void TzeSession::SecureLists()
+{
+    if (FRunMode != rmNormal || !FLockTaken)
+        throw EInOutError("Die Daten sind nicht gesperrt und können nicht gespeichert werden.");
+    if (FRecoveryCopies) {
+        SaveRecoveryCopy(File(RecoveryFileName), *FScans, *FBookings, *FPersonalScanners);
+        FRecoveryWarned = false;
+        FLastRecoveryCopy = FClock.Now();
+        FRecoveryTimer.stop();
+    } else {
+        SaveScanList(File(ScanListFileName), *FScans, *FBookings, FClock, LockedDataFileMode(FDir));
+        FScanListCurrent = true;
+    }
+    FUnsecured = false;
+}
+
+void TzeSession::ArchiveWhenSecured(std::vector<fs::path> files)
+{
+    FPendingArchive.insert(FPendingArchive.end(), files.begin(), files.end());
+    if (!FUnsecured)
+        ArchivePending();
+}
+
+void TzeSession::ArchivePending()
+{
+    if (FPendingArchive.empty())
+        return;
+    std::vector<fs::path> files;
+    files.swap(FPendingArchive);
+    try {
+        ArchiveExchangeFiles(FDir, files);
+    } catch (...) {
+        // Those already moved are skipped next time.
+        FPendingArchive.insert(FPendingArchive.end(), files.begin(), files.end());
+        throw;
+    }
+}
+
+bool TzeSession::PickUpExchangeFiles()
+{
+    if (FRunMode != rmNormal)
+        return false;
+    // Files taken but not yet archived are in the lists already; until the
+    // lists can be written, taking more would only lengthen the list.
+    if (!FPendingArchive.empty() && RecoveryActive() && !WriteRecoveryCopy())
+        return false;
+    std::vector<fs::path> taken;
+    bool picked = false;
+    ChangeScansAndBookings([&](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
+        picked = ::PickUpExchangeFiles(FDir, scans, bookings, FUi, ReportedExchangeFiles(), &taken);
+    });
+    ArchiveWhenSecured(std::move(taken));
+    if (picked)
+        ChangeBookings([&](TzeProjektBuchungslist& bookings) {
+            bookings.RebuildFromScans(*FScans, *FPersonalScanners);
+        });
+    return picked;
+}
+
+int TzeSession::ExportBookings(const fs::path& file, const TExportProgress& progress, int* heldBack)
+{
+    if (FRunMode != rmNormal || !FLockTaken)
+        throw EInOutError("Ohne Sperre der Daten kann nicht exportiert werden.");
+    int lines = 0;
+    emit ListAboutToBeReset(TzeListKind::Bookings);
+    try {
+        lines = ExportToFile(
+            file, *FBookings, FSettings.ProjectNumberFormat, FSettings,
+            FMasterData.KostenstellenList.get(), FClock, FDir, [this] { SecureLists(); }, progress,
+            heldBack);
+    } catch (...) {
+        emit ListReset(TzeListKind::Bookings);
+        throw;
+    }
+    emit ListReset(TzeListKind::Bookings);
+    return lines;
 }
 
 const TVordaDocList* TzeSession::Docs() const
@@ -138,24 +482,32 @@ void TzeSession::ResetList(TzeListKind kind, const std::function<void()>& change
 
 void TzeSession::ChangeScans(const std::function<void(TzeScanList&)>& change)
 {
+    FUnsecured = true;
     ResetList(TzeListKind::Scans, [&] { change(*FScans); });
+    ListsChanged(false);
 }
 
 void TzeSession::ChangeBookings(const std::function<void(TzeProjektBuchungslist&)>& change)
 {
+    FUnsecured = true;
     ResetList(TzeListKind::Bookings, [&] { change(*FBookings); });
+    ListsChanged(false);
 }
 
 void TzeSession::ChangeScansAndBookings(
     const std::function<void(TzeScanList&, TzeProjektBuchungslist&)>& change)
 {
+    FUnsecured = true;
     ResetList(TzeListKind::Scans,
               [&] { ResetList(TzeListKind::Bookings, [&] { change(*FScans, *FBookings); }); });
+    ListsChanged(false);
 }
 
 void TzeSession::ChangePersonalScanners(const std::function<void(TzePersonalScannerList&)>& change)
 {
+    FUnsecured = true;
     ResetList(TzeListKind::PersonalScanners, [&] { change(*FPersonalScanners); });
+    ListsChanged(false);
 }
 
 TzeProjektBuchung* TzeSession::AppendBooking(std::unique_ptr<TzeProjektBuchung> booking)
@@ -163,6 +515,7 @@ TzeProjektBuchung* TzeSession::AppendBooking(std::unique_ptr<TzeProjektBuchung> 
     TzeProjektBuchung* added = booking.get();
     FBookings->Add(std::move(booking));
     emit RecordAppended(TzeListKind::Bookings, added);
+    ListsChanged(false);
     return added;
 }
 
@@ -171,6 +524,7 @@ TzePersonalScanner* TzeSession::AppendPersonalScanner(std::unique_ptr<TzePersona
     TzePersonalScanner* added = scanner.get();
     FPersonalScanners->Add(std::move(scanner));
     emit RecordAppended(TzeListKind::PersonalScanners, added);
+    ListsChanged(false);
     return added;
 }
 
@@ -181,7 +535,9 @@ void TzeSession::DeleteRecords(TzeListKind kind, TNoxPersistent& list,
         return;
     emit RecordsAboutToBeRemoved(kind, records);
     std::unordered_set<const TNoxPersistent*> doomed(records.begin(), records.end());
+    FUnsecured = true;
     list.DeleteWhere([&](TNoxPersistent* entry, int) { return doomed.count(entry) != 0; });
+    ListsChanged(false);
 }
 
 void TzeSession::DeleteScans(const std::vector<const TzeScan*>& scans)
@@ -203,19 +559,25 @@ void TzeSession::DeletePersonalScanners(const std::vector<const TzePersonalScann
 void TzeSession::EditBooking(TzeProjektBuchung* booking,
                              const std::function<void(TzeProjektBuchung&)>& change)
 {
+    FUnsecured = true;
     change(*booking);
     emit RecordChanged(TzeListKind::Bookings, booking);
+    ListsChanged(true);
 }
 
 void TzeSession::SetBookingEmployee(TzeProjektBuchung* booking, int32_t employee)
 {
+    FUnsecured = true;
     FBookings->SetEmployeeOf(booking, employee);
     emit RecordChanged(TzeListKind::Bookings, booking);
+    ListsChanged(true);
 }
 
 void TzeSession::EditPersonalScanner(TzePersonalScanner* scanner,
                                      const std::function<void(TzePersonalScanner&)>& change)
 {
+    FUnsecured = true;
     change(*scanner);
     emit RecordChanged(TzeListKind::PersonalScanners, scanner);
+    ListsChanged(true);
 }

@@ -1,16 +1,23 @@
 #pragma once
 
+#include "booking/DataFileLock.h"
+#include "booking/DomainData.h"
+#include "booking/Export.h"
 #include "booking/MasterData.h"
 #include "booking/RunMode.h"
 #include "booking/Settings.h"
 #include "erp/BookingTexts.h"
 #include "persist/DateTime.h"
+#include "persist/Errors.h"
 
 #include <QObject>
+#include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +40,10 @@ enum class TzeListKind
     PersonalScanners
 };
 
+// Raised by StartUp when a recovery copy waits and the start-up was told not
+// to ask about it (the tool without --yes).
+QUARNEL_DECLARE_ERROR(ERecoveryPending);
+
 // Everything one run of Quarnel works on, owned in one place: the settings,
 // the scan, booking and personal-scanner lists, the ERP master data, the
 // ERP documents with their background loader, the run mode and the
@@ -44,6 +55,16 @@ enum class TzeListKind
 // models before and after (signals below), so no model ever refers to a
 // record that was destroyed or to a list that was replaced. Lives on the GUI
 // thread (or the tool's only thread).
+//
+// Nothing is lost when the process dies. In rmNormal a run with recovery
+// copies (the windows) writes the lists to the recovery copy beside
+// Scanlist.bin after every change of a whole list, every append and every
+// delete, and at most every RecoveryInterval while single records are
+// edited; the next start offers it when the run did not end normally. Files
+// taken over from the terminals go into Archiv only once the lists holding
+// them are written (ArchiveWhenSecured). The export is one transaction
+// (ExportBookings). The shutdown writes Scanlist.bin and releases the
+// data-file lock in one step.
 class TzeSession final : public QObject
 {
     Q_OBJECT
@@ -71,6 +92,17 @@ public:
         // Run once after the settings were read (the window lets the GUI
         // paint its splash there).
         std::function<void()> ProcessEvents;
+        // Keep a recovery copy while the run goes on (the windows). Off: the
+        // tool, whose commands write Scanlist.bin before they archive or
+        // publish anything.
+        bool RecoveryCopies = true;
+        // A recovery copy left by a run that did not end normally is offered
+        // with the question. Off: StartUp raises ERecoveryPending instead
+        // and leaves the copy alone.
+        bool AskRecovery = true;
+        // The least time between two recovery copies while records are
+        // edited one by one.
+        std::chrono::milliseconds RecoveryInterval = std::chrono::minutes(5);
     };
 
     struct TShutdownOptions
@@ -82,6 +114,16 @@ public:
         bool SaveLists = true;
     };
 
+    static constexpr const char* RecoveryQuestion =
+        "Quarnel wurde zuletzt nicht ordnungsgemäß beendet. Sollen die Daten der letzten Sitzung "
+        "wiederhergestellt werden?";
+    static constexpr const char* StaleLockQuestion =
+        "Die Sperre stammt von einem nicht mehr laufenden Quarnel auf diesem PC. Sperre aufheben "
+        "und normal starten?";
+    static constexpr const char* ReadOnlyText =
+        "Das Programm wurde bereits früher an einem anderen PC gestartet!\r\nSie können daher "
+        "keine Änderungen durchführen!";
+
     TzeSession(std::filesystem::path dir, IUserDialogs& ui, const IClock& clock = SystemClock(),
                QObject* parent = nullptr);
     ~TzeSession() override;
@@ -92,13 +134,36 @@ public:
     // loaded") and PersScanner.bin ("Personalscannerlist loaded"). Errors
     // pass on; a lock taken by this start-up is released first, so that a
     // damaged file does not leave every later start read-only.
+    //
+    // A lock held by a process of this computer that no longer runs is
+    // offered to be lifted (StaleLockQuestion). An installation where the
+    // lock cannot be written (a read-only mount) runs rmReadOnly with
+    // LockError set. In rmNormal a recovery copy newer than Scanlist.bin is
+    // offered (RecoveryQuestion): Yes loads the lists from it, No moves it
+    // into Archiv; an older one is moved there without a question. Then an
+    // export that a killed process left half done is finished or undone.
     void StartUp(const TStartOptions& options);
 
     // The shutdown sequence: asks running document loaders to stop and
     // waits for them by processing events; then, in rmNormal only, frees
-    // the documents, releases the data-file lock and saves the settings
-    // (when asked), Scanlist.bin and PersScanner.bin. Errors pass on.
+    // the documents and saves the settings (when asked), PersScanner.bin
+    // and Scanlist.bin; Scanlist.bin replaces the locked file with the
+    // released permissions, so the lock is held until the new content is in
+    // place. Then the lock note, the recovery copy and the files waiting for
+    // Archiv follow. A failed save of the lists raises after the other saves
+    // were tried; with recovery copies the lock and the recovery copy then
+    // stay for the next start, without them the lock is released (the files
+    // on disk are as before the run).
     void ShutDown(const TShutdownOptions& options);
+
+    // The read-only message: who holds the lock and since when, or why the
+    // lock could not be taken.
+    std::string ReadOnlyMessage() const;
+    // Who held the lock when this run started read-only.
+    const TLockState& LockHolder() const { return FLockHolder; }
+    // Why the lock could not be written (a read-only installation), else
+    // empty.
+    const std::string& LockError() const { return FLockError; }
 
     const std::filesystem::path& Dir() const { return FDir; }
     std::filesystem::path File(const std::filesystem::path& name) const { return FDir / name; }
@@ -132,6 +197,33 @@ public:
     // Reloads the ERP master data from Settings().VordaDataPath and starts a
     // new background document load (the data-directory change).
     void ReloadMasterData();
+
+    // --- nothing lost ---
+
+    // Exchange files taken over into the lists go into Archiv as soon as the
+    // lists holding them are written: at once when they are (the recovery
+    // copy after the change), else with the next recovery copy or the save
+    // at shutdown.
+    void ArchiveWhenSecured(std::vector<std::filesystem::path> files);
+    // One tick of the pick-up timer: manual scans, else manual bookings,
+    // taken over as one step with the archiving above; rebuilds the
+    // bookings when something was taken. rmNormal only.
+    bool PickUpExchangeFiles();
+
+    // The export of the bookings to file as one transaction (ExportToFile):
+    // the marks are made durable in the recovery copy (the windows) or in
+    // Scanlist.bin (the tool) before the file takes its name. rmNormal only.
+    // Answers the number of lines (heldBack, when given, receives the number
+    // of current bookings left out); errors raise with the lists unchanged.
+    int ExportBookings(const std::filesystem::path& file, const TExportProgress& progress = {},
+                       int* heldBack = nullptr);
+
+    // Writes the recovery copy when changes wait for it; false when none
+    // was written. Never raises (a failure is logged and shown once).
+    bool WritePendingRecoveryCopy();
+    // For the application's error report, which ends the process: every
+    // session that keeps recovery copies writes the changes not yet in one.
+    static void WriteEmergencyRecoveryCopies() noexcept;
 
     // --- the one place where lists change ---
 
@@ -175,6 +267,18 @@ signals:
 
 private:
     void ResetList(TzeListKind kind, const std::function<void()>& change);
+    void DetermineRunModeAndLock(const TStartOptions& options);
+    // The lists of a recovery copy to start with (asks when needed), or
+    // none: Scanlist.bin applies.
+    std::optional<TRecoveryContent> TakeRecoveryCopy(const TStartOptions& options);
+    bool RecoveryActive() const;
+    void ListsChanged(bool handEdit);
+    bool WriteRecoveryCopy();
+    // Makes the lists durable before something depends on them: the
+    // recovery copy, or Scanlist.bin kept locked. Raises on failure.
+    void SecureLists();
+    void ArchivePending();
+    void SaveAndRelease(const TShutdownOptions& options);
     void DeleteRecords(TzeListKind kind, TNoxPersistent& list,
                        const std::vector<const TNoxPersistent*>& records);
     void OnDocumentsChanged();
@@ -184,6 +288,20 @@ private:
     const IClock& FClock;
     TRunMode FRunMode = rmNormal;
     bool FLockTaken = false;
+    TLockState FLockHolder;
+    std::string FLockError;
+    bool FStarted = false;
+    bool FRecoveryCopies = false;
+    std::chrono::milliseconds FRecoveryInterval{0};
+    QTimer FRecoveryTimer;
+    TDateTime FLastRecoveryCopy = 0; // 0: none written by this run
+    bool FRecoveryWarned = false;
+    // Changes not yet in the recovery copy (or, without one, in Scanlist.bin).
+    bool FUnsecured = false;
+    // Scanlist.bin holds exactly the lists: written by this run since the
+    // last change.
+    bool FScanListCurrent = false;
+    std::vector<std::filesystem::path> FPendingArchive;
     TzeSettings FSettings;
     TzeMasterData FMasterData;
     std::unique_ptr<TzeScanList> FScans;

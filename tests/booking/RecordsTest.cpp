@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -297,9 +300,67 @@ TEST_F(RecordsTest, ForeignEntryInATypedListFailsTheLoad)
     std::string bytes =
         TBytes().Hex(IdScanList).Hex("14 00 00 00 00").Int(1).Data() +
         Record(IdManualScan, 2).Int(1).Str("P").Str("").Dbl(0).Str("Code 128").Str("").Data();
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_THROW(Read<TzeScanList>(bytes), EStreamError);
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+}
+
+// Date-time fields outside the years 1899 to 9999 or not finite come only
+// from damaged or crafted files; taken over they made the export write
+// garbage. Every date-time field of every record refuses them.
+TEST_F(RecordsTest, ImpossibleTimesAreDamage)
+{
+    const double bad[] = {std::nan(""),
+                          std::numeric_limits<double>::infinity(),
+                          1e300,
+                          -1e300,
+                          EncodeDate(9999, 12, 31) + 1,
+                          EncodeDate(1898, 12, 31)};
+    auto scan = [](double t) {
+        return Record(IdScan, 2).Str("S1").Str("Code 128").Dbl(t).Str("M1").Str("").Data();
+    };
+    auto manual = [](double t) {
+        return Record(IdManualScan, 2)
+            .Int(1001)
+            .Str("P1234/15")
+            .Str("")
+            .Dbl(t)
+            .Str("Code 128")
+            .Str("")
+            .Data();
+    };
+    // Begin, End, ExportedAt or ScanBegin holds the value.
+    auto booking = [](double t, int field) {
+        double v[4] = {Monday, Monday + 0.1, 0, Monday};
+        v[field] = t;
+        return Record(IdBuchung, 8)
+            .Int(1001)
+            .Str("P1234/15")
+            .Dbl(v[0])
+            .Dbl(v[1])
+            .Dbl(v[2])
+            .Dbl(v[3])
+            .Byte(0)
+            .Str("")
+            .Str("")
+            .Str("")
+            .Data();
+    };
+    testing::internal::CaptureStderr();
+    for (double t : bad) {
+        EXPECT_THROW(Read<TzeScan>(scan(t)), EReadError) << t;
+        EXPECT_THROW(Read<TzeManualScan>(manual(t)), EReadError) << t;
+        for (int field = 0; field < 4; ++field)
+            EXPECT_THROW(Read<TzeProjektBuchung>(booking(t, field)), EReadError)
+                << t << " in field " << field;
+    }
+    testing::internal::GetCapturedStderr();
+    // The edges of the range and the "not set" 0 load.
+    for (double t : {0.0, EncodeDate(1899, 1, 1), EncodeDateTime(9999, 12, 31, 23, 59, 59)}) {
+        EXPECT_EQ(Read<TzeScan>(scan(t))->ScanTime, t);
+        EXPECT_EQ(Read<TzeManualScan>(manual(t))->ScanTime, t);
+        EXPECT_EQ(Read<TzeProjektBuchung>(booking(t, 2))->ExportedAt, t);
+    }
 }
 
 struct TScanData
@@ -699,9 +760,61 @@ TEST_F(DomainFilesTest, MissingAndDamagedFiles)
     Save();
     std::string bytes = ReadFileBytes(File);
     WriteFileBytes(File, bytes.substr(0, bytes.size() - 3));
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_THROW(LoadScanList(File), EReadError);
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+}
+
+// A directory where a list file belongs is an error, not a missing file:
+// read as empty lists it listed an empty installation as fine.
+TEST_F(DomainFilesTest, DirectoriesInPlaceOfTheFilesAreErrors)
+{
+    std::filesystem::create_directory(File);
+    std::filesystem::create_directory(Dir / "PersScanner.bin");
+    EXPECT_THROW(LoadScanList(File), EFOpenError);
+    EXPECT_THROW(ReadScanListFile(File), EFOpenError);
+    EXPECT_THROW(LoadPersonalScanners(Dir / "PersScanner.bin"), EFOpenError);
+    EXPECT_THROW(Save(), EQuarnelError);
+    EXPECT_TRUE(std::filesystem::is_directory(File));
+}
+
+// The holder of the lock replaces the write-protected file and gives the
+// new one its mode in the same step; anybody else is refused.
+TEST_F(DomainFilesTest, OnlyTheHolderReplacesAWriteProtectedFile)
+{
+    Save();
+    ASSERT_EQ(::chmod(File.c_str(), 0444), 0);
+    const std::string before = ReadFileBytes(File);
+    Scans->AddScan("12A0B00FF", "E", "Code 128", Monday + 0.6, "");
+    EXPECT_THROW(Save(), EFOpenError);
+    EXPECT_EQ(ReadFileBytes(File), before);
+
+    SaveScanList(File, *Scans, *Bookings, SystemClock(), std::filesystem::perms(0444));
+    struct stat st;
+    ASSERT_EQ(::stat(File.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(LoadScanList(File).Scans->Count(), 3);
+
+    Scans->AddScan("12A0B00FF", "E", "Code 128", Monday + 0.7, "");
+    SaveScanList(File, *Scans, *Bookings, SystemClock(), std::filesystem::perms(0644));
+    ASSERT_EQ(::stat(File.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(LoadScanList(File).Scans->Count(), 4);
+}
+
+TEST_F(DomainFilesTest, RecoveryCopyHoldsAllThreeLists)
+{
+    TzePersonalScannerList scanners;
+    scanners.Add(std::make_unique<TzePersonalScanner>("123", 12));
+    SaveRecoveryCopy(Dir / RecoveryFileName, *Scans, *Bookings, scanners);
+    EXPECT_FALSE(std::filesystem::exists(Dir / "Archiv"));
+    TRecoveryContent content = LoadRecoveryCopy(Dir / RecoveryFileName);
+    EXPECT_EQ(content.Lists.Scans->Count(), 2);
+    EXPECT_EQ(content.Lists.Bookings->Count(), 1);
+    ASSERT_EQ(content.PersonalScanners->Count(), 1);
+    EXPECT_EQ(content.PersonalScanners->Item(0)->Employee, 12);
+    // The first two objects are what Scanlist.bin holds.
+    EXPECT_EQ(LoadScanList(Dir / RecoveryFileName).Scans->Count(), 2);
 }
 
 } // namespace

@@ -458,8 +458,8 @@ TEST_F(CtlAdminTest, CommandLineConventions)
         {{"rebuild", "--all"},
          "quarnelctl: die Option --all gibt es für \"rebuild\" nicht\nHilfe: quarnelctl help "
          "rebuild\n"},
-        {{"export", "--yes", "x.csv"},
-         "quarnelctl: die Option --yes gibt es für \"export\" nicht\nHilfe: quarnelctl help "
+        {{"export", "--all", "x.csv"},
+         "quarnelctl: die Option --all gibt es für \"export\" nicht\nHilfe: quarnelctl help "
          "export\n"},
         {{"list", "bookings", "--delimiter", ";"},
          "quarnelctl: --delimiter gilt nur mit --format csv\nHilfe: quarnelctl help list\n"},

@@ -209,7 +209,9 @@ TEST_F(CtlTest, HeldLockChangesNothingButListWorks)
     for (const auto& args : changing) {
         TResult r = Ctl(Dir, args);
         EXPECT_EQ(r.Code, 3) << args.join(' ').toStdString();
-        EXPECT_EQ(r.Err, "Das Programm wurde bereits früher an einem anderen PC gestartet!\n");
+        // The lock was set without a note (by hand or by an older version).
+        EXPECT_EQ(r.Err, "Das Programm wurde bereits früher an einem anderen PC gestartet! Wer "
+                         "die Sperre hält, ist nicht bekannt.\n");
     }
     EXPECT_EQ(ReadFileBytes(scanList), before);
     EXPECT_EQ(ModeOf(scanList), 0444u);

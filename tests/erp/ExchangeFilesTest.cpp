@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 
 namespace fs = std::filesystem;
@@ -362,4 +363,74 @@ TEST_F(ExchangeFilesTest, OneTimerTickTakesManualScansBeforeManualBookings)
     EXPECT_FALSE(fs::exists(bookingsFile));
 
     EXPECT_FALSE(PickUpExchangeFiles(Dir(), scans, bookings, ui, reported));
+}
+
+// Taken files stay until the caller has written the lists holding them;
+// taking them again meanwhile adds nothing twice.
+TEST_F(ExchangeFilesTest, TakenFilesWaitForTheArchiveUntilTheListsAreWritten)
+{
+    TFixedClock clock(Morning);
+    auto a = Booking(1, Morning, "P1/15", Morning + OneMinute);
+    fs::path bookingsFile = WriteManualBookings(Dir(), {a.get()}, clock);
+    TzeManualScan scan(17, "P1234/15", "K1", Morning, "");
+    TQueuedRandom random({5});
+    fs::path scanFile = WriteManualScan(Dir(), scan, random);
+
+    std::vector<fs::path> taken;
+    EXPECT_TRUE(PickUpExchangeFiles(Dir(), scans, bookings, ui, reported, &taken));
+    EXPECT_TRUE(ReadManualBookings(Dir(), bookings, ui, reported, &taken));
+    EXPECT_EQ(taken, (std::vector<fs::path>{scanFile, bookingsFile}));
+    EXPECT_TRUE(fs::exists(scanFile));
+    EXPECT_TRUE(fs::exists(bookingsFile));
+    EXPECT_EQ(FileNames(Dir() / "Archiv"), std::vector<std::string>{});
+    EXPECT_EQ(scans.Count(), 3);
+    EXPECT_EQ(bookings.Count(), 1);
+
+    // Taken again before the archiving: the same content, nothing doubled.
+    EXPECT_TRUE(PickUpExchangeFiles(Dir(), scans, bookings, ui, reported, &taken));
+    EXPECT_TRUE(ReadManualBookings(Dir(), bookings, ui, reported, &taken));
+    EXPECT_EQ(scans.Count(), 3);
+    EXPECT_EQ(bookings.Count(), 1);
+    EXPECT_EQ(taken.size(), 4u);
+
+    ArchiveExchangeFiles(Dir(), taken); // the second of each is gone by then
+    EXPECT_FALSE(fs::exists(scanFile));
+    EXPECT_FALSE(fs::exists(bookingsFile));
+    EXPECT_EQ(FileNames(Dir() / "Archiv"),
+              (std::vector<std::string>{"MS5.scn", bookingsFile.filename().string()}));
+}
+
+// Crafted files: times that are no times, and nesting that overflowed the
+// stack. Both are damage, reported like a truncated file; nothing is taken.
+TEST_F(ExchangeFilesTest, ImpossibleTimesAndDeepNestingAreDamage)
+{
+    TFixedClock clock(Morning);
+    auto nan = Booking(1, std::nan(""), "P1/15", Morning);
+    auto huge = Booking(2, Morning, "P2/15", 1e300);
+    WriteFileBytes(Dir() / "nan.mbn", BookingsFileBytes({nan.get()}));
+    WriteFileBytes(Dir() / "huge.mbn", BookingsFileBytes({huge.get()}));
+    TzeManualScan scan(17, "P1234/15", "", -1e300, "");
+    WriteFileBytes(Dir() / "MS7.scn", ObjectBytes(scan));
+
+    // 50,000 scan lists, each holding the next.
+    TzeScanList list;
+    const std::string frame = ObjectBytes(list).substr(0, 9); // class ID, version header
+    std::string nested;
+    for (int i = 0; i < 50000; ++i)
+        nested += frame + HexBytes("01 00 00 00");
+    WriteFileBytes(Dir() / "autoscan_deep.bin", nested);
+    WriteFileBytes(Dir() / "deep.mbn", HexBytes("01 00 00 00") + nested);
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ReadManualBookings(Dir(), bookings, ui, reported));
+    EXPECT_FALSE(ReadManualScans(Dir(), scans, ui, reported));
+    EXPECT_TRUE(ReadAutoScanFiles(Dir(), scans, ui, reported));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bookings.Count(), 0);
+    EXPECT_EQ(scans.Count(), 0);
+    EXPECT_EQ(ui.Messages.size(), 5u);
+    for (const char* name : {"nan.mbn", "huge.mbn", "MS7.scn", "autoscan_deep.bin", "deep.mbn"}) {
+        EXPECT_TRUE(fs::exists(Dir() / name)) << name;
+        EXPECT_THROW(VerifyExchangeFile(Dir() / name), EReadError) << name;
+    }
 }

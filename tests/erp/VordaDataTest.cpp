@@ -1,6 +1,7 @@
 #include "erp/VordaData.h"
 #include "ErpTestSupport.h"
 #include "booking/MasterData.h"
+#include "erp/Dbf.h"
 #include "erp/ErpPaths.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,38 @@ TEST_F(VordaDataTest, TablesThatDoNotOpenOrEndEarly)
     EXPECT_EQ(Data.PersonalList->Count(), 0);
     EXPECT_EQ(KstEntries(*Data.KostenstellenList),
               (std::vector<std::pair<std::string, std::string>>{{"1", "Eins"}}));
+}
+
+// A header may claim any number of records; reading stops at the records
+// the file holds. The kept fixture (a mutated KST.DBF claiming about two
+// thousand million records and no fields) kept every reader busy for hours.
+TEST_F(VordaDataTest, RecordCountsBeyondTheFileAreNotBelieved)
+{
+    const fs::path huge = fs::path(QUARNEL_ERP_TESTDATA) / "kst-huge-record-count.dbf";
+    {
+        TDbfTable table(huge);
+        ASSERT_TRUE(table.IsOpen());
+        // 343 bytes: a 63-byte header and records of 49 bytes.
+        ASSERT_EQ(table.RecordCount(), 5);
+        std::string value;
+        EXPECT_FALSE(table.Read(5, 0, value));
+        EXPECT_FALSE(table.IsDeleted(5));
+    }
+    TErpFixture fx;
+    fx.CostCentres = {{"1", "Eins", false}, {"2", "Zwei", false}};
+    fx.Personal = {Person("1", "Anna")};
+    TErpDir dir(fx);
+    fs::copy_file(huge, dir.Path() / "FIBU" / "KST.DBF", fs::copy_options::overwrite_existing);
+    // A valid table whose header claims far more records than it has.
+    fs::path personal = dir.Path() / "ADRESSEN" / "PERSONAL.DBF";
+    std::string bytes = ReadFileBytes(personal);
+    bytes.replace(4, 4, HexBytes("00 FF FF 7F"));
+    WriteFileBytes(personal, bytes);
+    Load(dir);
+    // The fields NR and BEZ are not found in the mutated table: five empty
+    // entries, as many as its records.
+    EXPECT_EQ(Data.KostenstellenList->Count(), 5);
+    EXPECT_EQ(PersonalEntries(Data), (std::vector<std::pair<std::string, int32_t>>{{"Anna", 1}}));
 }
 
 TEST_F(VordaDataTest, FoldersAndFilesAreFoundWithoutRegardToLetterCase)

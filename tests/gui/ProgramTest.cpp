@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -123,6 +124,37 @@ TEST(Program, TerminalModesEndWithoutTouchingTheLock)
         ASSERT_EQ(::stat((dir / "Scanlist.bin").c_str(), &st), 0);
         EXPECT_NE(st.st_mode & 0200, 0u) << arg;
     }
+}
+
+// A read-only installation (a share mounted read-only): no log file can be
+// created there. The program says so and ends with an error instead of an
+// uncaught abort.
+TEST(Program, ReadOnlyInstallationEndsWithAnErrorNotAnAbort)
+{
+    TTempDir dir;
+    const std::filesystem::path mounted = dir / "ro";
+    std::filesystem::create_directory(mounted);
+    if (::mount(mounted.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "a bind mount is not possible here (needs root)";
+    if (::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) !=
+        0) {
+        ::umount(mounted.c_str());
+        GTEST_SKIP() << "a read-only remount is not possible here";
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUARNEL_DIR", QString::fromStdString(mounted.string()));
+    env.insert("QUARNEL_AUTOCLOSE_MS", "200");
+    process.setProcessEnvironment(env);
+    process.start(QUARNEL_EXE, QStringList{});
+    EXPECT_TRUE(process.waitForFinished(30000));
+    ::umount(mounted.c_str());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "aborted";
+    EXPECT_EQ(process.exitCode(), 1);
+    std::string err = process.readAllStandardError().toStdString();
+    EXPECT_NE(err.find("Fehler: "), std::string::npos) << err;
+    EXPECT_NE(err.find("Read-only file system"), std::string::npos) << err;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -296,20 +297,67 @@ TEST_F(NoxStreamsTest, ClassIdZeroYieldsNoneAndConsumesFourBytes)
     EXPECT_EQ(reader.ReadInteger(), 42);
 }
 
-TEST_F(NoxStreamsTest, UnknownIdFailsWithItsMessageOnStandardOutput)
+// The message goes to standard error, once however deep the failing object
+// sits: standard output belongs to what a tool prints (a list as CSV or
+// JSON), and one line per enclosing level only repeated the same text.
+TEST_F(NoxStreamsTest, UnknownIdFailsWithItsMessageOnce)
 {
-    std::string bytes =
+    const std::string unknown =
         Le32(TNeverRegistered::StaticClass.UpperClassNameCrc()) + HexBytes("14 00 00 00 00");
-    testing::internal::CaptureStdout();
-    try {
-        Read(bytes);
-        ADD_FAILURE() << "no error";
-    } catch (const EQuarnelError& e) {
-        EXPECT_STREQ(e.what(),
-                     "Versuch eine nicht beim Streamingsystem registrierte Klasse zu laden!");
+    const std::string list =
+        Le32(TzePersonalScannerList::StaticClass.UpperClassNameCrc()) + HexBytes("14 00 00 00 00");
+    for (int depth : {0, 1, 3}) {
+        std::string bytes;
+        for (int i = 0; i < depth; ++i)
+            bytes += list + Le32(1);
+        bytes += unknown;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        try {
+            Read(bytes);
+            ADD_FAILURE() << "no error at depth " << depth;
+        } catch (const EQuarnelError& e) {
+            EXPECT_STREQ(e.what(),
+                         "Versuch eine nicht beim Streamingsystem registrierte Klasse zu laden!");
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << depth;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Versuch eine nicht beim Streamingsystem registrierte Klasse zu laden!\n")
+            << depth;
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Versuch eine nicht beim Streamingsystem registrierte Klasse zu laden!\n");
+}
+
+// 50,000 lists each holding the next overflowed the stack. Valid files nest
+// two levels; the limit leaves room and refuses the rest as damage.
+TEST_F(NoxStreamsTest, NestingBeyondTheLimitIsDamageNotACrash)
+{
+    const std::string list =
+        Le32(TzePersonalScannerList::StaticClass.UpperClassNameCrc()) + HexBytes("14 00 00 00 00");
+    auto nested = [&](int levels) {
+        std::string bytes;
+        for (int i = 0; i < levels; ++i)
+            bytes += list + Le32(i + 1 < levels ? 1 : 0);
+        return bytes;
+    };
+    auto atLimit = Read(nested(TNoxWriteReader::MaxObjectNesting));
+    ASSERT_TRUE(atLimit);
+    int depth = 1;
+    for (TNoxPersistent* o = atLimit.get(); o->Count() == 1; o = o->At(0))
+        ++depth;
+    EXPECT_EQ(depth, TNoxWriteReader::MaxObjectNesting);
+
+    for (int levels : {TNoxWriteReader::MaxObjectNesting + 1, 50000}) {
+        testing::internal::CaptureStdout();
+        try {
+            Read(nested(levels));
+            ADD_FAILURE() << "no error for " << levels;
+        } catch (const EReadError& e) {
+            EXPECT_NE(std::string(e.what()).find("beschädigt"), std::string::npos) << e.what();
+        }
+        // One line on the diagnostic output, not one per level.
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out.substr(0, 300);
+    }
 }
 
 TEST_F(NoxStreamsTest, WritingNoObjectFailsBeforeWritingAnything)
@@ -337,10 +385,10 @@ TEST_F(NoxStreamsTest, DamagedStreamsFailWithoutCrashOrLeak)
     std::string good = Write(&list);
     // Every truncation fails with a read error; objects read so far are
     // destroyed (LeakSanitizer checks that in the sanitizer build).
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     for (size_t n = 1; n < good.size(); ++n)
         EXPECT_THROW(Read(good.substr(0, n)), EReadError) << n;
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
 
     const std::string header = Le32(TzePersonalScanner::StaticClass.UpperClassNameCrc());
     struct
@@ -355,10 +403,10 @@ TEST_F(NoxStreamsTest, DamagedStreamsFailWithoutCrashOrLeak)
         {"huge string length",
          header + HexBytes("14 00 00 00 00 00 00 00 00 0C 00 00 00 FF FF FF 7F 41")},
     };
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     for (auto& d : damaged)
         EXPECT_THROW(Read(d.bytes), EReadError) << d.name;
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
 }
 
 TEST_F(NoxStreamsTest, ListCountOfZeroOrBelowReadsNoEntries)

@@ -127,18 +127,18 @@ TEST_F(SessionTest, TerminalModesLeaveTheLockAlone)
 TEST_F(SessionTest, DamagedScanListReleasesTheLockItTook)
 {
     WriteFileBytes(Dir / "Scanlist.bin", Original.substr(0, Original.size() / 2));
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_THROW(Start(), EReadError);
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     EXPECT_FALSE(IsDataFileLocked(Dir.Path()));
 
     // A lock held by another run stays held.
     WriteFileBytes(Dir / "Scanlist.bin", Original);
     auto holder = Start();
     WriteFileBytes(Dir / "PersScanner.bin", "damaged");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_THROW(Start(), EStreamError);
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     EXPECT_TRUE(IsDataFileLocked(Dir.Path()));
 }
 

@@ -5,6 +5,7 @@
 #include "persist/Errors.h"
 #include "persist/Log.h"
 #include "persist/Text.h"
+#include "session/Session.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -64,6 +65,8 @@ void ReportProgramException(const std::exception* error)
 {
     std::string report = ProgramExceptionReport(error);
     Log(report, ltInfo);
+    // What the lists hold now survives the end of the process.
+    TzeSession::WriteEmergencyRecoveryCopies();
     QString shown = ToQ(report).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quarnel"), shown, QMessageBox::Ok);
     box.exec();

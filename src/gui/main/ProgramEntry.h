@@ -8,9 +8,10 @@
 std::string ProgramExceptionReport(const std::exception* error);
 
 // The application's last-resort handler of errors escaping GUI event
-// handlers: logs the report, shows it in a plain message box and ends the
-// process at once with a non-zero exit code (nothing is saved; in the normal
-// run mode the data-file lock stays set).
+// handlers: logs the report, writes the recovery copies of the lists, shows
+// the report in a plain message box and ends the process at once with a
+// non-zero exit code (nothing else is saved; in the normal run mode the
+// data-file lock stays set and the next start offers to lift it).
 [[noreturn]] void ReportProgramException(const std::exception* error);
 
 // For errors that escape every other handler: writes "An unhandled exception

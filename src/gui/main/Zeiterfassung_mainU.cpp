@@ -49,8 +49,7 @@ void TZeiterfassung_Mainform::FormCreate()
     TGuiDialogs& dialogs = *FDialogs;
     switch (FRunMode) {
     case rmReadOnly: {
-        ShowInformation(dialogs, "Das Programm wurde bereits früher an einem anderen PC "
-                                 "gestartet!\r\nSie können daher keine Änderungen durchführen!");
+        ShowInformation(dialogs, FSession->ReadOnlyMessage());
         break;
     }
     case rmInputTerminal:

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "persist/DateTime.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// The data-file lock: the read-only attribute of Scanlist.bin (on Linux: no
+// write permission bit) together with a note beside it that names the
+// holder. The note is taken first and exclusively (created under its final
+// name only if no note exists), so two processes can never both take the
+// lock; the attribute follows and keeps older versions out. Releasing the
+// lock deletes the note. A lock without a note (set by an older version or
+// by hand) has an unknown holder.
+
+inline constexpr const char* LockNoteFileName = "Scanlist.lock";
+
+// The note: text lines "Computer=", "User=", "Pid=", "Since=" (local time,
+// yyyy-mm-dd hh:nn:ss), UTF-8.
+struct TLockNote
+{
+    std::string Computer;
+    std::string User;
+    long long Pid = 0;
+    TDateTime Since = 0;
+
+    // The holder ran on this computer.
+    bool ThisComputer() const;
+    // The holder is this very process.
+    bool ThisProcess() const;
+    // On this computer and its process no longer runs.
+    bool Stale() const;
+};
+
+TLockNote CurrentLockNote(TDateTime now);
+std::string FormatLockNote(const TLockNote& note);
+// None when the text is no note.
+std::optional<TLockNote> ParseLockNote(const std::string& text);
+// None when there is no note or it cannot be read.
+std::optional<TLockNote> ReadLockNote(const std::filesystem::path& dir);
+
+// Who holds the lock as far as the files tell.
+struct TLockState
+{
+    bool Attribute = false;          // Scanlist.bin is write-protected
+    bool NotePresent = false;        // a note file exists
+    std::optional<TLockNote> Holder; // what the note says, when readable
+
+    bool Held() const { return Attribute || NotePresent; }
+    // Held by a process of this computer that no longer runs.
+    bool Stale() const { return Held() && Holder && Holder->Stale(); }
+};
+TLockState ProbeDataFileLock(const std::filesystem::path& dir);
+
+// Takes the lock for this process: the note, then the attribute when
+// Scanlist.bin exists. A note that a process of this computer left behind
+// without the attribute (it died while taking or releasing the lock) is
+// removed and the lock taken. When the lock is taken, temporary files of
+// processes of this computer that no longer run are removed. False when
+// another holds the lock; held then tells who. Raises EInOutError when the
+// note or the attribute cannot be written (a read-only installation).
+bool TakeDataFileLock(const std::filesystem::path& dir, TDateTime now, TLockState* held = nullptr);
+
+// Lifts a lock whoever holds it: clears the attribute and deletes the note.
+void LiftDataFileLock(const std::filesystem::path& dir);
+
+// Deletes the note when it is this process's.
+void RemoveOwnLockNote(const std::filesystem::path& dir);
+// The note names another process: this one's lock was lifted and taken by
+// another, so this one must not write the lists.
+bool LockTakenByOther(const std::filesystem::path& dir);
+
+// The modes Scanlist.bin gets from its holder: while the lock is held (no
+// write bit) and at release (write permission wherever there is read
+// permission, as far as the umask allows). For a file that does not exist
+// yet, those of a new file.
+std::filesystem::perms LockedDataFileMode(const std::filesystem::path& dir);
+std::filesystem::perms ReleasedDataFileMode(const std::filesystem::path& dir);
+
+// The sentence of the read-only message that names the holder: who and
+// since when, or that the holder is unknown.
+std::string LockHolderText(const TLockState& state);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <atomic>
+
+// A test hook for the behaviour on a full disk where no small file system
+// can be mounted: the n-th write to a file of this process (counted from 1
+// over TFileStream writes, flushes and closes and file copies) fails with
+// ENOSPC, and every later one too, as on a disk that stays full. Set by the
+// environment variable QUARNEL_TEST_WRITE_FAULT=n (read at start) or by
+// SetWriteFaultAt; off in normal use, where the test costs one load.
+
+extern std::atomic<long long> WriteFaultAt;
+bool CountWriteFault();
+
+// True while the hook is set.
+inline bool WriteFaultArmed()
+{
+    return WriteFaultAt.load(std::memory_order_relaxed) > 0;
+}
+// True when the write now attempted is to fail; errno is then ENOSPC.
+inline bool InjectedWriteFault()
+{
+    return WriteFaultAt.load(std::memory_order_relaxed) > 0 && CountWriteFault();
+}
+// 0 turns the hook off; the count of writes starts again.
+void SetWriteFaultAt(long long n);

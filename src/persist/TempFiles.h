@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// Temporary files are written beside the file they become, named after it,
+// this computer and this process: "<target>.<computer>-<pid>-<n>.tmp". A
+// process killed while writing leaves such a file behind; the name tells a
+// later process whether its writer can still be running.
+
+std::filesystem::path TemporaryPathFor(const std::filesystem::path& target);
+
+struct TTemporaryFileOwner
+{
+    bool ThisComputer = false;
+    long long Pid = 0;
+};
+// The writer of a temporary file named as above, or none for other names.
+std::optional<TTemporaryFileOwner> TemporaryFileOwner(const std::filesystem::path& file);
+
+// Removes the temporary files in dir whose writer ran on this computer and
+// no longer runs; files of other computers are left alone. Answers how many
+// were removed. Errors are ignored (a file that cannot be removed stays).
+int RemoveStaleTemporaryFiles(const std::filesystem::path& dir);
