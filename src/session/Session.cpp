@@ -24,7 +24,13 @@ TzeSession::TzeSession(fs::path dir, IUserDialogs& ui, const IClock& clock, QObj
             &TzeSession::OnDocumentsChanged);
 }
 
-TzeSession::~TzeSession() = default;
+TzeSession::~TzeSession()
+{
+    // Waiting for the loaders processes events, which may deliver a
+    // hand-over: it must find the whole session, not one whose members are
+    // being destroyed.
+    FDocuments->Shutdown();
+}
 
 void TzeSession::StartUp(const TStartOptions& options)
 {

@@ -5,6 +5,7 @@
 #include "booking/RunMode.h"
 #include "booking/SettingsFile.h"
 #include "erp/VordaDocs.h"
+#include "erp/VordaLoader.h"
 #include "persist/Errors.h"
 #include "persist/Log.h"
 
@@ -155,4 +156,18 @@ TEST_F(SessionTest, ToolSessionReadsWithoutTheLockAndLoadsDocumentsAtOnce)
     ASSERT_NE(session.Docs(), nullptr);
     EXPECT_EQ(session.Docs()->Count(), 1);
     EXPECT_TRUE(session.DocumentsError().empty());
+}
+
+TEST_F(SessionTest, SessionDestroyedWithAHandOverPendingTakesItOverWhole)
+{
+    auto session = Start();
+    int texts = 0;
+    QObject::connect(session.get(), &TzeSession::TextsChanged, [&] { ++texts; });
+    ASSERT_NE(session->Documents().Loader(), nullptr);
+    // The loader has read everything; its hand-over waits in the queue.
+    session->Documents().Loader()->wait();
+    ASSERT_TRUE(session->DocumentsLoading());
+    session.reset();
+    EXPECT_EQ(texts, 1);
+    EXPECT_TRUE(IsDataFileLocked(Dir.Path())); // destroying is no shutdown
 }
