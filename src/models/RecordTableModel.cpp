@@ -74,43 +74,114 @@ void TRecordTableModel::TextsChanged()
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+namespace {
+
+// Texts of blanks, slashes, digits and ASCII letters only ("P1234/14",
+// "Dach 12", scanner identifiers).
+bool IsPlainText(std::string_view text)
+{
+    for (unsigned char c : text)
+        if (!(c == ' ' || c == '/' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+              (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
+}
+
+// Under the German and English collations, letter case ignored, plain texts
+// compare exactly as their upper-cased bytes: each of their characters has
+// a primary weight of its own, in the order blank < '/' < digits < letters,
+// and neither language tailors them. Other languages may (Danish "aa",
+// Czech "ch"), so they take the general way.
+bool PlainTextsCompareAsBytes(const QCollator& collator)
+{
+    const QLocale::Language language = collator.locale().language();
+    return (language == QLocale::German || language == QLocale::English) &&
+           collator.caseSensitivity() == Qt::CaseInsensitive && !collator.ignorePunctuation() &&
+           !collator.numericMode();
+}
+
+QString ToQView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
 std::vector<int> TableSort::CollationRanks(const std::vector<std::string>& texts)
 {
+    QCollator collator = UserCollator();
+    const bool plainAsBytes = PlainTextsCompareAsBytes(collator);
+
+    // Plain texts: grouped and ordered by their upper-cased bytes.
+    std::vector<std::pair<std::string, int>> plain; // folded text, index of the text
+    // Other texts: each distinct one ordered once by its sort key.
     std::unordered_map<std::string_view, int> distinctIndex;
     std::vector<std::string_view> distinct;
-    std::vector<int> ids(texts.size());
+    std::vector<int> ids(texts.size(), -1); // distinct index of each other text
     for (size_t i = 0; i < texts.size(); ++i) {
+        if (plainAsBytes && IsPlainText(texts[i])) {
+            plain.emplace_back(UpperAscii(texts[i]), static_cast<int>(i));
+            continue;
+        }
         auto [it, inserted] =
             distinctIndex.try_emplace(texts[i], static_cast<int>(distinct.size()));
         if (inserted)
             distinct.push_back(texts[i]);
         ids[i] = it->second;
     }
-    // Sort keys of the user's locale compare like its collator; they are
-    // built once per distinct text instead of collating at every step.
-    QCollator collator = UserCollator();
+    std::sort(plain.begin(), plain.end());
+
+    std::vector<QString> others;
     std::vector<QCollatorSortKey> keys;
+    others.reserve(distinct.size());
     keys.reserve(distinct.size());
-    for (std::string_view text : distinct)
-        keys.push_back(
-            collator.sortKey(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+    for (std::string_view text : distinct) {
+        others.push_back(ToQView(text));
+        keys.push_back(collator.sortKey(others.back()));
+    }
     std::vector<int> byKey(distinct.size());
     for (size_t i = 0; i < byKey.size(); ++i)
         byKey[i] = static_cast<int>(i);
     std::sort(byKey.begin(), byKey.end(), [&](int a, int b) {
         return keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]) < 0;
     });
-    // Texts that collate equal (differing in case only) share a rank.
-    std::vector<int> rankOfDistinct(distinct.size());
-    int rank = 0;
-    for (size_t i = 0; i < byKey.size(); ++i) {
-        if (i > 0 && keys[static_cast<size_t>(byKey[i - 1])].compare(
-                         keys[static_cast<size_t>(byKey[i])]) != 0)
-            ++rank;
-        rankOfDistinct[static_cast<size_t>(byKey[i])] = rank;
-    }
+
+    // Both sequences merged into one ranking; texts that collate equal (in
+    // letter case only, or "ß" and "ss") share a rank. A group of one
+    // sequence equals at most one group of the other.
     std::vector<int> ranks(texts.size());
+    std::vector<int> rankOfDistinct(distinct.size());
+    size_t p = 0, o = 0;
+    int rank = -1;
+    auto takePlainGroup = [&] {
+        const std::string& folded = plain[p].first;
+        while (p < plain.size() && plain[p].first == folded)
+            ranks[static_cast<size_t>(plain[p++].second)] = rank;
+    };
+    auto takeOtherGroup = [&] {
+        const size_t first = o;
+        do
+            rankOfDistinct[static_cast<size_t>(byKey[o++])] = rank;
+        while (o < byKey.size() && keys[static_cast<size_t>(byKey[first])].compare(
+                                       keys[static_cast<size_t>(byKey[o])]) == 0);
+    };
+    while (p < plain.size() || o < byKey.size()) {
+        ++rank;
+        if (o == byKey.size()) {
+            takePlainGroup();
+        } else if (p == plain.size()) {
+            takeOtherGroup();
+        } else {
+            const std::string& text = texts[static_cast<size_t>(plain[p].second)];
+            int cmp = collator.compare(ToQView(text), others[static_cast<size_t>(byKey[o])]);
+            if (cmp <= 0)
+                takePlainGroup();
+            if (cmp >= 0)
+                takeOtherGroup();
+        }
+    }
     for (size_t i = 0; i < texts.size(); ++i)
-        ranks[i] = rankOfDistinct[static_cast<size_t>(ids[i])];
+        if (ids[i] >= 0)
+            ranks[i] = rankOfDistinct[static_cast<size_t>(ids[i])];
     return ranks;
 }

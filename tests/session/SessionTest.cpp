@@ -168,6 +168,6 @@ TEST_F(SessionTest, SessionDestroyedWithAHandOverPendingTakesItOverWhole)
     session->Documents().Loader()->wait();
     ASSERT_TRUE(session->DocumentsLoading());
     session.reset();
-    EXPECT_EQ(texts, 1);
+    EXPECT_EQ(texts, 2); // the hand-over and the completion notice
     EXPECT_TRUE(IsDataFileLocked(Dir.Path())); // destroying is no shutdown
 }
