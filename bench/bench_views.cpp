@@ -20,6 +20,7 @@
 #include "gui/views/RecordView.h"
 #include "models/BookingTableModel.h"
 #include "models/ScanTableModel.h"
+#include "persist/Log.h"
 #include "persist/UserDialogs.h"
 #include "session/Session.h"
 
@@ -124,6 +125,8 @@ int main(int argc, char** argv)
         erp.CostCentres.push_back({std::to_string(100 + i), Utf8ToLatin1(Words[i % 18]), false});
     erp.GeneratedDocuments = 40000;
     WriteErpFixture(dir / "erp", erp);
+    SetLogFilePath(dir / "bench_views.log");
+    CreateLogFile();
     TzeSettings settings;
     settings.VordaDataPath = (dir / "erp").string() + "/";
     SaveSettings(settings, dir);

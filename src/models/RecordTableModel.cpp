@@ -112,76 +112,75 @@ std::vector<int> TableSort::CollationRanks(const std::vector<std::string>& texts
     QCollator collator = UserCollator();
     const bool plainAsBytes = PlainTextsCompareAsBytes(collator);
 
-    // Plain texts: grouped and ordered by their upper-cased bytes.
-    std::vector<std::pair<std::string, int>> plain; // folded text, index of the text
-    // Other texts: each distinct one ordered once by its sort key.
     std::unordered_map<std::string_view, int> distinctIndex;
     std::vector<std::string_view> distinct;
-    std::vector<int> ids(texts.size(), -1); // distinct index of each other text
+    std::vector<int> ids(texts.size()); // distinct index of each text
     for (size_t i = 0; i < texts.size(); ++i) {
-        if (plainAsBytes && IsPlainText(texts[i])) {
-            plain.emplace_back(UpperAscii(texts[i]), static_cast<int>(i));
-            continue;
-        }
         auto [it, inserted] =
             distinctIndex.try_emplace(texts[i], static_cast<int>(distinct.size()));
         if (inserted)
             distinct.push_back(texts[i]);
         ids[i] = it->second;
     }
-    std::sort(plain.begin(), plain.end());
 
-    std::vector<QString> others;
+    // Plain texts ordered by their upper-cased bytes, the others by their
+    // sort keys.
+    std::vector<std::pair<std::string, int>> plain; // folded text, distinct index
+    std::vector<int> otherDistinct;                 // distinct index of each other text
+    std::vector<QString> otherTexts;
     std::vector<QCollatorSortKey> keys;
-    others.reserve(distinct.size());
-    keys.reserve(distinct.size());
-    for (std::string_view text : distinct) {
-        others.push_back(ToQView(text));
-        keys.push_back(collator.sortKey(others.back()));
+    for (size_t d = 0; d < distinct.size(); ++d) {
+        if (plainAsBytes && IsPlainText(distinct[d])) {
+            plain.emplace_back(UpperAscii(distinct[d]), static_cast<int>(d));
+        } else {
+            otherDistinct.push_back(static_cast<int>(d));
+            otherTexts.push_back(ToQView(distinct[d]));
+            keys.push_back(collator.sortKey(otherTexts.back()));
+        }
     }
-    std::vector<int> byKey(distinct.size());
-    for (size_t i = 0; i < byKey.size(); ++i)
-        byKey[i] = static_cast<int>(i);
-    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) {
+    std::vector<int> others(otherDistinct.size()); // indexes into the other texts, sorted
+    for (size_t i = 0; i < others.size(); ++i)
+        others[i] = static_cast<int>(i);
+    std::sort(plain.begin(), plain.end());
+    std::sort(others.begin(), others.end(), [&](int a, int b) {
         return keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]) < 0;
     });
 
     // Both sequences merged into one ranking; texts that collate equal (in
     // letter case only, or "ß" and "ss") share a rank. A group of one
     // sequence equals at most one group of the other.
-    std::vector<int> ranks(texts.size());
     std::vector<int> rankOfDistinct(distinct.size());
     size_t p = 0, o = 0;
     int rank = -1;
     auto takePlainGroup = [&] {
         const std::string& folded = plain[p].first;
         while (p < plain.size() && plain[p].first == folded)
-            ranks[static_cast<size_t>(plain[p++].second)] = rank;
+            rankOfDistinct[static_cast<size_t>(plain[p++].second)] = rank;
     };
     auto takeOtherGroup = [&] {
-        const size_t first = o;
+        const auto& key = keys[static_cast<size_t>(others[o])];
         do
-            rankOfDistinct[static_cast<size_t>(byKey[o++])] = rank;
-        while (o < byKey.size() && keys[static_cast<size_t>(byKey[first])].compare(
-                                       keys[static_cast<size_t>(byKey[o])]) == 0);
+            rankOfDistinct[static_cast<size_t>(otherDistinct[static_cast<size_t>(others[o++])])] =
+                rank;
+        while (o < others.size() && key.compare(keys[static_cast<size_t>(others[o])]) == 0);
     };
-    while (p < plain.size() || o < byKey.size()) {
+    while (p < plain.size() || o < others.size()) {
         ++rank;
-        if (o == byKey.size()) {
+        if (o == others.size()) {
             takePlainGroup();
         } else if (p == plain.size()) {
             takeOtherGroup();
         } else {
-            const std::string& text = texts[static_cast<size_t>(plain[p].second)];
-            int cmp = collator.compare(ToQView(text), others[static_cast<size_t>(byKey[o])]);
+            int cmp = collator.compare(ToQView(distinct[static_cast<size_t>(plain[p].second)]),
+                                       otherTexts[static_cast<size_t>(others[o])]);
             if (cmp <= 0)
                 takePlainGroup();
             if (cmp >= 0)
                 takeOtherGroup();
         }
     }
+    std::vector<int> ranks(texts.size());
     for (size_t i = 0; i < texts.size(); ++i)
-        if (ids[i] >= 0)
-            ranks[i] = rankOfDistinct[static_cast<size_t>(ids[i])];
+        ranks[i] = rankOfDistinct[static_cast<size_t>(ids[i])];
     return ranks;
 }
