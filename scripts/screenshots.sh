@@ -42,7 +42,7 @@ shot="$PWD/docs/screenshots/main-window.png"
 mkdir -p "$(dirname "$shot")"
 rm -f "$shot"
 QUARNEL_DIR="$demo_dir" QUARNEL_SCREENSHOT="$shot" QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x800x24" build-demo/bin/quarnel
+  xvfb-run -a -s "-screen 0 1600x900x24" build-demo/bin/quarnel
 if [ ! -s "$shot" ]; then
   echo "no screenshot was written" >&2
   exit 1

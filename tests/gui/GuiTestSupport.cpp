@@ -11,6 +11,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
+
 const TDateTime TWindowTest::Monday = EncodeDate(2015, 3, 2);
 const TDateTime TWindowTest::Tuesday = EncodeDate(2015, 3, 3);
 
@@ -63,6 +65,8 @@ std::unique_ptr<TZeiterfassung_Mainform> TWindowTest::Open(TRecordingDialogs& ui
 void TWindowTest::ShowOn(TZeiterfassung_Mainform& form, QWidget* page)
 {
     form.PageControl1->setCurrentWidget(page);
+    // Wide enough that every column of the booking view is on screen.
+    form.resize(std::max(form.width(), 1600), form.height());
     form.show();
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -50,7 +50,8 @@ protected:
     std::unique_ptr<TZeiterfassung_Mainform> Open(TRecordingDialogs& ui,
                                                   std::vector<std::string> args = {});
     std::unique_ptr<TZeiterfassung_Mainform> Open() { return Open(Ui); }
-    // Shown, active and laid out, on the given page.
+    // Shown, active and laid out, on the given page, with every column of
+    // the booking view in sight.
     static void ShowOn(TZeiterfassung_Mainform& form, QWidget* page);
     static void WaitForDocuments(TZeiterfassung_Mainform& form);
 

@@ -233,9 +233,10 @@ TEST_F(TWindowTest, PickUpAtStartTakesOverTheTerminalsBookings)
 
 TEST_F(TWindowTest, LayoutFileIsRestoredAndADamagedOneIgnored)
 {
-    QSize size;
+    QSize size, defaultSize;
     {
         auto form = Open();
+        defaultSize = form->size();
         WaitForDocuments(*form);
         ShowOn(*form, form->TabSheet3);
         size = form->minimumSizeHint() + QSize(13, 7);
@@ -284,7 +285,7 @@ TEST_F(TWindowTest, LayoutFileIsRestoredAndADamagedOneIgnored)
         EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet3);
         QHeaderView* header = form->BuchTree->horizontalHeader();
         EXPECT_EQ(header->visualIndex(B::colKunde), 3);
-        EXPECT_EQ(header->sectionSize(B::colProjekt), 250);
+        EXPECT_EQ(header->sectionSize(B::colProjekt), form->BuchTree->ScaledWidth(250));
         EXPECT_TRUE(header->isSectionHidden(B::colExportiertAm));
         EXPECT_EQ(form->BuchTree->SortColumn(), -1);
         EXPECT_EQ(form->ScanTree->horizontalHeader()->sectionSize(4), 77);
@@ -300,8 +301,10 @@ TEST_F(TWindowTest, LayoutFileIsRestoredAndADamagedOneIgnored)
         WriteFileBytes(LayoutFile, damaged);
         auto form = Open();
         EXPECT_EQ(form->PageControl1->currentIndex(), 0) << damaged;
-        EXPECT_EQ(form->size(), QSize(1100, 650)) << damaged;
-        EXPECT_EQ(form->ScanTree->horizontalHeader()->sectionSize(4), 150) << damaged;
+        EXPECT_EQ(form->size(), defaultSize) << damaged;
+        EXPECT_EQ(form->ScanTree->horizontalHeader()->sectionSize(4),
+                  form->ScanTree->ScaledWidth(150))
+            << damaged;
         EXPECT_EQ(form->BuchTree->horizontalHeader()->visualIndex(B::colKunde), 3) << damaged;
         EXPECT_TRUE(form->close());
     }

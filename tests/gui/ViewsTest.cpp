@@ -13,6 +13,8 @@
 #include <QHeaderView>
 #include <QTabWidget>
 
+#include <cmath>
+
 namespace {
 
 using B = TBookingTableModel;
@@ -38,7 +40,7 @@ void ExpectColumns(TRecordView& view, const std::vector<TColumnLayout>& columns)
         EXPECT_EQ(header->isSectionHidden(c.Index), c.Hidden);
         // A hidden column keeps its width for when it is shown.
         header->showSection(c.Index);
-        EXPECT_EQ(header->sectionSize(c.Index), c.Width);
+        EXPECT_EQ(header->sectionSize(c.Index), view.ScaledWidth(c.Width));
         header->setSectionHidden(c.Index, c.Hidden);
     }
 }
@@ -111,6 +113,30 @@ TEST_F(TWindowTest, ViewsAreLaidOutAsTheirColumnsSay)
     EXPECT_FALSE(form->Archivtree->model()->index(0, 0).data(Qt::CheckStateRole).isValid());
 }
 
+TEST_F(TWindowTest, ColumnWidthsFollowTheFontFromTheDesignWidthsOn)
+{
+    auto form = Open();
+    TRecordView& view = *form->BuchTree;
+    QFont font = view.font();
+    // A font with digits narrower than the design font's keeps the widths.
+    font.setPixelSize(6);
+    view.setFont(font);
+    EXPECT_EQ(view.ScaledWidth(60), 60);
+    font.setPixelSize(40);
+    view.setFont(font);
+    int wide = view.ScaledWidth(60);
+    EXPECT_EQ(wide, static_cast<int>(std::lround(
+                        60 * view.fontMetrics().horizontalAdvance(QLatin1Char('0')) / 6.0)));
+    EXPECT_GT(wide, 120);
+    view.ApplyDefaultColumns();
+    EXPECT_EQ(view.horizontalHeader()->sectionSize(B::colDatum), wide);
+    // A date fits its column at the view's font.
+    view.setFont(QFont());
+    view.ApplyDefaultColumns();
+    EXPECT_LE(view.fontMetrics().horizontalAdvance(QStringLiteral("30.11.2025")),
+              view.horizontalHeader()->sectionSize(B::colDatum));
+}
+
 TEST_F(TWindowTest, ValidScansOnlyFiltersTheScanViewAndEveryFillDropsItsSortColumn)
 {
     auto form = Open();
@@ -158,7 +184,7 @@ TEST_F(TWindowTest, BookingRowsAndCellsShowTheirErrorsInColour)
     EXPECT_EQ(colour(RowA, B::colMitarbeiter), Cream);
     EXPECT_EQ(colour(RowB, B::colProjekt), Yellow);
     EXPECT_EQ(colour(RowB, B::colMitarbeiter), Yellow);
-    EXPECT_EQ(colour(RowF, B::colLohnart), Cream);
+    EXPECT_EQ(colour(RowF, B::colKunde), Cream);
     // The open manual booking: incomplete, no employee, no end.
     EXPECT_EQ(colour(RowC, B::colProjekt), LightRed);
     EXPECT_EQ(colour(RowC, B::colMitarbeiter), Red);

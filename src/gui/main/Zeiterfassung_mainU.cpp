@@ -262,15 +262,14 @@ void TZeiterfassung_Mainform::BuildToolbar()
     btnReadScanner = button("btnReadScanner", "Alle angeschlossenen Opticon Scanner auslesen",
                             QStyle::SP_ArrowDown);
     btnClearScanner = button("btnClearScanner", "Alle angeschlossenen Opticon Scanner löschen",
-                             QStyle::SP_TrashIcon);
+                             QStyle::SP_DialogDiscardButton);
     btnExport = button("btnExport",
                        "fehlerfreie, noch nicht exportierte Projektbuchungen zu Vorda ausgeben...",
                        QStyle::SP_DialogSaveButton);
     SpeedButton1 = button("SpeedButton1",
                           "Aktuelles Datum und Uhrzeit an die angeschlossenen Scanner übertragen",
                           QStyle::SP_BrowserReload);
-    btnReorganize =
-        button("btnReorganize", "Daten reorganisieren", QStyle::SP_FileDialogDetailedView);
+    btnReorganize = button("btnReorganize", "Daten reorganisieren", QStyle::SP_DialogResetButton);
     row->addStretch(1);
     // The info button has no tooltip of its own: the caption of the window
     // it opens names it.
@@ -408,9 +407,20 @@ void TZeiterfassung_Mainform::BuildMenus()
 
 // ------------------------------------------------------------------ layout
 
+void TZeiterfassung_Mainform::ApplyDefaultGeometry()
+{
+    // Wide enough for the bookings' columns where the screen allows,
+    // centred on the screen.
+    QRect available = screen()->availableGeometry();
+    QSize size(std::min(available.width() * 9 / 10, BuchTree->ScaledWidth(1000) + 80),
+               std::min(available.height() * 9 / 10, 700));
+    resize(size.expandedTo(minimumSizeHint()));
+    move(available.center() - rect().center());
+}
+
 void TZeiterfassung_Mainform::RestoreLayout()
 {
-    resize(1100, 650);
+    ApplyDefaultGeometry();
     std::optional<TWindowLayout> layout = ReadLayoutFile(FOptions.LayoutFile);
     if (!layout) {
         ScanTree->ApplyDefaultColumns();

@@ -125,6 +125,7 @@ private:
     void BuildToolbar();
     void BuildPages();
     void BuildMenus();
+    void ApplyDefaultGeometry();
     void RestoreLayout();
     void SaveLayout();
 

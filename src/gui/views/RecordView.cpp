@@ -8,6 +8,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -84,10 +85,18 @@ void TRecordView::ApplyDefaultColumns()
     for (int position = 0; position < static_cast<int>(FLayout.Columns.size()); ++position) {
         const TViewLayout::TColumn& column = FLayout.Columns[static_cast<size_t>(position)];
         header->moveSection(header->visualIndex(column.Index), position);
-        header->resizeSection(column.Index, column.Width);
+        header->resizeSection(column.Index, ScaledWidth(column.Width));
         header->setSectionHidden(column.Index, column.Hidden);
     }
     ClearSortColumn();
+}
+
+int TRecordView::ScaledWidth(int designWidth) const
+{
+    constexpr double DesignDigitWidth = 6.0;
+    const double scale =
+        std::max(1.0, fontMetrics().horizontalAdvance(QLatin1Char('0')) / DesignDigitWidth);
+    return static_cast<int>(std::lround(designWidth * scale));
 }
 
 // The saved form names the view and its column count before Qt's own
@@ -121,7 +130,7 @@ bool TRecordView::RestoreHeaderState(const QByteArray& state)
     for (const TViewLayout::TColumn& column : FLayout.Columns) {
         header->setSectionHidden(column.Index, column.Hidden);
         if (!column.Hidden && header->sectionSize(column.Index) < header->minimumSectionSize())
-            header->resizeSection(column.Index, column.Width);
+            header->resizeSection(column.Index, ScaledWidth(column.Width));
     }
     FSortColumn = FLayout.Sortable ? header->sortIndicatorSection() : -1;
     if (FSortColumn < 0 || FSortColumn >= FModel->columnCount())

@@ -24,7 +24,7 @@ struct TViewLayout
     struct TColumn
     {
         int Index; // the model column
-        int Width;
+        int Width; // at the design font (see TRecordView::ScaledWidth)
         bool Hidden = false;
     };
     std::vector<TColumn> Columns; // position 0 first
@@ -64,6 +64,11 @@ public:
     // Columns at their default positions and widths, hidden ones hidden,
     // no sort column.
     void ApplyDefaultColumns();
+    // A column width of the layout for the view's font. The layout's widths
+    // were made for a font whose digits are 6 pixels wide (a date just fits
+    // "Datum"); a wider font widens the columns in proportion, a narrower
+    // one keeps them.
+    int ScaledWidth(int designWidth) const;
     // Widths, positions, visibility, sort column and direction of the
     // header. Restoring answers false and applies the default columns when
     // the state cannot be read or does not fit the columns.
