@@ -231,6 +231,41 @@ TEST_F(TWindowTest, PickUpAtStartTakesOverTheTerminalsBookings)
     EXPECT_NE(std::find(texts.begin(), texts.end(), "getippt"), texts.end());
 }
 
+TEST_F(TWindowTest, PickUpTickWaitsForAnEditAndLeavesTheViewsAloneWithNothingToTake)
+{
+    auto form = Open();
+    WaitForDocuments(*form);
+    ShowOn(*form, form->TabSheet3);
+    TRecordView& view = *form->BuchTree;
+    int resets = 0;
+    QObject::connect(view.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    view.selectRow(RowB);
+    form->AutoReadTimerTimer();
+    EXPECT_EQ(resets, 0);
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(RowB, {}));
+    EXPECT_TRUE(form->AutoReadTimer->isActive());
+
+    TzeProjektBuchung typed(1, "manual", "P1234/14", At(Tuesday, 13, 0), At(Tuesday, 13, 0),
+                            At(Tuesday, 14, 0), "getippt", "");
+    TFixedClock clock(At(Tuesday, 15, 0));
+    fs::path file = WriteManualBookings(Dir.Path(), {&typed}, clock);
+    view.setFocus();
+    view.setCurrentIndex(view.model()->index(RowA, B::colBuchungstext));
+    ASSERT_TRUE(view.IsEditing());
+    form->AutoReadTimerTimer();
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(resets, 0);
+    EXPECT_TRUE(form->AutoReadTimer->isActive());
+
+    view.EndEdit();
+    form->AutoReadTimerTimer();
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_GT(resets, 0);
+    std::vector<std::string> texts = ColumnTexts(*view.model(), B::colBuchungstext);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "getippt"), texts.end());
+}
+
 TEST_F(TWindowTest, LayoutFileIsRestoredAndADamagedOneIgnored)
 {
     QSize size, defaultSize;

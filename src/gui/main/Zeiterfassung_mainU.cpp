@@ -103,18 +103,6 @@ constexpr QAbstractItemView::EditTriggers CellEditTriggers =
     QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
     QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed;
 
-// Terminal files the pick-up takes over. Automatic scan files stay where
-// they are and do not count: they would make every tick rebuild the views.
-bool ManualFilesWaiting(const fs::path& dir)
-{
-    for (const fs::path& file : WaitingExchangeFiles(dir)) {
-        std::string extension = UpperAscii(file.extension().string());
-        if (extension == ".MBN" || extension == ".SCN")
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 std::string BuildDateText()
@@ -542,7 +530,10 @@ void TZeiterfassung_Mainform::AutoReadTimerTimer()
 {
     AutoReadTimer->stop();
     auto restart = qScopeGuard([this] { AutoReadTimer->start(); });
-    if (BuchTree->IsEditing() || BuchTree->IsPainting() || !ManualFilesWaiting(FSession->Dir()))
+    // A tick with nothing to take leaves the views (selection, scrolling)
+    // alone.
+    if (BuchTree->IsEditing() || BuchTree->IsPainting() ||
+        !ManualExchangeFilesWaiting(FSession->Dir()))
         return;
     bool rebuild = false;
     FSession->ChangeScansAndBookings([&](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
