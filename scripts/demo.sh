@@ -38,7 +38,7 @@ echo "== Reading the scanners"
 echo
 
 if [ "$headless" -eq 0 ]; then
-  echo "== Main window (the scanners stay readable from its toolbar)"
+  echo "== Main window"
   # The simulated scanners for the window's own read-out.
   while IFS='=' read -r name value; do
     [ -n "$name" ] && export "$name=$value"
