@@ -4,6 +4,7 @@
 #include "booking/DomainData.h"
 #include "booking/RunMode.h"
 #include "booking/SettingsFile.h"
+#include "erp/BookingTexts.h"
 #include "erp/VordaDocs.h"
 #include "erp/VordaLoader.h"
 #include "persist/Errors.h"
@@ -161,13 +162,20 @@ TEST_F(SessionTest, ToolSessionReadsWithoutTheLockAndLoadsDocumentsAtOnce)
 TEST_F(SessionTest, SessionDestroyedWithAHandOverPendingTakesItOverWhole)
 {
     auto session = Start();
-    int texts = 0;
-    QObject::connect(session.get(), &TzeSession::TextsChanged, [&] { ++texts; });
+    TzeSession* whole = session.get();
+    std::vector<std::string> subjects;
+    // A view repainting on the hand-over: it reads the session's documents
+    // and its lookup cache, which must both still be there.
+    QObject::connect(session.get(), &TzeSession::TextsChanged, [&] {
+        if (whole->Docs())
+            subjects.push_back(
+                BuchTreeGetText(whole->Bookings()[0], 8, whole->BookingTextContext()));
+    });
     ASSERT_NE(session->Documents().Loader(), nullptr);
     // The loader has read everything; its hand-over waits in the queue.
     session->Documents().Loader()->wait();
     ASSERT_TRUE(session->DocumentsLoading());
     session.reset();
-    EXPECT_EQ(texts, 2); // the hand-over and the completion notice
+    EXPECT_EQ(subjects, (std::vector<std::string>{"Dach", "Dach"}));
     EXPECT_TRUE(IsDataFileLocked(Dir.Path())); // destroying is no shutdown
 }

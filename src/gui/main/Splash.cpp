@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -46,7 +47,7 @@ void PaintQuarnelPicture(QPainter& painter, const QRectF& square)
     painter.drawEllipse(centre, radius, radius);
     painter.setPen(QPen(Ink, std::max<qreal>(1.0, 0.025 * s), Qt::SolidLine, Qt::RoundCap));
     for (int hour = 0; hour < 12; ++hour) {
-        qreal angle = hour * M_PI / 6;
+        qreal angle = hour * std::numbers::pi / 6;
         QPointF dir(std::sin(angle), -std::cos(angle));
         painter.drawLine(centre + dir * radius * 0.78, centre + dir * radius * 0.9);
     }
@@ -55,9 +56,9 @@ void PaintQuarnelPicture(QPainter& painter, const QRectF& square)
         painter.setPen(QPen(colour, std::max<qreal>(1.0, width * s), Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(centre, centre + QPointF(std::sin(angle), -std::cos(angle)) * length);
     };
-    hand((8 + 10.0 / 60) * M_PI / 6, radius * 0.5, 0.05, Ink);
-    hand(10 * M_PI / 30, radius * 0.75, 0.035, Ink);
-    hand(40 * M_PI / 30, radius * 0.8, 0.015, Accent);
+    hand((8 + 10.0 / 60) * std::numbers::pi / 6, radius * 0.5, 0.05, Ink);
+    hand(10 * std::numbers::pi / 30, radius * 0.75, 0.035, Ink);
+    hand(40 * std::numbers::pi / 30, radius * 0.8, 0.015, Accent);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Accent);
     painter.drawEllipse(centre, 0.03 * s, 0.03 * s);
