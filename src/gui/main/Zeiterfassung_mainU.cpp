@@ -39,8 +39,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace fs = std::filesystem;
-
 namespace {
 
 const char* const BuildDate = "2014/12/12";
