@@ -1,10 +1,25 @@
 #!/usr/bin/env bash
-# Quarnel's main job on a built-in demo installation: builds the program,
+# Quarnel's main job on a built-in demo installation: builds the program and
 # creates a demo installation (ERP data, three simulated scanners holding a
-# working week of scans), reads the scanners, shows the current bookings and
-# writes the export file for the ERP.
+# working week of scans).
+#
+# With a display (DISPLAY or WAYLAND_DISPLAY set) it reads the scanners and
+# opens the main window on the installation. Without one, or with
+# --headless, it reads the scanners, shows the current bookings and writes
+# the export file for the ERP on the console.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+headless=0
+for arg in "$@"; do
+  case "$arg" in
+    --headless) headless=1 ;;
+    *) echo "usage: $0 [--headless]" >&2; exit 2 ;;
+  esac
+done
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  headless=1
+fi
 
 ./scripts/install-deps.sh
 
@@ -28,6 +43,16 @@ echo
 echo "== Reading the scanners"
 "$ctl" --dir "$demo_dir" read-scanners
 echo
+
+if [ "$headless" -eq 0 ]; then
+  echo "== Main window"
+  # The simulated scanners for the window's own read-out.
+  while IFS='=' read -r name value; do
+    [ -n "$name" ] && export "$name=$value"
+  done <"$demo_dir/demo.env"
+  QUARNEL_DIR="$demo_dir" exec build-demo/bin/quarnel
+fi
+
 echo "== Current bookings"
 "$ctl" --dir "$demo_dir" list bookings
 echo

@@ -241,7 +241,9 @@ fs::path WriteManualScan(const fs::path& dir, TzeManualScan& scan, IRandomSource
     return data;
 }
 
-bool TReportedFiles::ShouldReport(const fs::path& file)
+namespace {
+
+std::pair<uintmax_t, fs::file_time_type> FileState(const fs::path& file)
 {
     std::error_code ec;
     uintmax_t size = fs::file_size(file, ec);
@@ -250,6 +252,22 @@ bool TReportedFiles::ShouldReport(const fs::path& file)
     fs::file_time_type time = fs::last_write_time(file, ec);
     if (ec)
         time = {};
+    return {size, time};
+}
+
+} // namespace
+
+bool TReportedFiles::IsReported(const fs::path& file) const
+{
+    auto state = FileState(file);
+    std::lock_guard<std::mutex> lock(FMutex);
+    auto it = FFiles.find(file.string());
+    return it != FFiles.end() && it->second == state;
+}
+
+bool TReportedFiles::ShouldReport(const fs::path& file)
+{
+    auto [size, time] = FileState(file);
     std::lock_guard<std::mutex> lock(FMutex);
     auto [it, inserted] = FFiles.try_emplace(file.string(), size, time);
     if (inserted)
@@ -270,6 +288,16 @@ TReportedFiles& ReportedExchangeFiles()
 {
     static TReportedFiles files;
     return files;
+}
+
+bool ManualExchangeFilesWaiting(const fs::path& dir, const TReportedFiles& reported)
+{
+    std::vector<fs::path> files = FilesMatching(dir, "", ".mbn");
+    std::vector<fs::path> scans = FilesMatching(dir, "MS", ".scn");
+    files.insert(files.end(), scans.begin(), scans.end());
+    return std::any_of(files.begin(), files.end(), [&](const fs::path& file) {
+        return !Exists(MarkerOf(file)) && !reported.IsReported(file);
+    });
 }
 
 std::vector<fs::path> WaitingExchangeFiles(const fs::path& dir)

@@ -85,9 +85,11 @@ public:
     // True the first time for this state of the file.
     bool ShouldReport(const std::filesystem::path& file);
     void Forget(const std::filesystem::path& file);
+    // True when the file was reported in the state it has now.
+    bool IsReported(const std::filesystem::path& file) const;
 
 private:
-    std::mutex FMutex;
+    mutable std::mutex FMutex;
     std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> FFiles;
 };
 // The process's memory of reported files.
@@ -135,6 +137,13 @@ std::vector<std::filesystem::path> WaitingExchangeFiles(const std::filesystem::p
 // Reads an exchange file exactly as the pick-up does, taking nothing over;
 // raises the error for which the pick-up would report it as damaged.
 void VerifyExchangeFile(const std::filesystem::path& file);
+
+// True when a manual bookings or manual scan file waits that a pick-up
+// would take: no busy marker, not reported as damaged in its present state.
+// The timer asks first, so that a tick with nothing to take leaves the
+// views alone.
+bool ManualExchangeFilesWaiting(const std::filesystem::path& dir,
+                                const TReportedFiles& reported = ReportedExchangeFiles());
 
 // One tick of the pick-up timer: manual scans, and only when there were none,
 // manual bookings. True when the bookings are to be rebuilt from the scans.

@@ -74,11 +74,47 @@ void TRecordTableModel::TextsChanged()
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+namespace {
+
+// Texts of blanks, slashes, digits and ASCII letters only ("P1234/14",
+// "Dach 12", scanner identifiers).
+bool IsPlainText(std::string_view text)
+{
+    for (unsigned char c : text)
+        if (!(c == ' ' || c == '/' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+              (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
+}
+
+// Under the German and English collations, letter case ignored, plain texts
+// compare exactly as their upper-cased bytes: each of their characters has
+// a primary weight of its own, in the order blank < '/' < digits < letters,
+// and neither language tailors them. Other languages may (Danish "aa",
+// Czech "ch"), so they take the general way.
+bool PlainTextsCompareAsBytes(const QCollator& collator)
+{
+    const QLocale::Language language = collator.locale().language();
+    return (language == QLocale::German || language == QLocale::English) &&
+           collator.caseSensitivity() == Qt::CaseInsensitive && !collator.ignorePunctuation() &&
+           !collator.numericMode();
+}
+
+QString ToQView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
 std::vector<int> TableSort::CollationRanks(const std::vector<std::string>& texts)
 {
+    QCollator collator = UserCollator();
+    const bool plainAsBytes = PlainTextsCompareAsBytes(collator);
+
     std::unordered_map<std::string_view, int> distinctIndex;
     std::vector<std::string_view> distinct;
-    std::vector<int> ids(texts.size());
+    std::vector<int> ids(texts.size()); // distinct index of each text
     for (size_t i = 0; i < texts.size(); ++i) {
         auto [it, inserted] =
             distinctIndex.try_emplace(texts[i], static_cast<int>(distinct.size()));
@@ -86,28 +122,62 @@ std::vector<int> TableSort::CollationRanks(const std::vector<std::string>& texts
             distinct.push_back(texts[i]);
         ids[i] = it->second;
     }
-    // Sort keys of the user's locale compare like its collator; they are
-    // built once per distinct text instead of collating at every step.
-    QCollator collator = UserCollator();
+
+    // Plain texts ordered by their upper-cased bytes, the others by their
+    // sort keys.
+    std::vector<std::pair<std::string, int>> plain; // folded text, distinct index
+    std::vector<int> otherDistinct;                 // distinct index of each other text
+    std::vector<QString> otherTexts;
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(distinct.size());
-    for (std::string_view text : distinct)
-        keys.push_back(
-            collator.sortKey(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
-    std::vector<int> byKey(distinct.size());
-    for (size_t i = 0; i < byKey.size(); ++i)
-        byKey[i] = static_cast<int>(i);
-    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) {
+    for (size_t d = 0; d < distinct.size(); ++d) {
+        if (plainAsBytes && IsPlainText(distinct[d])) {
+            plain.emplace_back(UpperAscii(distinct[d]), static_cast<int>(d));
+        } else {
+            otherDistinct.push_back(static_cast<int>(d));
+            otherTexts.push_back(ToQView(distinct[d]));
+            keys.push_back(collator.sortKey(otherTexts.back()));
+        }
+    }
+    std::vector<int> others(otherDistinct.size()); // indexes into the other texts, sorted
+    for (size_t i = 0; i < others.size(); ++i)
+        others[i] = static_cast<int>(i);
+    std::sort(plain.begin(), plain.end());
+    std::sort(others.begin(), others.end(), [&](int a, int b) {
         return keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]) < 0;
     });
-    // Texts that collate equal (differing in case only) share a rank.
+
+    // Both sequences merged into one ranking; texts that collate equal (in
+    // letter case only, or "ß" and "ss") share a rank. A group of one
+    // sequence equals at most one group of the other.
     std::vector<int> rankOfDistinct(distinct.size());
-    int rank = 0;
-    for (size_t i = 0; i < byKey.size(); ++i) {
-        if (i > 0 && keys[static_cast<size_t>(byKey[i - 1])].compare(
-                         keys[static_cast<size_t>(byKey[i])]) != 0)
-            ++rank;
-        rankOfDistinct[static_cast<size_t>(byKey[i])] = rank;
+    size_t p = 0, o = 0;
+    int rank = -1;
+    auto takePlainGroup = [&] {
+        const std::string& folded = plain[p].first;
+        while (p < plain.size() && plain[p].first == folded)
+            rankOfDistinct[static_cast<size_t>(plain[p++].second)] = rank;
+    };
+    auto takeOtherGroup = [&] {
+        const auto& key = keys[static_cast<size_t>(others[o])];
+        do
+            rankOfDistinct[static_cast<size_t>(otherDistinct[static_cast<size_t>(others[o++])])] =
+                rank;
+        while (o < others.size() && key.compare(keys[static_cast<size_t>(others[o])]) == 0);
+    };
+    while (p < plain.size() || o < others.size()) {
+        ++rank;
+        if (o == others.size()) {
+            takePlainGroup();
+        } else if (p == plain.size()) {
+            takeOtherGroup();
+        } else {
+            int cmp = collator.compare(ToQView(distinct[static_cast<size_t>(plain[p].second)]),
+                                       otherTexts[static_cast<size_t>(others[o])]);
+            if (cmp <= 0)
+                takePlainGroup();
+            if (cmp >= 0)
+                takeOtherGroup();
+        }
     }
     std::vector<int> ranks(texts.size());
     for (size_t i = 0; i < texts.size(); ++i)

@@ -115,8 +115,10 @@ void TSortingTableModel::ApplyOrder(std::vector<T>& rows, const std::vector<int>
 // Sorting helpers shared by the models.
 namespace TableSort {
 // Ranks the texts by the collation of the user's locale, letter case
-// ignored: equal texts get equal ranks. Each distinct text is collated
-// once, so sorting many rows with few distinct texts stays cheap.
+// ignored: texts that collate equal get equal ranks. Each distinct text is
+// collated once, so sorting many rows with few distinct texts stays cheap;
+// under German and English, texts of blanks, slashes, digits and ASCII
+// letters are ordered by their bytes, which gives the same order faster.
 std::vector<int> CollationRanks(const std::vector<std::string>& texts);
 // The row permutation that sorts keys stably in the given order.
 template <class Key>

@@ -62,6 +62,10 @@ TzeSession::TzeSession(fs::path dir, IUserDialogs& ui, const IClock& clock, QObj
 
 TzeSession::~TzeSession()
 {
+    // Waiting for the loaders processes events, which may deliver a
+    // hand-over: it must find the whole session, not one whose members are
+    // being destroyed.
+    FDocuments->Shutdown();
     std::lock_guard<std::mutex> lock(Registry().Mutex);
     auto& sessions = Registry().Sessions;
     sessions.erase(std::remove(sessions.begin(), sessions.end(), this), sessions.end());

@@ -126,6 +126,7 @@ public:
 
     TzeSession(std::filesystem::path dir, IUserDialogs& ui, const IClock& clock = SystemClock(),
                QObject* parent = nullptr);
+    // Waits for running document loaders as ShutDown does; saves nothing.
     ~TzeSession() override;
 
     // The start-up sequence: settings ("config loaded"), ERP master data and

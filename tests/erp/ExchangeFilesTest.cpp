@@ -177,6 +177,7 @@ TEST_F(ExchangeFilesTest, BusyMarkersAreHonoured)
     fs::path scanFile = WriteManualScan(Dir(), scan, random);
     WriteFileBytes(scanFile.string() + ".bsy", "");
 
+    EXPECT_FALSE(ManualExchangeFilesWaiting(Dir(), reported));
     EXPECT_FALSE(ReadManualBookings(Dir(), bookings, ui, reported));
     EXPECT_FALSE(ReadManualScans(Dir(), scans, ui, reported));
     EXPECT_EQ(bookings.Count(), 0);
@@ -185,6 +186,7 @@ TEST_F(ExchangeFilesTest, BusyMarkersAreHonoured)
     EXPECT_TRUE(fs::exists(scanFile));
 
     fs::remove(marker);
+    EXPECT_TRUE(ManualExchangeFilesWaiting(Dir(), reported));
     fs::remove(scanFile.string() + ".bsy");
     EXPECT_TRUE(ReadManualBookings(Dir(), bookings, ui, reported));
     EXPECT_TRUE(ReadManualScans(Dir(), scans, ui, reported));
@@ -316,7 +318,9 @@ TEST_F(ExchangeFilesTest, DamagedFilesAreReportedOnceAndDoNotStopThePass)
             << ui.Messages[i].Text;
     }
 
-    // The next ticks meet the same files again without a new message.
+    // The next ticks meet the same files again without a new message, and
+    // the timer sees nothing waiting for it.
+    EXPECT_FALSE(ManualExchangeFilesWaiting(Dir(), reported));
     EXPECT_FALSE(ReadManualBookings(Dir(), bookings, ui, reported));
     ReadAutoScanFiles(Dir(), scans, ui, reported);
     ReadManualScans(Dir(), scans, ui, reported);
@@ -324,6 +328,7 @@ TEST_F(ExchangeFilesTest, DamagedFilesAreReportedOnceAndDoNotStopThePass)
 
     // A changed file is news; a repaired one is taken over.
     WriteFileBytes(damaged, full.substr(0, 4));
+    EXPECT_TRUE(ManualExchangeFilesWaiting(Dir(), reported));
     EXPECT_FALSE(ReadManualBookings(Dir(), bookings, ui, reported));
     EXPECT_EQ(ui.Messages.size(), 4u);
     WriteFileBytes(damaged, full);

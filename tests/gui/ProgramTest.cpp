@@ -1,8 +1,12 @@
 // Runs the real quarnel executable on the offscreen platform in a temporary
 // installation directory.
 
+#include "ErpFixture.h"
 #include "TestSupport.h"
+#include "booking/Settings.h"
+#include "booking/SettingsFile.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -19,13 +23,17 @@ struct TRun
     std::string Log;
 };
 
-TRun RunQuarnel(const TTempDir& dir, const QStringList& args, const char* fault = nullptr)
+TRun RunQuarnel(const TTempDir& dir, const QStringList& args, const char* fault = nullptr,
+                const QString& screenshot = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QUARNEL_DIR", QString::fromStdString(dir.Path().string()));
-    env.insert("QUARNEL_AUTOCLOSE_MS", "200");
+    if (screenshot.isEmpty())
+        env.insert("QUARNEL_AUTOCLOSE_MS", "200");
+    else
+        env.insert("QUARNEL_SCREENSHOT", screenshot);
     if (fault)
         env.insert("QUARNEL_TEST_FAULT", fault);
     process.setProcessEnvironment(env);
@@ -35,6 +43,20 @@ TRun RunQuarnel(const TTempDir& dir, const QStringList& args, const char* fault 
     run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.Log = ReadFileBytes(dir / "quarnel.log");
     return run;
+}
+
+// ERP data and a settings file pointing at them: no message box about
+// missing ERP files waits for an answer.
+void WriteErpData(const TTempDir& dir)
+{
+    TErpFixture erp;
+    erp.Personal = {{"1", "Anna", false}};
+    erp.CostCentres = {{"7", "Werkstatt", false}};
+    erp.Documents = {{"PO01234", "", "Dach", "Klein", false}};
+    WriteErpFixture(dir / "erp", erp);
+    TzeSettings settings;
+    settings.VordaDataPath = (dir / "erp").string() + "/";
+    SaveSettings(settings, dir.Path());
 }
 
 std::vector<std::string> LogTexts(const std::string& log)
@@ -57,6 +79,7 @@ std::vector<std::string> LogTexts(const std::string& log)
 TEST(Program, NormalRunLogsStartAndStopAndSavesUnlocked)
 {
     TTempDir dir;
+    WriteErpData(dir);
     TRun run = RunQuarnel(dir, {});
     EXPECT_EQ(run.ExitCode, 0);
     std::vector<std::string> texts = LogTexts(run.Log);
@@ -65,12 +88,18 @@ TEST(Program, NormalRunLogsStartAndStopAndSavesUnlocked)
                                          "initializing Zeiterfassung_mainU",
                                          "Application initialization",
                                          "creating TZeiterfassung_Mainform",
-                                         "TZeiterfassung_Mainform.FormCreate"};
-    ASSERT_GE(texts.size(), expected.size() + 3);
-    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 6), expected);
-    EXPECT_EQ(texts[texts.size() - 3], "finalizing Zeiterfassung_mainU");
-    EXPECT_EQ(texts[texts.size() - 2], "noxstreams finalization");
-    EXPECT_EQ(texts.back(), "noxstreams finalization done");
+                                         "TZeiterfassung_Mainform.FormCreate",
+                                         "config loaded",
+                                         "Vordadata loaded",
+                                         "determined RunMode",
+                                         "Scanlist loaded",
+                                         "Personalscannerlist loaded",
+                                         "Trees initialized",
+                                         "TZeiterfassung_Mainform.Formcreate done",
+                                         "finalizing Zeiterfassung_mainU",
+                                         "noxstreams finalization",
+                                         "noxstreams finalization done"};
+    EXPECT_EQ(texts, expected);
 
     // No data file at start: no lock was taken, and the close wrote one that
     // is writable.
@@ -111,6 +140,37 @@ TEST(Program, ErrorInAnEventHandlerIsReportedAndEndsTheProcess)
     ASSERT_NE(at, std::string::npos) << run.Log;
     EXPECT_NE(run.Log.find("Message: Fehler in einem Ereignis"), std::string::npos);
     EXPECT_EQ(run.Log.find("noxstreams finalization"), std::string::npos);
+}
+
+TEST(Program, DamagedScanListIsReportedAndLeavesTheDataFileUnlocked)
+{
+    TTempDir dir;
+    RunQuarnel(dir, {});
+    std::string whole = ReadFileBytes(dir / "Scanlist.bin");
+    ASSERT_GT(whole.size(), 4u);
+    WriteFileBytes(dir / "Scanlist.bin", whole.substr(0, whole.size() / 2) + "\x07");
+    TRun run = RunQuarnel(dir, {});
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_NE(run.ExitCode, -1) << "the process crashed instead of ending";
+    EXPECT_NE(run.Log.find("Program exception! \r\nStacktrace:"), std::string::npos) << run.Log;
+    EXPECT_NE(run.Log.find("determined RunMode"), std::string::npos);
+    EXPECT_EQ(run.Log.find("Scanlist loaded"), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "Scanlist.bin").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0200, 0u) << "the failed start kept the lock";
+}
+
+TEST(Program, ScreenshotHookSavesTheWindowAndEnds)
+{
+    TTempDir dir;
+    WriteErpData(dir);
+    QString file = QString::fromStdString((dir / "shot.png").string());
+    TRun run = RunQuarnel(dir, {}, nullptr, file);
+    EXPECT_EQ(run.ExitCode, 0);
+    QImage shot(file);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(shot.width(), 600);
+    EXPECT_GT(shot.height(), 400);
 }
 
 TEST(Program, TerminalModesEndWithoutTouchingTheLock)

@@ -8,11 +8,15 @@
 #include "models/ExportPreviewModel.h"
 #include "models/PersonalScannerTableModel.h"
 #include "models/ScanTableModel.h"
+#include "persist/Text.h"
 #include "session/Session.h"
 
 #include <QAbstractItemModelTester>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 namespace {
 
@@ -353,4 +357,39 @@ TEST(DocumentTableModel, SortsByTextAndFindsTheExactName)
     model.sort(TDocumentTableModel::colKunde, Qt::DescendingOrder);
     EXPECT_EQ(Column(model, 2), (std::vector<std::string>{"Zander", "Maier", "Abel"}));
     EXPECT_EQ(TDocumentTableModel(nullptr).rowCount(), 0);
+}
+
+TEST(TableSort, CollationRanksOrderAsTheUsersCollatorCompares)
+{
+    // Plain texts and texts with umlauts, punctuation and "ß" mixed, so
+    // that both ways of ranking and their merge are compared with the
+    // collator itself.
+    std::vector<std::string> texts = {
+        "",         "a",       "A",       "ä",       "Ä",       "b",       "Strasse",  "Straße",
+        "STRASSE",  "Dach 9",  "Dach 10", "dach 10", "Dach-10", "Dach/10", "P1234/14", "p1234/14",
+        "P1234-14", "Ölbach",  "Olbach",  "Zander",  "zz",      " ",       "/",        "0",
+        "Müller",   "Mueller", "Muller",  "Mü",      "M ü",     "M/ü"};
+    std::mt19937 random(7);
+    const std::string alphabet[] = {"a", "B", "c", "Z", "0", "9", " ", "/",
+                                    "ä", "Ö", "ß", "-", "_", "&", "(", "~"};
+    for (int i = 0; i < 250; ++i) {
+        std::string text;
+        for (int n = static_cast<int>(random() % 6); n > 0; --n)
+            text += alphabet[random() % std::size(alphabet)];
+        texts.push_back(text);
+    }
+    std::vector<int> ranks = TableSort::CollationRanks(texts);
+    ASSERT_EQ(ranks.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = 0; j < texts.size(); ++j) {
+            int expected = CompareTextLocale(texts[i], texts[j]);
+            int got = ranks[i] < ranks[j] ? -1 : (ranks[i] > ranks[j] ? 1 : 0);
+            ASSERT_EQ(got, expected) << "\"" << texts[i] << "\" and \"" << texts[j] << "\"";
+        }
+    // Ranks are dense: equal texts share one, the next one follows.
+    std::vector<int> sorted = ranks;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    EXPECT_EQ(sorted.front(), 0);
+    EXPECT_EQ(sorted.back(), static_cast<int>(sorted.size()) - 1);
 }

@@ -4,7 +4,9 @@
 #include "booking/DomainData.h"
 #include "booking/RunMode.h"
 #include "booking/SettingsFile.h"
+#include "erp/BookingTexts.h"
 #include "erp/VordaDocs.h"
+#include "erp/VordaLoader.h"
 #include "persist/Errors.h"
 #include "persist/Log.h"
 
@@ -155,4 +157,25 @@ TEST_F(SessionTest, ToolSessionReadsWithoutTheLockAndLoadsDocumentsAtOnce)
     ASSERT_NE(session.Docs(), nullptr);
     EXPECT_EQ(session.Docs()->Count(), 1);
     EXPECT_TRUE(session.DocumentsError().empty());
+}
+
+TEST_F(SessionTest, SessionDestroyedWithAHandOverPendingTakesItOverWhole)
+{
+    auto session = Start();
+    TzeSession* whole = session.get();
+    std::vector<std::string> subjects;
+    // A view repainting on the hand-over: it reads the session's documents
+    // and its lookup cache, which must both still be there.
+    QObject::connect(session.get(), &TzeSession::TextsChanged, [&] {
+        if (whole->Docs())
+            subjects.push_back(
+                BuchTreeGetText(whole->Bookings()[0], 8, whole->BookingTextContext()));
+    });
+    ASSERT_NE(session->Documents().Loader(), nullptr);
+    // The loader has read everything; its hand-over waits in the queue.
+    session->Documents().Loader()->wait();
+    ASSERT_TRUE(session->DocumentsLoading());
+    session.reset();
+    EXPECT_EQ(subjects, (std::vector<std::string>{"Dach", "Dach"}));
+    EXPECT_TRUE(IsDataFileLocked(Dir.Path())); // destroying is no shutdown
 }

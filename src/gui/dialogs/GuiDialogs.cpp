@@ -1,13 +1,9 @@
 #include "gui/dialogs/GuiDialogs.h"
 
+#include "gui/dialogs/WhichIniToUseForm.h"
 #include "persist/Text.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QListWidget>
 #include <QMessageBox>
-#include <QVBoxLayout>
 
 TMsgResult TGuiDialogs::Message(TMsgType type, const std::string& text, TMsgButtons buttons)
 {
@@ -72,24 +68,7 @@ TMsgResult TGuiDialogs::Message(TMsgType type, const std::string& text, TMsgButt
 int TGuiDialogs::Choose(const std::string& caption, const std::string& text,
                         const std::string& listLabel, const std::vector<std::string>& items)
 {
-    QDialog dialog(FParent);
-    dialog.setWindowTitle(ToQ(caption));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(ToQ(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    layout->addWidget(label);
-    layout->addWidget(new QLabel(ToQ(listLabel)));
-    auto* list = new QListWidget;
-    for (const auto& item : items)
-        list->addItem(ToQ(item));
-    layout->addWidget(list);
-    auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok);
-    QObject::connect(ok, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    layout->addWidget(ok);
-    dialog.setFixedSize(dialog.sizeHint());
-    if (dialog.exec() != QDialog::Accepted)
-        return -1;
-    return list->currentRow();
+    TwhichIniToUseForm dialog(caption, text, listLabel, items, FParent);
+    dialog.exec();
+    return dialog.Chosen();
 }

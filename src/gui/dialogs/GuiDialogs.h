@@ -4,7 +4,9 @@
 
 class QWidget;
 
-// The core's dialogs as Qt message boxes, modal to the given parent.
+// The core's dialogs as Qt message boxes, modal to the given parent; the
+// choice of a list entry is the dialog TwhichIniToUseForm (its one user is
+// the take-over of an older settings file).
 class TGuiDialogs final : public IUserDialogs
 {
 public:

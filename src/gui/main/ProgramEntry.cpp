@@ -7,8 +7,11 @@
 #include "persist/Text.h"
 #include "session/Session.h"
 
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +50,42 @@ void InstallTestHooks(QApplication& app)
         });
 }
 
+// QUARNEL_SCREENSHOT=file: once the ERP documents are in (or no load
+// runs), shows the page "Projektbuchungen", saves a picture of the window
+// as PNG to file and closes it (the README's screenshot).
+void InstallScreenshotHook(QApplication& app, TZeiterfassung_Mainform& form)
+{
+    QString file = QString::fromLocal8Bit(qgetenv("QUARNEL_SCREENSHOT"));
+    if (file.isEmpty())
+        return;
+    form.PageControl1->setCurrentWidget(form.TabSheet3);
+    auto* poll = new QTimer(&app);
+    QObject::connect(poll, &QTimer::timeout, &form, [poll, file, &form] {
+        if (form.Session().DocumentsLoading())
+            return;
+        poll->stop();
+        // Let the views repaint with the documents' texts first.
+        QTimer::singleShot(500, &form, [file, &form] {
+            if (!form.grab().save(file, "PNG"))
+                Log("Bildschirmfoto nicht gespeichert: " + FromQ(file), ltInfo);
+            form.close();
+        });
+    });
+    poll->start(100);
+}
+
 } // namespace
+
+bool InstallGermanTranslations(QCoreApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_de"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
 
 std::string ProgramExceptionReport(const std::exception* error)
 {
@@ -113,15 +151,17 @@ int RunProgram(int argc, char** argv)
     Log("Application initialization", ltInfo);
     TQuarnelApplication app(argc, argv);
     std::set_terminate(LastChanceErrorWriter);
+    InstallGermanTranslations(app);
     InstallTestHooks(app);
     Log("creating TZeiterfassung_Mainform", ltInfo);
     try {
-        std::vector<std::string> args;
+        TZeiterfassung_Mainform::TOptions options;
         for (int i = 1; i < argc; ++i)
-            args.emplace_back(argv[i]);
-        TZeiterfassung_Mainform form(args);
+            options.Args.emplace_back(argv[i]);
+        TZeiterfassung_Mainform form(std::move(options));
         if (form.EndsAtOnce())
             return 0;
+        InstallScreenshotHook(app, form);
         form.show();
         return app.exec();
     } catch (const std::exception& e) {

@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+class QCoreApplication;
+
 // The report of an error that escaped a GUI event handler: "Program
 // exception! ", the error's class and message, then one line per stack frame.
 std::string ProgramExceptionReport(const std::exception* error);
@@ -18,6 +20,11 @@ std::string ProgramExceptionReport(const std::exception* error);
 // occurred at $..." and the stack to standard output. Installed as the
 // terminate handler.
 void LastChanceErrorWriter();
+
+// Loads Qt's own German texts (qtbase_de from the Qt translations), so that
+// standard buttons read "Ja", "Nein", "Abbrechen", "Wiederholen". False when
+// they are not installed; the English texts then stay.
+bool InstallGermanTranslations(QCoreApplication& app);
 
 // The program entry: logs, initialises the GUI, creates the main window and
 // runs the event loop until the application ends. Answers the exit code.

@@ -1,0 +1,140 @@
+#include "gui/delegates/RecordDelegate.h"
+
+#include "gui/views/RecordView.h"
+#include "models/RecordTableModel.h"
+#include "persist/DateTime.h"
+#include "persist/Text.h"
+#include "persist/UserDialogs.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimeEdit>
+
+namespace {
+
+// The editor's text when it was opened: an edit that ends with the same
+// text is no change.
+const char* const StartTextProperty = "quarnelStartText";
+
+QString DateText(const QDate& date)
+{
+    return UserLocale().toString(date, UserShortDateFormat());
+}
+
+QString TimeText(const QTime& time)
+{
+    return UserLocale().toString(time, UserLongTimeFormat());
+}
+
+// The text an editor holds now; a null string when it holds no choice.
+QString EditorText(const QWidget* editor)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(editor))
+        return line->text();
+    if (auto* list = qobject_cast<const QComboBox*>(editor))
+        return list->currentIndex() < 0 ? QString() : list->currentText();
+    if (auto* date = qobject_cast<const QDateEdit*>(editor))
+        return DateText(date->date());
+    if (auto* time = qobject_cast<const QTimeEdit*>(editor))
+        return TimeText(time->time());
+    return {};
+}
+
+} // namespace
+
+TRecordDelegate::TRecordDelegate(TRecordView& view, IUserDialogs& ui)
+    : QStyledItemDelegate(&view), FView(view), FUi(ui)
+{}
+
+void TRecordDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    QBrush background = FView.CellBackground(index);
+    if (background.style() != Qt::NoBrush)
+        option->backgroundBrush = background;
+}
+
+QWidget* TRecordDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                       const QModelIndex& index) const
+{
+    auto* model = qobject_cast<const TRecordTableModel*>(index.model());
+    std::optional<TColumnEditor> spec = model ? model->ColumnEditor(index) : std::nullopt;
+    if (!spec)
+        return nullptr;
+    QWidget* editor = nullptr;
+    switch (spec->Kind) {
+    case TColumnEditor::TKind::Text: {
+        auto* line = new QLineEdit(ToQ(spec->Text), parent);
+        line->setFrame(false);
+        editor = line;
+        break;
+    }
+    case TColumnEditor::TKind::DropDownList: {
+        auto* list = new QComboBox(parent);
+        list->setEditable(false);
+        for (const std::string& choice : spec->Choices)
+            list->addItem(ToQ(choice));
+        // A text that is no choice (an unknown employee) selects nothing.
+        list->setCurrentIndex(list->findText(ToQ(spec->Text), Qt::MatchExactly));
+        editor = list;
+        break;
+    }
+    case TColumnEditor::TKind::Date: {
+        auto* date = new QDateEdit(ToQDateTime(spec->Value).date(), parent);
+        date->setDisplayFormat(UserShortDateFormat());
+        date->setCalendarPopup(true);
+        editor = date;
+        break;
+    }
+    case TColumnEditor::TKind::Time: {
+        auto* time = new QTimeEdit(ToQDateTime(spec->Value).time(), parent);
+        time->setDisplayFormat(UserLongTimeFormat());
+        editor = time;
+        break;
+    }
+    }
+    editor->setProperty(StartTextProperty, EditorText(editor));
+    editor->setAccessibleName(
+        model->headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString());
+    FEditor = editor;
+    return editor;
+}
+
+void TRecordDelegate::setEditorData(QWidget*, const QModelIndex&) const {}
+
+void TRecordDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                   const QModelIndex& index) const
+{
+    auto* records = qobject_cast<TRecordTableModel*>(model);
+    const QString text = EditorText(editor);
+    if (!records || text.isNull() || text == editor->property(StartTextProperty).toString())
+        return;
+    // Committed once: a second commit of the same editor (focus loss after
+    // Enter) must not store or check again.
+    editor->setProperty(StartTextProperty, text);
+    std::string message = records->SetCellText(index, FromQ(text));
+    if (!message.empty() && FRetryOnReject)
+        RejectedEdit(index, message);
+}
+
+void TRecordDelegate::RejectedEdit(const QModelIndex& index, const std::string& message) const
+{
+    // The editor is still being closed here: the box and the new editor
+    // come once the view is back in its event loop.
+    QPersistentModelIndex cell(index);
+    QPointer<TRecordView> view(&FView);
+    IUserDialogs* ui = &FUi;
+    QMetaObject::invokeMethod(
+        &FView,
+        [view, ui, cell, message] {
+            ui->Message(TMsgType::Error, message, TMsgButtons::Retry);
+            if (!view || !cell.isValid())
+                return;
+            view->setCurrentIndex(cell);
+            if (!view->IsEditing())
+                view->edit(cell);
+        },
+        Qt::QueuedConnection);
+}

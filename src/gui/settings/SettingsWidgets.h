@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QGroupBox;
+class QLabel;
+class QTimeEdit;
+class QWidget;
+
+// Small builders shared by the settings pages: each control gets its name
+// as objectName and a name a screen reader speaks.
+namespace SettingsWidgets {
+
+// A text with CR LF line breaks as Qt shows it.
+QString Lines(const char* utf8);
+// A group with its caption (spaces kept).
+QGroupBox* Group(const char* name, const char* caption, QWidget* parent);
+// A label for a field: the field's buddy and its accessible name unless
+// the field already has one.
+QLabel* LabelFor(const char* caption, QWidget* field, QWidget* parent);
+// A time-of-day field showing hh:nn:ss.
+QTimeEdit* TimeField(const QString& name, const QString& accessibleName, QWidget* parent);
+
+} // namespace SettingsWidgets

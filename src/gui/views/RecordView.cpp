@@ -1,0 +1,220 @@
+#include "gui/views/RecordView.h"
+
+#include "gui/delegates/RecordDelegate.h"
+#include "models/RecordTableModel.h"
+
+#include <QDataStream>
+#include <QHeaderView>
+#include <QIODevice>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr quint32 HeaderStateMagic = 0x51524831; // "QRH1"
+
+struct TBrushes
+{
+    QBrush White{QColor(255, 255, 255)};
+    QBrush Cream{QColor(248, 244, 228)};
+    QBrush ErrorRow{QColor(246, 128, 136)};
+    QBrush NotValidRow{QColor(255, 255, 0)};
+    QBrush ErrorCell{QColor(255, 0, 0)};
+};
+
+// Built once: painting copies these (a reference count), it never builds a
+// brush per cell.
+const TBrushes& Brushes()
+{
+    static const TBrushes brushes;
+    return brushes;
+}
+
+} // namespace
+
+TRecordView::TRecordView(const QString& name, TRecordTableModel* model, TViewLayout layout,
+                         IUserDialogs& ui, QWidget* parent)
+    : QTableView(parent), FModel(model), FLayout(std::move(layout))
+{
+    setObjectName(name);
+    model->setParent(this);
+    setModel(model);
+    setItemDelegate(new TRecordDelegate(*this, ui));
+    setSelectionBehavior(FLayout.SelectRows ? SelectRows : SelectItems);
+    setSelectionMode(ExtendedSelection);
+    setShowGrid(FLayout.GridLines);
+    setWordWrap(false);
+    setEditTriggers(NoEditTriggers);
+    setCornerButtonEnabled(false);
+
+    // One fixed height for every row: the view never asks a row for its
+    // size, so scrolling and filling stay independent of the row count.
+    QHeaderView* rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(fontMetrics().height() + 10);
+
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsMovable(FLayout.Sortable);
+    header->setSectionsClickable(FLayout.Sortable);
+    header->setSortIndicatorShown(FLayout.Sortable);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    // The header's own click handling flips its sort mark before it reports
+    // the click; TreeHeaderClick sets the mark by its own rule afterwards.
+    connect(header, &QHeaderView::sectionClicked, this, &TRecordView::TreeHeaderClick);
+    if (FLayout.ClearSortColumnOnFill)
+        connect(model, &TRecordTableModel::Filled, this, &TRecordView::ClearSortColumn);
+    ApplyDefaultColumns();
+}
+
+TRecordView::~TRecordView()
+{
+    // The model is a child and outlives the view part of this object: the
+    // view lets go of it first.
+    setModel(nullptr);
+}
+
+void TRecordView::ApplyDefaultColumns()
+{
+    QHeaderView* header = horizontalHeader();
+    for (int position = 0; position < static_cast<int>(FLayout.Columns.size()); ++position) {
+        const TViewLayout::TColumn& column = FLayout.Columns[static_cast<size_t>(position)];
+        header->moveSection(header->visualIndex(column.Index), position);
+        header->resizeSection(column.Index, ScaledWidth(column.Width));
+        header->setSectionHidden(column.Index, column.Hidden);
+    }
+    ClearSortColumn();
+}
+
+int TRecordView::ScaledWidth(int designWidth) const
+{
+    constexpr double DesignDigitWidth = 6.0;
+    const double scale =
+        std::max(1.0, fontMetrics().horizontalAdvance(QLatin1Char('0')) / DesignDigitWidth);
+    return static_cast<int>(std::lround(designWidth * scale));
+}
+
+// The saved form names the view and its column count before Qt's own
+// header state: Qt takes a state of another column count without a word.
+QByteArray TRecordView::HeaderState() const
+{
+    QByteArray state;
+    QDataStream out(&state, QIODevice::WriteOnly);
+    out << HeaderStateMagic << objectName() << static_cast<qint32>(FModel->columnCount())
+        << horizontalHeader()->saveState();
+    return state;
+}
+
+bool TRecordView::RestoreHeaderState(const QByteArray& state)
+{
+    QDataStream in(state);
+    quint32 magic = 0;
+    QString name;
+    qint32 columns = -1;
+    QByteArray qtState;
+    in >> magic >> name >> columns >> qtState;
+    QHeaderView* header = horizontalHeader();
+    if (in.status() != QDataStream::Ok || magic != HeaderStateMagic || name != objectName() ||
+        columns != FModel->columnCount() || !header->restoreState(qtState) ||
+        header->count() != FModel->columnCount()) {
+        ApplyDefaultColumns();
+        return false;
+    }
+    // The file may come from anywhere: no column may vanish or turn up
+    // that the layout does not allow.
+    for (const TViewLayout::TColumn& column : FLayout.Columns) {
+        header->setSectionHidden(column.Index, column.Hidden);
+        if (!column.Hidden && header->sectionSize(column.Index) < header->minimumSectionSize())
+            header->resizeSection(column.Index, ScaledWidth(column.Width));
+    }
+    FSortColumn = FLayout.Sortable ? header->sortIndicatorSection() : -1;
+    if (FSortColumn < 0 || FSortColumn >= FModel->columnCount())
+        FSortColumn = -1;
+    FSortOrder = header->sortIndicatorOrder();
+    header->setSortIndicator(FSortColumn, FSortOrder);
+    return true;
+}
+
+void TRecordView::TreeHeaderClick(int column)
+{
+    if (!FLayout.Sortable || column < 0 || column >= FModel->columnCount())
+        return;
+    if (column == FSortColumn)
+        FSortOrder = FSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    FSortColumn = column;
+    horizontalHeader()->setSortIndicator(FSortColumn, FSortOrder);
+    FModel->sort(FSortColumn, FSortOrder);
+}
+
+void TRecordView::ClearSortColumn()
+{
+    FSortColumn = -1;
+    horizontalHeader()->setSortIndicator(-1, FSortOrder);
+}
+
+QBrush TRecordView::CellBackground(const QModelIndex& index) const
+{
+    if (FLayout.Colours == TRowColours::Default || !index.isValid())
+        return {};
+    const TBrushes& brushes = Brushes();
+    if (index.row() != FCachedRow) {
+        FCachedRow = index.row();
+        FCachedRowBrush = index.row() % 2 ? brushes.Cream : brushes.White;
+        if (FLayout.Colours == TRowColours::Bookings) {
+            switch (static_cast<TRowState>(
+                FModel->index(index.row(), 0).data(QuarnelRole::RowState).toInt())) {
+            case TRowState::Incomplete:
+                FCachedRowBrush = brushes.ErrorRow;
+                break;
+            case TRowState::NotValid:
+                FCachedRowBrush = brushes.NotValidRow;
+                break;
+            case TRowState::Normal:
+                break;
+            }
+        }
+    }
+    if (FLayout.Colours == TRowColours::Bookings && index.data(QuarnelRole::CellError).toBool())
+        return brushes.ErrorCell;
+    return FCachedRowBrush;
+}
+
+std::vector<const TNoxPersistent*> TRecordView::SelectedRecords() const
+{
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<const TNoxPersistent*> records;
+    records.reserve(rows.size());
+    for (int row : rows)
+        records.push_back(FModel->RecordAt(row));
+    return records;
+}
+
+void TRecordView::EndEdit(bool retry)
+{
+    auto* delegate = static_cast<TRecordDelegate*>(itemDelegate());
+    QWidget* editor = delegate->OpenEditor();
+    if (!editor || !IsEditing())
+        return;
+    delegate->SetRetryOnReject(retry);
+    commitData(editor);
+    delegate->SetRetryOnReject(true);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void TRecordView::paintEvent(QPaintEvent* event)
+{
+    FPainting = true;
+    FCachedRow = -1;
+    QTableView::paintEvent(event);
+    FPainting = false;
+}

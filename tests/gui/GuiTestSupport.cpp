@@ -1,0 +1,108 @@
+#include "GuiTestSupport.h"
+
+#include "ErpFixture.h"
+#include "booking/DomainData.h"
+#include "booking/SettingsFile.h"
+#include "gui/views/RecordView.h"
+#include "session/Session.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTabWidget>
+#include <QTest>
+
+#include <algorithm>
+
+const TDateTime TWindowTest::Monday = EncodeDate(2015, 3, 2);
+const TDateTime TWindowTest::Tuesday = EncodeDate(2015, 3, 3);
+
+TDateTime TWindowTest::At(TDateTime day, int hour, int minute)
+{
+    return day + EncodeTime(hour, minute, 0);
+}
+
+void TWindowTest::SetUp()
+{
+    TErpFixture erp;
+    erp.Personal = {{"1", "Anna", false}, {"2", "Bernd", false}};
+    erp.CostCentres = {{"7", "Werkstatt", false}, {"8", "Montage", false}};
+    erp.Documents = {{"PO01234", "", "Dach", "Klein", false}};
+    WriteErpFixture(Dir / "erp", erp);
+    TzeSettings settings;
+    settings.VordaDataPath = (Dir / "erp").string() + "/";
+    settings.AutoReadManual = false;
+    SaveSettings(settings, Dir.Path());
+
+    TzeScanList scans;
+    scans.AddScan("S1", "M1", "Code 128", At(Monday, 7, 0), "");
+    scans.AddScan("S1", "4006381333931", "EAN-13", At(Monday, 7, 1), "");
+    scans.AddScan("S2", "P1234/14", "Code 128", At(Monday, 7, 2), "");
+    TzeProjektBuchungslist bookings;
+    auto add = [&](int32_t employee, const char* project, TDateTime begin, TDateTime end) {
+        return bookings.AddBooking(employee, "S1", project, begin, begin, end, "", "");
+    };
+    add(1, "P1234/14", At(Monday, 7, 0), At(Monday, 6, 0));
+    add(2, "P9999/14", At(Monday, 9, 0), At(Monday, 10, 0));
+    add(1, "P1234/14", At(Tuesday, 6, 0), At(Tuesday, 7, 0));
+    add(2, "P1234/14", At(Tuesday, 7, 0), At(Tuesday, 8, 0));
+    add(-1, "", At(Tuesday, 10, 0), 0);
+    int archived = add(1, "P1234/14", At(Monday, 5, 0), At(Monday, 5, 30));
+    bookings[archived]->ExportedAt = At(Tuesday, 18, 0);
+    SaveScanList(Dir / "Scanlist.bin", scans, bookings);
+    LayoutFile = Dir / "quarnel.xml";
+}
+
+std::unique_ptr<TZeiterfassung_Mainform> TWindowTest::Open(TRecordingDialogs& ui,
+                                                           std::vector<std::string> args)
+{
+    TZeiterfassung_Mainform::TOptions options;
+    options.Args = std::move(args);
+    options.Dialogs = &ui;
+    options.LayoutFile = LayoutFile;
+    // The terminal windows have tests of their own; here only that the
+    // window hands the terminal modes to them.
+    options.Terminal = [this](TzeSession& session, IUserDialogs&) {
+        TerminalRuns.push_back(session.RunMode());
+        return true;
+    };
+    return std::make_unique<TZeiterfassung_Mainform>(std::move(options));
+}
+
+void TWindowTest::ShowOn(TZeiterfassung_Mainform& form, QWidget* page)
+{
+    form.PageControl1->setCurrentWidget(page);
+    // Wide enough that every column of the booking view is on screen.
+    form.resize(std::max(form.width(), 1600), form.height());
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+}
+
+void TWindowTest::WaitForDocuments(TZeiterfassung_Mainform& form)
+{
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form.Session().Docs() != nullptr; }));
+}
+
+std::vector<std::string> ColumnTexts(const QAbstractItemModel& model, int column)
+{
+    std::vector<std::string> texts;
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts.push_back(model.index(row, column).data().toString().toStdString());
+    return texts;
+}
+
+QColor CellColour(const QImage& viewport, const TRecordView& view, int row, int column)
+{
+    QRect cell = view.visualRect(view.model()->index(row, column));
+    QPoint at(cell.right() - 3, cell.center().y());
+    return viewport.pixelColor(at * viewport.devicePixelRatio());
+}
+
+void ClickHeader(TRecordView& view, int column)
+{
+    QHeaderView* header = view.horizontalHeader();
+    QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+              header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "TestSupport.h"
+#include "gui/main/Zeiterfassung_mainU.h"
+#include "persist/DateTime.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAbstractItemModel;
+class TRecordView;
+
+// An installation for the main window: ERP data with the employees Anna (1)
+// and Bernd (2), the cost centres Werkstatt and Montage and the document
+// PO01234 (subject "Dach", customer "Klein"); Quarnel.ini pointing at them;
+// Scanlist.bin with three scans (one not "Code 128") and these bookings,
+// current ones in list order:
+//   row 0 D  Anna      P1234/14  Mon 07:00, ends 06:00 (before its begin)
+//   row 1 A  Bernd     P9999/14  Mon 09:00-10:00 (no ERP document)
+//   row 2 B  Anna      P1234/14  Tue 06:00-07:00
+//   row 3 F  Bernd     P1234/14  Tue 07:00-08:00
+//   row 4 C  undefiniert (-1), no project, Tue 10:00, open
+// and one archived booking of Anna, Mon 05:00-05:30.
+class TWindowTest : public ::testing::Test
+{
+protected:
+    enum
+    {
+        RowD,
+        RowA,
+        RowB,
+        RowF,
+        RowC
+    };
+    static const TDateTime Monday;
+    static const TDateTime Tuesday;
+    static TDateTime At(TDateTime day, int hour, int minute);
+
+    void SetUp() override;
+
+    // The main window on the installation, answering through ui, with its
+    // layout file in the installation.
+    std::unique_ptr<TZeiterfassung_Mainform> Open(TRecordingDialogs& ui,
+                                                  std::vector<std::string> args = {});
+    std::unique_ptr<TZeiterfassung_Mainform> Open() { return Open(Ui); }
+    // Shown, active and laid out, on the given page, with every column of
+    // the booking view in sight.
+    static void ShowOn(TZeiterfassung_Mainform& form, QWidget* page);
+    static void WaitForDocuments(TZeiterfassung_Mainform& form);
+
+    TTempDir Dir;
+    TRecordingDialogs Ui;
+    std::filesystem::path LayoutFile;
+    // The run modes handed to the terminal windows, in order.
+    std::vector<TRunMode> TerminalRuns;
+};
+
+std::vector<std::string> ColumnTexts(const QAbstractItemModel& model, int column);
+// The colour drawn in a cell, near its right edge (away from its text).
+QColor CellColour(const QImage& viewport, const TRecordView& view, int row, int column);
+// A click on the header of a column, as the user clicks it.
+void ClickHeader(TRecordView& view, int column);
