@@ -11,10 +11,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 headless=0
+demo_args=()
 for arg in "$@"; do
   case "$arg" in
     --headless) headless=1 ;;
-    *) echo "usage: $0 [--headless]" >&2; exit 2 ;;
+    --force) demo_args+=(--force) ;;
+    *) echo "usage: $0 [--headless] [--force]" >&2; exit 2 ;;
   esac
 done
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -28,15 +30,14 @@ cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-demo -j "$(nproc)" --target quarnelctl quarnel csp2sim
 
 ctl=build-demo/bin/quarnelctl
-# QUARNEL_DEMO_DIR must name a new or empty folder; arguments of this script
-# (--force) go to the demo command.
+# QUARNEL_DEMO_DIR must name a new or empty folder (--force: any folder).
 demo_dir=${QUARNEL_DEMO_DIR:-$(mktemp -d /tmp/quarnel-demo.XXXXXX)}
 
 echo "== Demo installation in $demo_dir"
 # The tools never take these variables from the installation folder: the
 # script exports what the demo command prints (the simulator's library, its
 # scanners and their registry).
-demo_env=$("$ctl" demo "$demo_dir" "$@")
+demo_env=$("$ctl" demo "$demo_dir" "${demo_args[@]}")
 eval "$demo_env"
 echo "$demo_env"
 echo
