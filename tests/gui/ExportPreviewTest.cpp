@@ -345,6 +345,7 @@ TEST_F(ExportPreviewTest, SavesAndPrintsAPdf)
         filter = f;
         return QString::fromStdString(file.string());
     };
+    WriteFileBytes(file, "alt"); // replaced, as the file dialog confirmed
     form.BtnSavePdf->click();
     EXPECT_EQ(caption, "Als PDF speichern");
     EXPECT_EQ(filter, "PDF-Dateien (*.pdf)");
@@ -378,4 +379,9 @@ TEST_F(ExportPreviewTest, SavesAndPrintsAPdf)
     ASSERT_EQ(Ui.Messages.size(), 1u);
     EXPECT_EQ(Ui.Messages[0].Text,
               "Die Datei \"" + bad.string() + "\" konnte nicht geschrieben werden.");
+    // Only the two files remain: no temporary file is left behind.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir.Path()))
+        files += entry.path().extension() == ".pdf";
+    EXPECT_EQ(files, 2);
 }

@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryFile>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -210,20 +211,30 @@ bool TExportPreviewForm::SaveCsv(const QString& file)
 
 bool TExportPreviewForm::SavePdf(const QString& file)
 {
-    // The printer writes the file itself; it is checked afterwards, since
-    // a folder without write access only shows in the printer's state.
-    QFile::remove(file);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setDocName(QStringLiteral("Exportvorschau"));
-    PrintTo(printer);
-    if (printer.printerState() != QPrinter::Error && QFileInfo(file).size() > 0)
-        return true;
-    FSession.Ui().Message(TMsgType::Error,
-                          "Die Datei \"" + FromQ(file) + "\" konnte nicht geschrieben werden.");
-    return false;
+    // The printer writes a new file beside the chosen one, which replaces
+    // it only when complete: a failed print keeps an older file. A folder
+    // without write access shows in the printer's state only.
+    bool saved = false;
+    QTemporaryFile temp(QFileInfo(file).absolutePath() + QStringLiteral("/.XXXXXX.pdf"));
+    if (temp.open()) {
+        temp.close();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(temp.fileName());
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setDocName(QStringLiteral("Exportvorschau"));
+        PrintTo(printer);
+        if (printer.printerState() != QPrinter::Error && QFileInfo(temp.fileName()).size() > 0) {
+            std::error_code ec;
+            std::filesystem::rename(FromQ(temp.fileName()), FromQ(file), ec);
+            saved = !ec;
+            temp.setAutoRemove(!saved);
+        }
+    }
+    if (!saved)
+        FSession.Ui().Message(TMsgType::Error,
+                              "Die Datei \"" + FromQ(file) + "\" konnte nicht geschrieben werden.");
+    return saved;
 }
 
 QString TExportPreviewForm::SuggestedFile(const QString& extension) const
