@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Makes the README's screenshot of the main window again: builds Quarnel,
-# creates a demo installation, reads its simulated scanners and starts
-# quarnel on a virtual X display (Xvfb). Once the ERP documents are loaded
-# the program saves a picture of its window on the page "Projektbuchungen"
-# (test hook QUARNEL_SCREENSHOT) to docs/screenshots/main-window.png and
-# ends.
+# Makes the README's screenshots again: builds Quarnel, creates a demo
+# installation with breaks, core time and rounding switched on, reads its
+# simulated scanners and starts quarnel on a virtual X display (Xvfb) once
+# per picture (hooks QUARNEL_SCREENSHOT, QUARNEL_SCREENSHOT_PAGE,
+# QUARNEL_SCREENSHOT_EDIT, QUARNEL_SCREENSHOT_PREVIEW):
+#   docs/screenshots/main-window.png     "Projektbuchungen", the open booking
+#                                        given its end by hand
+#   docs/screenshots/break-times.png     "Pausenzeiten"
+#   docs/screenshots/export-preview.png  the export preview
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,23 +31,58 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_BUILD_BENCH=OFF >/dev/null
-cmake --build build-demo -j "$(nproc)" --target quarnelctl quarnel csp2sim
+# QUARNEL_BUILD_DIR names an existing build to use instead of build-demo.
+build_dir=${QUARNEL_BUILD_DIR:-build-demo}
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_BUILD_BENCH=OFF >/dev/null
+fi
+cmake --build "$build_dir" -j "$(nproc)" --target quarnelctl quarnel csp2sim
 
-ctl=build-demo/bin/quarnelctl
+ctl=$build_dir/bin/quarnelctl
 demo_dir=$(mktemp -d /tmp/quarnel-screenshot.XXXXXX)
 trap 'rm -rf "$demo_dir"' EXIT
-"$ctl" demo "$demo_dir" >/dev/null
-"$ctl" --dir "$demo_dir" read-scanners
+eval "$("$ctl" demo "$demo_dir")"
 
-shot="$PWD/docs/screenshots/main-window.png"
-mkdir -p "$(dirname "$shot")"
-rm -f "$shot"
-QUARNEL_DIR="$demo_dir" QUARNEL_SCREENSHOT="$shot" QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1600x900x24" build-demo/bin/quarnel
-if [ ! -s "$shot" ]; then
-  echo "no screenshot was written" >&2
-  exit 1
-fi
-echo "Screenshot: $shot ($(identify -format '%wx%h' "$shot"))"
+# Breakfast 09:00-09:15 and lunch 12:00-12:30 on working days, core time
+# 07:00-16:00 with its begin pulled on, first and last booking of a day
+# rounded: so that the preview has something to show.
+ini="$demo_dir/Quarnel.ini"
+for day in 1 2 3 4 5; do
+  sed -i -e "s/^P${day}1S_Time=.*/P${day}1S_Time=30.12.1899 09:00:00/" \
+         -e "s/^P${day}1E_Time=.*/P${day}1E_Time=30.12.1899 09:15:00/" \
+         -e "s/^P${day}1enable=.*/P${day}1enable=1/" \
+         -e "s/^P${day}2S_Time=.*/P${day}2S_Time=30.12.1899 12:00:00/" \
+         -e "s/^P${day}2E_Time=.*/P${day}2E_Time=30.12.1899 12:30:00/" \
+         -e "s/^P${day}2enable=.*/P${day}2enable=1/" \
+         -e "s/^Beginn${day}=.*/Beginn${day}=07:00:00/" \
+         -e "s/^Ende${day}=.*/Ende${day}=16:00:00/" "$ini"
+done
+sed -i -e '/^\[Kernarbeitszeit\]/,/^\[/ s/^Enabled=0/Enabled=1/' \
+       -e 's/^Runden=0/Runden=1/' \
+       -e '/^\[RoundFirstAndLast\]/,$ s/^Enabled=0/Enabled=1/' "$ini"
+"$ctl" --dir "$demo_dir" --quiet read-scanners
+
+# The first booking without an end (row of the list, counted from 0) gets
+# one by hand, as a user types it into "Ende".
+open_row=$("$ctl" --dir "$demo_dir" list bookings --format csv --delimiter ';' |
+  awk -F';' 'NR > 1 && $7 == "" { print NR - 2; exit }')
+
+mkdir -p docs/screenshots
+shoot() { # picture file, then variables for quarnel
+  local shot="$PWD/docs/screenshots/$1"
+  shift
+  rm -f "$shot"
+  env QUARNEL_DIR="$demo_dir" QT_QPA_PLATFORM=xcb "$@" \
+    xvfb-run -a -s "-screen 0 1600x900x24" "$build_dir/bin/quarnel"
+  if [ ! -s "$shot" ]; then
+    echo "no screenshot was written: $shot" >&2
+    exit 1
+  fi
+  echo "Screenshot: $shot ($(identify -format '%wx%h' "$shot"))"
+}
+shoot main-window.png QUARNEL_SCREENSHOT="$PWD/docs/screenshots/main-window.png" \
+  ${open_row:+QUARNEL_SCREENSHOT_EDIT="$open_row:4=16:30:00"}
+shoot break-times.png QUARNEL_SCREENSHOT="$PWD/docs/screenshots/break-times.png" \
+  QUARNEL_SCREENSHOT_PAGE=Pausenzeiten
+shoot export-preview.png QUARNEL_SCREENSHOT_PREVIEW="$PWD/docs/screenshots/export-preview.png"

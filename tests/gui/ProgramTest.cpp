@@ -3,8 +3,11 @@
 
 #include "ErpFixture.h"
 #include "TestSupport.h"
+#include "booking/DomainData.h"
 #include "booking/Settings.h"
 #include "booking/SettingsFile.h"
+#include "booking/ZeProjektBuchung.h"
+#include "booking/ZeScan.h"
 
 #include <QImage>
 #include <QProcess>
@@ -24,16 +27,19 @@ struct TRun
 };
 
 TRun RunQuarnel(const TTempDir& dir, const QStringList& args, const char* fault = nullptr,
-                const QString& screenshot = {})
+                const QString& screenshot = {},
+                const std::vector<std::pair<QString, QString>>& hooks = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QUARNEL_DIR", QString::fromStdString(dir.Path().string()));
-    if (screenshot.isEmpty())
+    if (screenshot.isEmpty() && hooks.empty())
         env.insert("QUARNEL_AUTOCLOSE_MS", "200");
-    else
+    else if (!screenshot.isEmpty())
         env.insert("QUARNEL_SCREENSHOT", screenshot);
+    for (const auto& [name, value] : hooks)
+        env.insert(name, value);
     if (fault)
         env.insert("QUARNEL_TEST_FAULT", fault);
     process.setProcessEnvironment(env);
@@ -171,6 +177,57 @@ TEST(Program, ScreenshotHookSavesTheWindowAndEnds)
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(shot.width(), 600);
     EXPECT_GT(shot.height(), 400);
+}
+
+// The hooks of the README's pictures: a page, a booking given its end as
+// the user would type it (and saved on closing), the export preview; a
+// malformed edit or an unknown page is logged and changes nothing.
+TEST(Program, ScreenshotHooksEditABookingAndShowTheExportPreview)
+{
+    const TDateTime monday = EncodeDate(2015, 3, 2);
+    struct TCase
+    {
+        const char* Page;
+        const char* Edit;
+        TDateTime End;       // of the booking after the run
+        const char* LogLine; // expected in the log, or empty
+    } cases[] = {
+        {"Pausenzeiten", "0:4=16:30:00", monday + EncodeTime(16, 30, 0), ""},
+        {"Projektbuchungen", "0:4=16:30:00", monday + EncodeTime(16, 30, 0), ""},
+        {"Projektbuchungen", "0-4=16:30", 0, "QUARNEL_SCREENSHOT_EDIT ungültig: 0-4=16:30"},
+        {"Projektbuchungen", "7:4=16:30:00", 0, "QUARNEL_SCREENSHOT_EDIT ungültig: 7:4=16:30:00"},
+        {"Gibt es nicht", "", 0, "QUARNEL_SCREENSHOT_PAGE: keine Seite Gibt es nicht"},
+    };
+    RegisterDomainClasses(); // this program's main() knows no records
+    for (const TCase& c : cases) {
+        TTempDir dir;
+        WriteErpData(dir);
+        TzeScanList scans;
+        TzeProjektBuchungslist bookings;
+        bookings.AddBooking(1, "S1", "P1234/14", monday + EncodeTime(7, 0, 0),
+                            monday + EncodeTime(7, 0, 0), 0, "", "");
+        SaveScanList(dir / "Scanlist.bin", scans, bookings);
+        const QString main = QString::fromStdString((dir / "main.png").string());
+        const QString preview = QString::fromStdString((dir / "preview.png").string());
+        TRun run = RunQuarnel(dir, {}, nullptr, main,
+                              {{"QUARNEL_SCREENSHOT_PAGE", c.Page},
+                               {"QUARNEL_SCREENSHOT_EDIT", c.Edit},
+                               {"QUARNEL_SCREENSHOT_PREVIEW", preview}});
+        EXPECT_EQ(run.ExitCode, 0) << c.Edit;
+        EXPECT_FALSE(QImage(main).isNull()) << c.Edit;
+        QImage previewShot(preview);
+        EXPECT_FALSE(previewShot.isNull()) << c.Edit;
+        EXPECT_GT(previewShot.width(), 600) << c.Edit;
+        if (*c.LogLine) {
+            EXPECT_NE(run.Log.find(c.LogLine), std::string::npos) << run.Log;
+        }
+        EXPECT_EQ(run.Log.find("QUARNEL_SCREENSHOT_"),
+                  *c.LogLine ? run.Log.find(c.LogLine) : std::string::npos)
+            << run.Log;
+        TScanListContent saved = LoadScanList(dir / "Scanlist.bin");
+        ASSERT_EQ(saved.Bookings->Count(), 1) << c.Edit;
+        EXPECT_EQ((*saved.Bookings)[0]->End, c.End) << c.Edit;
+    }
 }
 
 TEST(Program, TerminalModesEndWithoutTouchingTheLock)

@@ -1,6 +1,17 @@
 #pragma once
 
-class QWidget;
+#include "booking/ExportPreview.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QPrinter;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class TExportPreviewModel;
 class TzeSession;
 
 // The export preview, shown by the export command before its file dialog:
@@ -9,3 +20,60 @@ class TzeSession;
 // with its reason. Modal; answers true when the user chose "Exportieren".
 // Nothing is marked or written.
 bool ShowExportPreview(TzeSession& session, QWidget* parent);
+
+// The preview window: a summary line, one tab per part of the preview with
+// a read-only table, and the buttons to export, cancel, print and save the
+// preview as PDF or CSV. The preview is computed once, when the window is
+// made, as the export would run at that moment; the window only reads the
+// session. "Exportieren" is disabled when the export would write nothing
+// or would stop with an error: the summary says why.
+class TExportPreviewForm final : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TExportPreviewForm(TzeSession& session, QWidget* parent = nullptr);
+
+    // The dialogs the window asks, replaceable so that tests do not block.
+    // ChooseSaveFile(caption, suggested path, filter): the file to write,
+    // empty when the user cancelled. ChoosePrinter(printer): true when the
+    // user set up the printer and wants to print.
+    std::function<QString(const QString& caption, const QString& suggested, const QString& filter)>
+        ChooseSaveFile;
+    std::function<bool(QPrinter& printer)> ChoosePrinter;
+
+    const TExportPreview& Preview() const { return FPreview; }
+    // The summary of the window's first line, also printed.
+    QString Summary() const;
+
+    // The whole preview as a document on the printer (title, summary, one
+    // table per part).
+    void PrintTo(QPrinter& printer) const;
+    // Write the preview to file; an error is shown to the user and answered
+    // false. The CSV is that of quarnelctl's dry run, for a spreadsheet set
+    // to German: ';' between fields, UTF-8 with byte order mark.
+    bool SaveCsv(const QString& file);
+    bool SavePdf(const QString& file);
+
+    QLabel* SummaryLabel;
+    QTabWidget* PageControl;
+    QTableView* LinesView;
+    QTableView* DaysView;
+    QTableView* HeldBackView;
+    QTableView* WarningsView;
+    QPushButton* BtnExport;
+    QPushButton* BtnCancel;
+    QPushButton* BtnPrint;
+    QPushButton* BtnSavePdf;
+    QPushButton* BtnSaveCsv;
+
+private:
+    void PrintClick();
+    void SavePdfClick();
+    void SaveCsvClick();
+    QString SuggestedFile(const QString& extension) const;
+    QString DocumentHtml() const;
+
+    TzeSession& FSession;
+    TExportPreview FPreview;
+    std::vector<TExportPreviewModel*> FModels; // in the order of the tabs
+};

@@ -1,7 +1,10 @@
 #include "gui/main/ProgramEntry.h"
 
+#include "gui/dialogs/ExportPreviewForm.h"
 #include "gui/main/QuarnelApplication.h"
 #include "gui/main/Zeiterfassung_mainU.h"
+#include "gui/views/RecordView.h"
+#include "models/RecordTableModel.h"
 #include "persist/Errors.h"
 #include "persist/Log.h"
 #include "persist/Text.h"
@@ -50,25 +53,91 @@ void InstallTestHooks(QApplication& app)
         });
 }
 
-// QUARNEL_SCREENSHOT=file: once the ERP documents are in (or no load
-// runs), shows the page "Projektbuchungen", saves a picture of the window
-// as PNG to file and closes it (the README's screenshot).
+QString EnvText(const char* name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
+// QUARNEL_SCREENSHOT_EDIT="ROW:COLUMN=TEXT": TEXT typed into that cell of
+// BuchTree (row of the view, column of the model) as a user would, the row
+// selected. A malformed value or a refused text is logged.
+void EditForScreenshot(TZeiterfassung_Mainform& form, const QString& edit)
+{
+    const qsizetype colon = edit.indexOf(QLatin1Char(':'));
+    const qsizetype equals = edit.indexOf(QLatin1Char('='));
+    bool rowOk = false, columnOk = false;
+    const int row = colon > 0 ? edit.left(colon).toInt(&rowOk) : -1;
+    const int column =
+        equals > colon ? edit.mid(colon + 1, equals - colon - 1).toInt(&columnOk) : -1;
+    TRecordTableModel* model = form.BuchTree->RecordModel();
+    const QModelIndex index = model->index(row, column);
+    if (!rowOk || !columnOk || !index.isValid()) {
+        Log("QUARNEL_SCREENSHOT_EDIT ungültig: " + FromQ(edit), ltInfo);
+        return;
+    }
+    const std::string refused = model->SetCellText(index, FromQ(edit.mid(equals + 1)));
+    if (!refused.empty())
+        Log("QUARNEL_SCREENSHOT_EDIT abgelehnt: " + refused, ltInfo);
+    form.BuchTree->selectRow(row);
+    form.BuchTree->scrollTo(index);
+}
+
+// The README's screenshots, made by scripts/screenshots.sh; nothing
+// happens unless QUARNEL_SCREENSHOT or QUARNEL_SCREENSHOT_PREVIEW is set.
+// Once the ERP documents are in (or no load runs): the page whose caption
+// QUARNEL_SCREENSHOT_PAGE names is shown ("Projektbuchungen" when unset),
+// QUARNEL_SCREENSHOT_EDIT is applied, a picture of the window is saved as
+// PNG to QUARNEL_SCREENSHOT; then QUARNEL_SCREENSHOT_PREVIEW opens the
+// export preview and saves its picture there. Then the window closes as
+// the user would close it (lists saved).
 void InstallScreenshotHook(QApplication& app, TZeiterfassung_Mainform& form)
 {
-    QString file = QString::fromLocal8Bit(qgetenv("QUARNEL_SCREENSHOT"));
-    if (file.isEmpty())
+    const QString file = EnvText("QUARNEL_SCREENSHOT");
+    const QString previewFile = EnvText("QUARNEL_SCREENSHOT_PREVIEW");
+    if (file.isEmpty() && previewFile.isEmpty())
         return;
-    form.PageControl1->setCurrentWidget(form.TabSheet3);
+    QString page = EnvText("QUARNEL_SCREENSHOT_PAGE");
+    if (page.isEmpty())
+        page = QStringLiteral("Projektbuchungen");
+    const QString edit = EnvText("QUARNEL_SCREENSHOT_EDIT");
+
+    auto save = [](QWidget& widget, const QString& to) {
+        if (!widget.grab().save(to, "PNG"))
+            Log("Bildschirmfoto nicht gespeichert: " + FromQ(to), ltInfo);
+    };
     auto* poll = new QTimer(&app);
-    QObject::connect(poll, &QTimer::timeout, &form, [poll, file, &form] {
+    QObject::connect(poll, &QTimer::timeout, &form, [=, &form] {
         if (form.Session().DocumentsLoading())
             return;
         poll->stop();
+        // Chosen after the start-up, so that a settings page shows the
+        // settings loaded.
+        bool found = false;
+        for (int i = 0; i < form.PageControl1->count() && !found; ++i)
+            if (form.PageControl1->tabText(i) == page) {
+                form.PageControl1->setCurrentIndex(i);
+                found = true;
+            }
+        if (!found)
+            Log("QUARNEL_SCREENSHOT_PAGE: keine Seite " + FromQ(page), ltInfo);
+        if (!edit.isEmpty())
+            EditForScreenshot(form, edit);
         // Let the views repaint with the documents' texts first.
-        QTimer::singleShot(500, &form, [file, &form] {
-            if (!form.grab().save(file, "PNG"))
-                Log("Bildschirmfoto nicht gespeichert: " + FromQ(file), ltInfo);
-            form.close();
+        QTimer::singleShot(500, &form, [=, &form] {
+            if (!file.isEmpty())
+                save(form, file);
+            if (previewFile.isEmpty()) {
+                form.close();
+                return;
+            }
+            auto* preview = new TExportPreviewForm(form.Session(), &form);
+            preview->setAttribute(Qt::WA_DeleteOnClose);
+            preview->show();
+            QTimer::singleShot(500, preview, [=, &form] {
+                save(*preview, previewFile);
+                preview->close();
+                form.close();
+            });
         });
     });
     poll->start(100);
