@@ -669,3 +669,29 @@ TEST_F(TSettingsPagesTest, PersonalScannersAreAddedAndDeletedFromThePage)
     EXPECT_EQ(scanners[0], second);
     EXPECT_EQ(view.model()->rowCount(), 1);
 }
+
+TEST_F(TSettingsPagesTest, ReadOnlyRunClosesOverABreakItCannotChange)
+{
+    TzeSettings settings;
+    LoadSettings(settings, Dir.Path(), Ui);
+    settings.Pausen[1][1] = {true, T(9, 0), T(9, 0)};
+    SaveSettings(settings, Dir.Path());
+
+    auto first = Open();
+    ASSERT_EQ(first->RunMode(), rmNormal);
+    TRecordingDialogs secondUi;
+    auto second = Open(secondUi);
+    ASSERT_EQ(second->RunMode(), rmReadOnly);
+    ShowOn(*second, second->TabPausen);
+    secondUi.Messages.clear();
+    EXPECT_TRUE(second->close());
+    EXPECT_TRUE(secondUi.Messages.empty());
+
+    // The normal run, whose page can be corrected, checks.
+    ShowOn(*first, first->TabPausen);
+    Ui.Messages.clear();
+    EXPECT_FALSE(first->close());
+    EXPECT_EQ(Ui.Texts(), std::vector<std::string>{EndBeforeBegin});
+    first->TabPausen->End[1][1]->setTime(Q(9, 30));
+    EXPECT_TRUE(first->close());
+}

@@ -165,7 +165,10 @@ void TTabKernarbeitszeit::Attach(TzeSession& session, IUserDialogs& ui)
     edRundenKarenzStop->setText(QString::number(round.KarenzzeitStop));
     cbKernarbeitszeitClick();
     cbRoundFirstAndLastClick();
-    LeaveCheck = [this] { return CheckAndApplyCoreTime(); };
+    // A read-only run saves nothing and its pages cannot be edited: a check
+    // could only keep the window from closing over values nobody can fix.
+    if (session.RunMode() == rmNormal)
+        LeaveCheck = [this] { return CheckAndApplyCoreTime(); };
 }
 
 void TTabKernarbeitszeit::cbKernarbeitszeitClick()

@@ -104,7 +104,10 @@ void TTabPausen::Attach(TzeSession& session, IUserDialogs& ui)
             Enable[d][n]->setChecked(pause.Enable);
             PEnableClick(Enable[d][n]);
         }
-    LeaveCheck = [this] { return CheckAndApplyBreaks(); };
+    // A read-only run saves nothing and its pages cannot be edited: a check
+    // could only keep the window from closing over values nobody can fix.
+    if (session.RunMode() == rmNormal)
+        LeaveCheck = [this] { return CheckAndApplyBreaks(); };
 }
 
 void TTabPausen::PEnableClick(QCheckBox* sender)
