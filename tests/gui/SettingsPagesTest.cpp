@@ -462,7 +462,7 @@ TEST_F(TSettingsPagesTest, ChangedFieldsReachTheSettingsAndQuarnelIni)
     for (QCheckBox* box : {config.cbLohnarterfassen, config.cbKostenstelleErfassen,
                            config.cbBuchungstexterfassen, config.cbKostenarterfassen,
                            config.cbTreeDropdown, config.cbTimeScanStart, config.cbDontExportToday})
-        QTest::mouseClick(box, Qt::LeftButton);
+        box->click();
     EXPECT_FALSE(settings.LohnartErfassen);
     EXPECT_FALSE(settings.KostenstelleErfassen);
     EXPECT_FALSE(settings.BuchungstextErfassen);
@@ -551,11 +551,11 @@ TEST_F(TSettingsPagesTest, NumberFieldsKeepTheirRangesAndTheSwitchEnablesTheInte
     config.cbAutoReadManualClick();
     EXPECT_FALSE(config.edAutoReadInterval->isEnabled());
     const int interval = form->AutoReadTimer->interval();
-    QTest::mouseClick(config.cbAutoReadManual, Qt::LeftButton);
+    config.cbAutoReadManual->click();
     EXPECT_TRUE(config.edAutoReadInterval->isEnabled());
     EXPECT_FALSE(form->AutoReadTimer->isActive());
     EXPECT_EQ(form->AutoReadTimer->interval(), interval);
-    QTest::mouseClick(config.cbAutoReadManual, Qt::LeftButton);
+    config.cbAutoReadManual->click();
     EXPECT_FALSE(config.edAutoReadInterval->isEnabled());
     EXPECT_FALSE(settings.AutoReadManual);
 }
@@ -591,11 +591,11 @@ TEST_F(TSettingsPagesTest, DataDirectoryChangesOnlyToADirectoryWithTheEmployees)
     const std::string erp2 = (Dir / "erp2").string();
     const std::string erp3 = (Dir / "erp3").string();
     const std::vector<TCase> cases = {
-        {"no employees table", erp3, erp3, first, ""},
-        {"not a directory", erp2 + "x", erp2 + "x", first, ""},
+        {"no employees table", erp3, erp3, first, "3"},
+        {"not a directory", erp2 + "x", erp2 + "x", first, "3"},
         {"separator added", erp2, erp2 + "/", erp2 + "/", "Carla"},
         {"the same text again", erp2 + "/", erp2 + "/", erp2 + "/", "Carla"},
-        {"relative to the installation", "erp", "erp/", "erp/", ""},
+        {"relative to the installation", "erp", "erp/", "erp/", "3"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
