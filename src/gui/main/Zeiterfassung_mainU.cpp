@@ -471,6 +471,14 @@ void TZeiterfassung_Mainform::FormCreate()
     FToolTips = new TStayingToolTips(this);
     qApp->installEventFilter(FToolTips);
 
+    // The settings pages show and edit the session's settings (the terminal
+    // modes never show this window).
+    if (RunMode() == rmNormal || RunMode() == rmReadOnly) {
+        TabConfig->Attach(*FSession, *FDialogs);
+        TabPausen->Attach(*FSession, *FDialogs);
+        TabKernarbeitszeit->Attach(*FSession, *FDialogs);
+    }
+
     switch (RunMode()) {
     case rmReadOnly:
         EnterReadOnlyMode();

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QTimeEdit>
 
+#include <algorithm>
+#include <cmath>
+
 QString SettingsWidgets::Lines(const char* utf8)
 {
     return QString::fromUtf8(utf8).replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -33,4 +36,26 @@ QTimeEdit* SettingsWidgets::TimeField(const QString& name, const QString& access
     field->setAccessibleName(accessibleName);
     field->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     return field;
+}
+
+void SettingsWidgets::ShowTime(QTimeEdit* field, TDateTime value)
+{
+    const double seconds = std::round(TimeOf(value) * 86400.0);
+    const int whole = static_cast<int>(std::clamp(seconds, 0.0, 86399.0));
+    field->setTime(QTime::fromMSecsSinceStartOfDay(whole * 1000));
+}
+
+TDateTime SettingsWidgets::TimeIn(const QTimeEdit* field)
+{
+    const QTime time = field->time();
+    return EncodeTime(time.hour(), time.minute(), time.second());
+}
+
+std::optional<int> SettingsWidgets::WholeMinutes(const QString& text)
+{
+    bool ok = false;
+    const int minutes = text.trimmed().toInt(&ok, 10);
+    if (!ok || minutes < 0)
+        return std::nullopt;
+    return minutes;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "persist/DateTime.h"
+
 #include <QString>
+
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -20,5 +24,14 @@ QGroupBox* Group(const char* name, const char* caption, QWidget* parent);
 QLabel* LabelFor(const char* caption, QWidget* field, QWidget* parent);
 // A time-of-day field showing hh:nn:ss.
 QTimeEdit* TimeField(const QString& name, const QString& accessibleName, QWidget* parent);
+
+// The time of day of a value shown in a time field, to the second as the
+// field shows it.
+void ShowTime(QTimeEdit* field, TDateTime value);
+// The time of day a time field holds, as a fraction of a day.
+TDateTime TimeIn(const QTimeEdit* field);
+// A number of minutes typed into a text field: a whole number, blanks
+// around it allowed, not negative; none for any other text.
+std::optional<int> WholeMinutes(const QString& text);
 
 } // namespace SettingsWidgets

@@ -1,8 +1,18 @@
 #include "gui/settings/TabConfig.h"
 
+#include "booking/Settings.h"
+#include "booking/ZePersonalScanner.h"
+#include "erp/ErpPaths.h"
 #include "gui/settings/SettingsWidgets.h"
+#include "gui/views/RecordView.h"
+#include "models/RecordTableModel.h"
+#include "persist/Text.h"
+#include "persist/UserDialogs.h"
+#include "session/Session.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,6 +22,9 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <filesystem>
+#include <memory>
 
 using namespace SettingsWidgets;
 
@@ -40,7 +53,8 @@ QSpinBox* NumberField(const char* name, int minimum, int maximum, QWidget* paren
 
 } // namespace
 
-TTabConfig::TTabConfig(QWidget* personalScannerView, QWidget* parent) : TSettingsPage(parent)
+TTabConfig::TTabConfig(TRecordView* personalScannerView, QWidget* parent)
+    : TSettingsPage(parent), FPersonalScannerView(personalScannerView)
 {
     setObjectName(QStringLiteral("TabConfig"));
     auto* columns = new QHBoxLayout(this);
@@ -152,4 +166,145 @@ TTabConfig::TTabConfig(QWidget* personalScannerView, QWidget* parent) : TSetting
     }
     right->addWidget(gbExport);
     right->addStretch();
+
+    ChooseDirectory = [](QWidget* owner, const QString& start) {
+        return QFileDialog::getExistingDirectory(owner, QStringLiteral("Datenverzeichnis"), start);
+    };
+    connect(btnVordaDataPath, &QToolButton::clicked, this, &TTabConfig::btnVordaDataPathClick);
+    connect(cbAutoReadManual, &QCheckBox::toggled, this, &TTabConfig::cbAutoReadManualClick);
+}
+
+void TTabConfig::Attach(TzeSession& session, IUserDialogs& ui)
+{
+    FSession = &session;
+    FUi = &ui;
+    const TzeSettings& settings = session.Settings();
+    edVordaDataPath->setText(ToQ(settings.VordaDataPath));
+    edVordaDataPath->setModified(false);
+    edPnrFormat->setText(ToQ(settings.ProjectNumberFormat));
+    // A value out of range from an edited file shows as the nearest bound;
+    // the settings keep it until the field is changed.
+    OldItems->setValue(settings.OldItems);
+    cbAutoReadManual->setChecked(settings.AutoReadManual);
+    edAutoReadInterval->setValue(settings.AutoReadInterval);
+    cbLohnarterfassen->setChecked(settings.LohnartErfassen);
+    cbKostenstelleErfassen->setChecked(settings.KostenstelleErfassen);
+    cbBuchungstexterfassen->setChecked(settings.BuchungstextErfassen);
+    cbKostenarterfassen->setChecked(settings.KostenartErfassen);
+    cbTreeDropdown->setChecked(settings.TreeDropDown);
+    cbTimeScanStart->setChecked(settings.TimeScanStart);
+    edKommenScan->setText(ToQ(settings.KommenScan));
+    cbDontExportToday->setChecked(settings.DontExportToday);
+    cbAutoReadManualClick();
+    ConnectFields();
+    // A directory typed but not yet confirmed (the window closes while the
+    // field has the focus) is taken like one confirmed.
+    LeaveCheck = [this] {
+        if (edVordaDataPath->isModified())
+            edVordaDataPathEditingDone();
+        return true;
+    };
+}
+
+void TTabConfig::ConnectFields()
+{
+    TzeSession& session = *FSession;
+    auto settings = [&session]() -> TzeSettings& { return session.Settings(); };
+    auto box = [this](QCheckBox* control, auto apply) {
+        connect(control, &QCheckBox::toggled, this, apply);
+    };
+    box(cbAutoReadManual, [settings](bool on) { settings().AutoReadManual = on; });
+    box(cbLohnarterfassen, [settings](bool on) { settings().LohnartErfassen = on; });
+    box(cbKostenstelleErfassen, [settings](bool on) { settings().KostenstelleErfassen = on; });
+    box(cbBuchungstexterfassen, [settings](bool on) { settings().BuchungstextErfassen = on; });
+    box(cbKostenarterfassen, [settings](bool on) { settings().KostenartErfassen = on; });
+    box(cbTreeDropdown, [settings](bool on) { settings().TreeDropDown = on; });
+    box(cbTimeScanStart, [settings](bool on) { settings().TimeScanStart = on; });
+    box(cbDontExportToday, [settings](bool on) { settings().DontExportToday = on; });
+    connect(OldItems, &QSpinBox::valueChanged, this,
+            [settings](int days) { settings().OldItems = days; });
+    connect(edAutoReadInterval, &QSpinBox::valueChanged, this,
+            [settings](int seconds) { settings().AutoReadInterval = seconds; });
+    connect(edKommenScan, &QLineEdit::textChanged, this,
+            [settings](const QString& text) { settings().KommenScan = FromQ(text); });
+    connect(edPnrFormat, &QLineEdit::textChanged, this, [&session](const QString& text) {
+        session.Settings().ProjectNumberFormat = FromQ(text);
+        // Project checks and the documents' subjects depend on the format.
+        emit session.TextsChanged();
+    });
+    connect(edVordaDataPath, &QLineEdit::editingFinished, this, [this] {
+        if (edVordaDataPath->isModified())
+            edVordaDataPathEditingDone();
+    });
+    connect(BitBtn1, &QPushButton::clicked, this, &TTabConfig::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TTabConfig::BitBtn2Click);
+}
+
+void TTabConfig::edVordaDataPathEditingDone()
+{
+    edVordaDataPath->setModified(false);
+    if (!FSession)
+        return;
+    QString dir = edVordaDataPath->text();
+    if (dir.trimmed().isEmpty())
+        return;
+    // The ERP's own paths end with "\"; here the platform's separator is
+    // added when the text ends with neither.
+    if (!dir.endsWith(QLatin1Char('\\')) && !dir.endsWith(QLatin1Char('/')))
+        dir += QChar(char16_t(std::filesystem::path::preferred_separator));
+    const std::string text = FromQ(dir);
+    if (!LocateErpFile(text, "ADRESSEN\\PERSONAL.DBF", FSession->Dir()).Exists())
+        return;
+    edVordaDataPath->setText(dir);
+    edVordaDataPath->setModified(false);
+    FSession->Settings().VordaDataPath = text;
+    FSession->ReloadMasterData();
+}
+
+void TTabConfig::btnVordaDataPathClick()
+{
+    QString start = edVordaDataPath->text();
+    if (FSession && QDir::isRelativePath(start))
+        start = QDir(ToQ(FSession->Dir().string())).filePath(start);
+    const QString chosen = ChooseDirectory(this, start);
+    if (chosen.isEmpty())
+        return;
+    edVordaDataPath->setText(QDir::toNativeSeparators(chosen));
+    edVordaDataPathEditingDone();
+}
+
+void TTabConfig::cbAutoReadManualClick()
+{
+    edAutoReadInterval->setEnabled(cbAutoReadManual->isChecked());
+}
+
+void TTabConfig::BitBtn1Click()
+{
+    if (!FSession)
+        return;
+    TzePersonalScanner* scanner =
+        FSession->AppendPersonalScanner(std::make_unique<TzePersonalScanner>("", 0));
+    TRecordTableModel* model = FPersonalScannerView->RecordModel();
+    const QModelIndex cell = model->index(model->RowOf(scanner), 0);
+    if (!cell.isValid())
+        return;
+    FPersonalScannerView->setFocus(Qt::OtherFocusReason);
+    FPersonalScannerView->scrollTo(cell);
+    FPersonalScannerView->setCurrentIndex(cell);
+    // Focus on a cell may already have opened its editor.
+    if (!FPersonalScannerView->IsEditing())
+        FPersonalScannerView->edit(cell);
+}
+
+void TTabConfig::BitBtn2Click()
+{
+    if (!FSession)
+        return;
+    if (FUi->Message(TMsgType::Confirmation, DeleteScannersQuestion, TMsgButtons::YesNo) !=
+        TMsgResult::Yes)
+        return;
+    std::vector<const TzePersonalScanner*> scanners;
+    for (const TNoxPersistent* record : FPersonalScannerView->SelectedRecords())
+        scanners.push_back(static_cast<const TzePersonalScanner*>(record));
+    FSession->DeletePersonalScanners(scanners);
 }

@@ -2,24 +2,56 @@
 
 #include "gui/settings/SettingsPage.h"
 
+#include <functional>
+
+class IUserDialogs;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
+class TRecordView;
+class TzeSession;
 
 // The page "Einstellungen" (TabConfig): the ERP data directory, the
 // personal scanners, the project number format, the age for deleting old
 // entries, the pick-up of the terminals' files, the options of the manual
-// bookings and of the export. Each control shows a field of the settings.
+// bookings and of the export. Each control shows a field of the settings;
+// a change goes into the settings at once (the pick-up's two fields act
+// from the next start), the data directory when editing it ends.
 class TTabConfig final : public TSettingsPage
 {
     Q_OBJECT
 public:
+    static constexpr const char* DeleteScannersQuestion =
+        "Die markierten personalisierten Scanner aus der Liste löschen?";
+
     // personalScannerView is the view PersonalscannerTree; the page places
     // it in its group " personalisierte Scanner " and takes it over.
-    explicit TTabConfig(QWidget* personalScannerView, QWidget* parent = nullptr);
+    explicit TTabConfig(TRecordView* personalScannerView, QWidget* parent = nullptr);
+
+    // Shows session's settings and, from now on, writes changes back and
+    // runs the page's commands through session; ui asks the questions.
+    // Both must outlive the page's use.
+    void Attach(TzeSession& session, IUserDialogs& ui);
+
+    // The directory chooser of the browse button: answers the chosen
+    // directory, empty when cancelled. By default a directory dialog.
+    std::function<QString(QWidget* parent, const QString& start)> ChooseDirectory;
+
+    // Editing of the data directory ended: a directory holding the ERP's
+    // ADRESSEN/PERSONAL.DBF becomes the data directory (with a separator at
+    // its end) and the master data are reloaded from it; any other text is
+    // left alone and nothing is reported.
+    void edVordaDataPathEditingDone();
+    // The interval field is enabled exactly when the pick-up is on; the
+    // running timer is left alone.
+    void cbAutoReadManualClick();
+    // "Neu": a new personal scanner, its "Scanner ID" being edited.
+    void BitBtn1Click();
+    // "Löschen": the selected personal scanners, after the question.
+    void BitBtn2Click();
 
     QGroupBox* gbVordaDataPath;
     QLineEdit* edVordaDataPath;
@@ -44,4 +76,13 @@ public:
     QLineEdit* edKommenScan;
     QGroupBox* gbExport;
     QCheckBox* cbDontExportToday;
+
+private:
+    void btnVordaDataPathClick();
+    // Writes the text fields, numbers and boxes into the settings.
+    void ConnectFields();
+
+    TRecordView* FPersonalScannerView;
+    TzeSession* FSession = nullptr;
+    IUserDialogs* FUi = nullptr;
 };

@@ -1,6 +1,9 @@
 #include "gui/settings/TabKernarbeitszeit.h"
 
+#include "booking/Settings.h"
 #include "gui/settings/SettingsWidgets.h"
+#include "persist/UserDialogs.h"
+#include "session/Session.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,4 +132,101 @@ TTabKernarbeitszeit::TTabKernarbeitszeit(QWidget* parent) : TSettingsPage(parent
     }
     page->addWidget(gbRoundFirstAndLast);
     page->addStretch();
+
+    connect(cbKernarbeitszeit, &QCheckBox::toggled, this,
+            &TTabKernarbeitszeit::cbKernarbeitszeitClick);
+    connect(cbRoundFirstAndLast, &QCheckBox::toggled, this,
+            &TTabKernarbeitszeit::cbRoundFirstAndLastClick);
+    cbKernarbeitszeitClick();
+    cbRoundFirstAndLastClick();
+}
+
+void TTabKernarbeitszeit::Attach(TzeSession& session, IUserDialogs& ui)
+{
+    FSession = &session;
+    FUi = &ui;
+    const TzeSettings& settings = session.Settings();
+    const auto& core = settings.Kernarbeitszeit;
+    cbKernarbeitszeit->setChecked(core.Enabled);
+    for (int d = 1; d <= 7; ++d) {
+        ShowTime(dtpKernarbeitszeitStart[d], core.Beginn[d]);
+        ShowTime(dtpKernarbeitszeitEnde[d], core.Ende[d]);
+    }
+    edKarenzzeit->setText(QString::number(core.Karenz));
+    cbRunde->setChecked(core.Runden);
+
+    const auto& round = settings.RoundFirstAndLast;
+    cbRoundFirstAndLast->setChecked(round.Enabled);
+    // A mode no list entry stands for shows no entry.
+    auto mode = [](int value) { return value >= 0 && value <= 4 ? value : -1; };
+    cbRundenaufStart->setCurrentIndex(mode(round.RoundToStart));
+    edRundenkarenzStart->setText(QString::number(round.KarenzzeitStart));
+    cbRundenAufStop->setCurrentIndex(mode(round.RoundToStop));
+    edRundenKarenzStop->setText(QString::number(round.KarenzzeitStop));
+    cbKernarbeitszeitClick();
+    cbRoundFirstAndLastClick();
+    // A read-only run saves nothing and its pages cannot be edited: a check
+    // could only keep the window from closing over values nobody can fix.
+    if (session.RunMode() == rmNormal)
+        LeaveCheck = [this] { return CheckAndApplyCoreTime(); };
+}
+
+void TTabKernarbeitszeit::cbKernarbeitszeitClick()
+{
+    gbKernarbeitszeit->setEnabled(cbKernarbeitszeit->isChecked());
+}
+
+void TTabKernarbeitszeit::cbRoundFirstAndLastClick()
+{
+    gbRoundFirstAndLast->setEnabled(cbRoundFirstAndLast->isChecked());
+}
+
+bool TTabKernarbeitszeit::CheckAndApplyCoreTime()
+{
+    if (!FSession)
+        return true;
+    TzeSettings& settings = FSession->Settings();
+    auto refuse = [this](const char* message, QWidget* focus) {
+        ShowError(*FUi, message);
+        focus->setFocus(Qt::OtherFocusReason);
+        return false;
+    };
+
+    auto& core = settings.Kernarbeitszeit;
+    core.Enabled = cbKernarbeitszeit->isChecked();
+    if (core.Enabled) {
+        for (int d = 1; d <= 7; ++d) {
+            const TDateTime begin = TimeIn(dtpKernarbeitszeitStart[d]);
+            const TDateTime end = TimeIn(dtpKernarbeitszeitEnde[d]);
+            if (begin > 0 && !(begin < end))
+                return refuse("Der Beginn der Kernarbeitszeit muß vor dem Ende sein!",
+                              dtpKernarbeitszeitStart[d]);
+            core.Beginn[d] = begin;
+            core.Ende[d] = end;
+        }
+        const std::optional<int> karenz = WholeMinutes(edKarenzzeit->text());
+        if (!karenz)
+            return refuse(KarenzMessage, edKarenzzeit);
+        core.Karenz = *karenz;
+        core.Runden = cbRunde->isChecked();
+    }
+
+    auto& round = settings.RoundFirstAndLast;
+    round.Enabled = cbRoundFirstAndLast->isChecked();
+    if (round.Enabled) {
+        const std::optional<int> start = WholeMinutes(edRundenkarenzStart->text());
+        if (!start)
+            return refuse(KarenzMessage, edRundenkarenzStart);
+        const std::optional<int> stop = WholeMinutes(edRundenKarenzStop->text());
+        if (!stop)
+            return refuse(KarenzMessage, edRundenKarenzStop);
+        // A list showing no entry keeps the mode it had.
+        if (cbRundenaufStart->currentIndex() >= 0)
+            round.RoundToStart = cbRundenaufStart->currentIndex();
+        round.KarenzzeitStart = *start;
+        if (cbRundenAufStop->currentIndex() >= 0)
+            round.RoundToStop = cbRundenAufStop->currentIndex();
+        round.KarenzzeitStop = *stop;
+    }
+    return true;
 }

@@ -4,11 +4,13 @@
 
 #include <array>
 
+class IUserDialogs;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QTimeEdit;
+class TzeSession;
 
 // The page "Kernarbeitszeit" (TabKernarbeitszeit): the core working time
 // per weekday with its tolerance and rounding, and the rounding of the
@@ -18,6 +20,25 @@ class TTabKernarbeitszeit final : public TSettingsPage
     Q_OBJECT
 public:
     explicit TTabKernarbeitszeit(QWidget* parent = nullptr);
+
+    static constexpr const char* KarenzMessage =
+        "Bitte geben Sie die Karenzzeit als ganze Zahl von Minuten ein!";
+
+    // Shows the core times and the rounding of session's settings and, from
+    // now on, checks them when the page is left (LeaveCheck); ui shows what
+    // is wrong. Both must outlive the page's use.
+    void Attach(TzeSession& session, IUserDialogs& ui);
+
+    // The page check: with the core time on, each day's begin must lie
+    // before its end (a day beginning at 00:00:00 is not checked) and the
+    // tolerance must be a whole number of minutes; so must the tolerances
+    // of the rounding when it is on. The first fault is shown, its field
+    // focused, and false returned. A group that is switched off keeps its
+    // earlier values in the settings.
+    bool CheckAndApplyCoreTime();
+
+    void cbKernarbeitszeitClick();
+    void cbRoundFirstAndLastClick();
 
     QCheckBox* cbKernarbeitszeit;
     QGroupBox* gbKernarbeitszeit;
@@ -32,4 +53,8 @@ public:
     QLineEdit* edRundenkarenzStart;
     QComboBox* cbRundenAufStop;
     QLineEdit* edRundenKarenzStop;
+
+private:
+    TzeSession* FSession = nullptr;
+    IUserDialogs* FUi = nullptr;
 };

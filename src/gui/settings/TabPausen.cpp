@@ -1,6 +1,9 @@
 #include "gui/settings/TabPausen.h"
 
+#include "booking/Settings.h"
 #include "gui/settings/SettingsWidgets.h"
+#include "persist/UserDialogs.h"
+#include "session/Session.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -76,4 +79,95 @@ TTabPausen::TTabPausen(QWidget* parent) : TSettingsPage(parent)
     buttons->addStretch();
     page->addLayout(buttons);
     page->addStretch();
+
+    for (int d = 1; d <= 7; ++d)
+        for (int n = 1; n <= 3; ++n) {
+            QCheckBox* box = Enable[d][n];
+            // Also a box set by the copy buttons or by Attach switches.
+            connect(box, &QCheckBox::toggled, this, [this, box] { PEnableClick(box); });
+            PEnableClick(box);
+        }
+    connect(btnMon2Sun, &QPushButton::clicked, this, [this] { btnMon2SunClick(btnMon2Sun); });
+    connect(btnMon2Fri, &QPushButton::clicked, this, [this] { btnMon2SunClick(btnMon2Fri); });
+}
+
+void TTabPausen::Attach(TzeSession& session, IUserDialogs& ui)
+{
+    FSession = &session;
+    FUi = &ui;
+    const TzeSettings& settings = session.Settings();
+    for (int d = 1; d <= 7; ++d)
+        for (int n = 1; n <= 3; ++n) {
+            const TzeSettings::TPause& pause = settings.Pausen[d][n];
+            ShowTime(Start[d][n], pause.S_Time);
+            ShowTime(End[d][n], pause.E_Time);
+            Enable[d][n]->setChecked(pause.Enable);
+            PEnableClick(Enable[d][n]);
+        }
+    // A read-only run saves nothing and its pages cannot be edited: a check
+    // could only keep the window from closing over values nobody can fix.
+    if (session.RunMode() == rmNormal)
+        LeaveCheck = [this] { return CheckAndApplyBreaks(); };
+}
+
+void TTabPausen::PEnableClick(QCheckBox* sender)
+{
+    // The box's name begins with the break's prefix "P" d n.
+    const QString prefix = sender->objectName().left(3);
+    const bool on = sender->isChecked();
+    for (QChar which : {QLatin1Char('S'), QLatin1Char('E')})
+        if (auto* field = findChild<QTimeEdit*>(prefix + which))
+            field->setEnabled(on);
+}
+
+void TTabPausen::btnMon2SunClick(QPushButton* sender)
+{
+    const int last = sender == btnMon2Fri ? 5 : 7;
+    for (int d = 2; d <= last; ++d)
+        for (int n = 1; n <= 3; ++n) {
+            Start[d][n]->setTime(Start[1][n]->time());
+            End[d][n]->setTime(End[1][n]->time());
+            Enable[d][n]->setChecked(Enable[1][n]->isChecked());
+        }
+}
+
+bool TTabPausen::CheckAndApplyBreaks()
+{
+    if (!FSession)
+        return true;
+    auto& pausen = FSession->Settings().Pausen;
+    auto refuse = [this](const char* message, QWidget* focus) {
+        ShowError(*FUi, message);
+        focus->setFocus(Qt::OtherFocusReason);
+        return false;
+    };
+    for (int d = 1; d <= 7; ++d) {
+        bool on[4] = {};
+        TDateTime s[4] = {}, e[4] = {};
+        QTimeEdit* lastStart = nullptr;
+        for (int n = 1; n <= 3; ++n) {
+            TzeSettings::TPause& pause = pausen[d][n];
+            s[n] = TimeIn(Start[d][n]);
+            e[n] = TimeIn(End[d][n]);
+            if (Enable[d][n]->isChecked()) {
+                on[n] = true;
+                lastStart = Start[d][n];
+                if (!(e[n] > s[n]))
+                    return refuse("Das Ende der Pause muß nach dem Beginn sein!", End[d][n]);
+            }
+            pause.S_Time = s[n];
+            pause.E_Time = e[n];
+            pause.Enable = on[n];
+        }
+        if (on[1] && on[2] && s[2] < e[1])
+            return refuse("Die Mittagspause kann nicht beginnen bevor die Frühstückspause endet!",
+                          lastStart);
+        if (on[1] && on[3] && s[3] < e[1])
+            return refuse("Die Kaffepause kann nicht beginnen bevor die Frühstückspause endet!",
+                          lastStart);
+        if (on[2] && on[3] && s[3] < e[2])
+            return refuse("Die Kaffeepause kann nicht beginnen bevor die Mittagspause endet!",
+                          lastStart);
+    }
+    return true;
 }

@@ -4,9 +4,11 @@
 
 #include <array>
 
+class IUserDialogs;
 class QCheckBox;
 class QPushButton;
 class QTimeEdit;
+class TzeSession;
 
 // The page "Pausenzeiten" (TabPausen): up to three breaks per weekday, each
 // a check box "P" d n "Enable" and the time fields "P" d n "S" (start) and
@@ -19,10 +21,33 @@ class TTabPausen final : public TSettingsPage
 public:
     explicit TTabPausen(QWidget* parent = nullptr);
 
+    // Shows the breaks of session's settings and, from now on, checks them
+    // when the page is left (LeaveCheck); ui shows what is wrong. Both must
+    // outlive the page's use.
+    void Attach(TzeSession& session, IUserDialogs& ui);
+
+    // The page check: each switched-on break must end after it starts and
+    // the later breaks of a day may not start before the earlier ones end.
+    // The first fault is shown, its field focused, and false returned;
+    // entries written until then stay written. Switched-off breaks are not
+    // checked; their times are taken as they stand, so that the settings
+    // file keeps what the page shows.
+    bool CheckAndApplyBreaks();
+
+    // Switches the time fields of break "P" d n on or off with its box.
+    void PEnableClick(QCheckBox* sender);
+    // Copies Monday's breaks to Tuesday ... Friday (btnMon2Fri) or to every
+    // day (btnMon2Sun). Only the controls change.
+    void btnMon2SunClick(QPushButton* sender);
+
     // [d][n]; index 0 is unused.
     std::array<std::array<QCheckBox*, 4>, 8> Enable{};
     std::array<std::array<QTimeEdit*, 4>, 8> Start{};
     std::array<std::array<QTimeEdit*, 4>, 8> End{};
     QPushButton* btnMon2Sun;
     QPushButton* btnMon2Fri;
+
+private:
+    TzeSession* FSession = nullptr;
+    IUserDialogs* FUi = nullptr;
 };
