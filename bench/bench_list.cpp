@@ -194,8 +194,13 @@ int main(int argc, char** argv)
     };
     std::vector<TCase> cases;
     for (const char* what : {"scans", "bookings"})
-        for (const char* format : {"csv", "text", "json"})
-            cases.push_back({what, format, std::string(format) == "json" ? 6.0 : 3.0});
+        for (const char* format : {"csv", "text", "json"}) {
+            TCase c;
+            c.What = what;
+            c.Format = format;
+            c.Goal = std::string(format) == "json" ? 6.0 : 3.0;
+            cases.push_back(c);
+        }
     struct TBase
     {
         std::vector<double> Cpu, Rss;
