@@ -98,7 +98,9 @@ std::string CopyChars(const std::string& text, size_t pos, size_t count)
     return rest.substr(0, ByteOffsetOfChar(rest, count));
 }
 
-TProjectNumberLayout ProjectNumberLayout(const std::string& format)
+namespace {
+
+TProjectNumberLayout ComputeNumberLayout(const std::string& format)
 {
     TProjectNumberLayout layout;
     for (size_t width : {5u, 4u, 3u}) {
@@ -113,6 +115,21 @@ TProjectNumberLayout ProjectNumberLayout(const std::string& format)
     if (year != std::string::npos)
         layout.YearPos = CharIndexOfByte(format, year);
     return layout;
+}
+
+} // namespace
+
+TProjectNumberLayout ProjectNumberLayout(const std::string& format)
+{
+    // Every booking of an export or a list asks for the layout of the same
+    // format; the last answer is kept per thread.
+    thread_local std::string lastFormat;
+    thread_local TProjectNumberLayout lastLayout = ComputeNumberLayout(lastFormat);
+    if (format != lastFormat) {
+        lastLayout = ComputeNumberLayout(format);
+        lastFormat = format;
+    }
+    return lastLayout;
 }
 
 std::string CheckProject(const std::string& code, const std::string& format)

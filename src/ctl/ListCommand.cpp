@@ -12,27 +12,15 @@
 #include "models/ScanTableModel.h"
 #include "persist/Text.h"
 
-#include <QDateTime>
-#include <QJsonValue>
-
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // --- list ---
-
-QJsonValue JsonValue(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QDateTime) {
-        QDateTime time = value.toDateTime();
-        if (!time.isValid())
-            return QJsonValue(QJsonValue::Null);
-        return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    }
-    return QJsonValue::fromVariant(value);
-}
 
 struct TListShape
 {
@@ -46,33 +34,64 @@ struct TListShape
 };
 
 // The rows of a model as the view shows them: the visible columns in
-// screen order with their headers and texts, plus the record's fields.
-TTable TableOfModel(const TRecordTableModel& model, const TListShape& shape)
+// screen order, plus the record's fields. Each text is computed when the
+// writer asks for it, so the output holds no more than one row.
+class TModelRows : public TTableRows
 {
-    TTable table;
-    const std::vector<int> columns = model.ViewColumnOrder();
-    for (int column : columns)
-        table.Headers.push_back(FromQ(model.headerData(column, Qt::Horizontal).toString()));
-    if (shape.Extra)
-        table.Headers.push_back(shape.ExtraHeader);
-    for (int row = 0; row < model.rowCount(); ++row) {
-        const TNoxPersistent* record = model.RecordAt(row);
-        if (shape.Skip && shape.Skip(record))
-            continue;
-        TTable::TRow line;
-        for (int column : columns) {
-            const bool blank = std::find(shape.BlankColumns.begin(), shape.BlankColumns.end(),
-                                         column) != shape.BlankColumns.end();
-            line.Texts.push_back(blank ? std::string()
-                                       : FromQ(model.index(row, column).data().toString()));
-        }
-        if (shape.Extra)
-            line.Texts.push_back(shape.Extra(record));
-        for (const auto& [name, value] : model.RecordFields(row))
-            line.Raw.emplace_back(name, JsonValue(value));
-        table.Rows.push_back(std::move(line));
+public:
+    TModelRows(const TRecordTableModel& model, const TListShape& shape)
+        : FModel(model), FShape(shape), FColumns(model.ViewColumnOrder())
+    {
+        for (int column : FColumns)
+            FBlank.push_back(std::find(shape.BlankColumns.begin(), shape.BlankColumns.end(),
+                                       column) != shape.BlankColumns.end());
     }
-    return table;
+
+    std::vector<std::string> Headers() const
+    {
+        std::vector<std::string> headers;
+        for (int column : FColumns)
+            headers.push_back(FromQ(FModel.headerData(column, Qt::Horizontal).toString()));
+        if (FShape.Extra)
+            headers.push_back(FShape.ExtraHeader);
+        return headers;
+    }
+
+    void Rewind() override { FRow = -1; }
+    bool Next() override
+    {
+        const int rows = FModel.rowCount();
+        while (++FRow < rows)
+            if (!FShape.Skip || !FShape.Skip(FModel.RecordAt(FRow)))
+                return true;
+        return false;
+    }
+    void Text(size_t column, std::string& text) override
+    {
+        if (column < FColumns.size()) {
+            if (FBlank[column])
+                text.clear();
+            else
+                text = FModel.DisplayText(FRow, FColumns[column]);
+        } else {
+            text = FShape.Extra(FModel.RecordAt(FRow));
+        }
+    }
+    void Raw(TRawFields& fields) override { fields = FModel.RecordFields(FRow); }
+
+private:
+    const TRecordTableModel& FModel;
+    const TListShape& FShape;
+    const std::vector<int> FColumns;
+    std::vector<bool> FBlank;
+    int FRow = -1;
+};
+
+void WriteModel(const TRecordTableModel& model, const TListShape& shape, TTableFormat format,
+                char delimiter)
+{
+    TModelRows rows(model, shape);
+    WriteTable(rows.Headers(), rows, format, stdout, delimiter);
 }
 
 bool InRange(TDateTime value, const TOptions& o)
@@ -144,7 +163,6 @@ int CmdList(TContext& ctx)
     }
 
     TListShape shape;
-    TTable table;
     if (what == "scans") {
         TScanTableModel model(session);
         if (o.All)
@@ -152,13 +170,13 @@ int CmdList(TContext& ctx)
         shape.Skip = [&](const TNoxPersistent* r) {
             return !InRange(static_cast<const TzeScan*>(r)->ScanTime, o);
         };
-        table = TableOfModel(model, shape);
+        WriteModel(model, shape, format, o.Delimiter);
     } else if (what == "personal-scanners") {
         if (!o.Employee.empty())
             shape.Skip = [&](const TNoxPersistent* r) {
                 return static_cast<const TzePersonalScanner*>(r)->Employee != employee;
             };
-        table = TableOfModel(TPersonalScannerTableModel(session), shape);
+        WriteModel(TPersonalScannerTableModel(session), shape, format, o.Delimiter);
     } else {
         shape.Skip = [&](const TNoxPersistent* r) {
             auto b = static_cast<const TzeProjektBuchung*>(r);
@@ -184,11 +202,11 @@ int CmdList(TContext& ctx)
                                                    settings, settings.ProjectNumberFormat, today));
             };
         }
-        table = TableOfModel(TBookingTableModel(session, what == "archive"
-                                                             ? TBookingTableModel::TView::Archive
-                                                             : TBookingTableModel::TView::Current),
-                             shape);
+        WriteModel(TBookingTableModel(session,
+                                      what == "archive" ? TBookingTableModel::TView::Archive
+                                                        : TBookingTableModel::TView::Current,
+                                      TBookingTableModel::TCheckStates::FromRecords),
+                   shape, format, o.Delimiter);
     }
-    WriteTable(table, format, stdout, o.Delimiter);
     return ctlOk;
 }

@@ -6,6 +6,7 @@
 #include "erp/BookingTexts.h"
 #include "persist/DateTime.h"
 #include "persist/Text.h"
+#include "persist/Utf8.h"
 #include "session/Session.h"
 
 namespace {
@@ -43,7 +44,13 @@ bool ParseUserTime(const std::string& text, TDateTime& time)
 } // namespace
 
 TBookingTableModel::TBookingTableModel(TzeSession& session, TView view, QObject* parent)
-    : TRecordTableModel(parent), FSession(session), FView(view)
+    : TBookingTableModel(session, view, TCheckStates::Stored, parent)
+{}
+
+TBookingTableModel::TBookingTableModel(TzeSession& session, TView view, TCheckStates checks,
+                                       QObject* parent)
+    : TRecordTableModel(parent), FSession(session), FView(view),
+      FStoreChecks(checks == TCheckStates::Stored)
 {
     connect(&session, &TzeSession::ListAboutToBeReset, this, &TBookingTableModel::OnAboutToBeReset);
     connect(&session, &TzeSession::ListReset, this, &TBookingTableModel::OnReset);
@@ -60,7 +67,8 @@ TBookingTableModel::TBookingTableModel(TzeSession& session, TView view, QObject*
                 auto booking = static_cast<const TzeProjektBuchung*>(record);
                 if (kind != TzeListKind::Bookings || !Shows(*booking))
                     return;
-                FChecked[record] = booking->IsValid();
+                if (FStoreChecks)
+                    FChecked[record] = booking->IsValid();
                 AppendRecord(record);
             });
     connect(&session, &TzeSession::RecordChanged, this,
@@ -93,7 +101,7 @@ void TBookingTableModel::CollectRows()
     for (int i = 0; i < bookings.Count(); ++i)
         if (Shows(*bookings[i])) {
             FRows.push_back(bookings[i]);
-            if (FView == TView::Current)
+            if (FView == TView::Current && FStoreChecks)
                 FChecked[bookings[i]] = bookings[i]->IsValid();
         }
 }
@@ -127,6 +135,12 @@ TzeProjektBuchung* TBookingTableModel::BookingAt(int row) const
 const TNoxPersistent* TBookingTableModel::RecordAt(int row) const
 {
     return BookingAt(row);
+}
+
+std::string TBookingTableModel::DisplayText(int row, int column) const
+{
+    // data() hands the text over as a QString, which repairs invalid UTF-8.
+    return AsByQString(CellText(*BookingAt(row), column));
 }
 
 std::vector<std::pair<const char*, QVariant>> TBookingTableModel::RecordFields(int row) const

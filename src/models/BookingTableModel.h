@@ -38,7 +38,19 @@ public:
         ArchiveColumnCount = 6
     };
 
+    // Where the check boxes of "Projektbuchungen" come from.
+    enum class TCheckStates
+    {
+        // Taken at the fill and kept (the views; see FChecked).
+        Stored,
+        // Read from the records at each question: no state per row, for a
+        // one-pass listing of many rows that shows no check boxes.
+        FromRecords
+    };
+
     TBookingTableModel(TzeSession& session, TView view, QObject* parent = nullptr);
+    TBookingTableModel(TzeSession& session, TView view, TCheckStates checks,
+                       QObject* parent = nullptr);
 
     TView View() const { return FView; }
     // The rows again from the list, in list order.
@@ -46,6 +58,7 @@ public:
 
     TzeProjektBuchung* BookingAt(int row) const;
     const TNoxPersistent* RecordAt(int row) const override;
+    std::string DisplayText(int row, int column) const override;
     std::vector<std::pair<const char*, QVariant>> RecordFields(int row) const override;
     std::vector<int> ViewColumnOrder() const override;
 
@@ -83,6 +96,7 @@ private:
 
     TzeSession& FSession;
     TView FView;
+    bool FStoreChecks = true;
     // The check box of each row of "Projektbuchungen": set from IsValid when
     // the row is filled, then toggled by the user (which sets the booking's
     // ManuallyValid). An unchecked box therefore stays unchecked even where

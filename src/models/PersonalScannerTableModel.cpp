@@ -2,6 +2,7 @@
 
 #include "booking/ZePersonalScanner.h"
 #include "persist/Text.h"
+#include "persist/Utf8.h"
 #include "session/Session.h"
 
 TPersonalScannerTableModel::TPersonalScannerTableModel(TzeSession& session, QObject* parent)
@@ -64,6 +65,12 @@ TzePersonalScanner* TPersonalScannerTableModel::ScannerAt(int row) const
 const TNoxPersistent* TPersonalScannerTableModel::RecordAt(int row) const
 {
     return ScannerAt(row);
+}
+
+std::string TPersonalScannerTableModel::DisplayText(int row, int column) const
+{
+    // data() hands the text over as a QString, which repairs invalid UTF-8.
+    return AsByQString(ScannerAt(row)->GetColumnText(column, FSession.MasterData()));
 }
 
 std::vector<std::pair<const char*, QVariant>>

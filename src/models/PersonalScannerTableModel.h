@@ -25,6 +25,7 @@ public:
 
     TzePersonalScanner* ScannerAt(int row) const;
     const TNoxPersistent* RecordAt(int row) const override;
+    std::string DisplayText(int row, int column) const override;
     std::vector<std::pair<const char*, QVariant>> RecordFields(int row) const override;
 
     std::optional<TColumnEditor> ColumnEditor(const QModelIndex& index) const override;

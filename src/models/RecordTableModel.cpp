@@ -15,6 +15,11 @@ int TRecordTableModel::RowOf(const TNoxPersistent* record) const
     return it == FRows.end() ? -1 : static_cast<int>(it - FRows.begin());
 }
 
+std::string TRecordTableModel::DisplayText(int row, int column) const
+{
+    return FromQ(data(index(row, column)).toString());
+}
+
 std::optional<TColumnEditor> TRecordTableModel::ColumnEditor(const QModelIndex&) const
 {
     return std::nullopt;

@@ -68,6 +68,9 @@ public:
     // text was stored but is not acceptable (a project code), else empty.
     virtual std::string SetCellText(const QModelIndex& index, const std::string& text);
 
+    // The text data() shows for a cell (Qt::DisplayRole), as UTF-8 without
+    // the detour through QVariant, for output of many rows.
+    virtual std::string DisplayText(int row, int column) const;
     // The record's stored fields by name, as quarnelctl's JSON shows them.
     virtual std::vector<std::pair<const char*, QVariant>> RecordFields(int row) const = 0;
     // The column numbers in the order the view shows them.

@@ -3,6 +3,7 @@
 #include "booking/ZeScan.h"
 #include "persist/DateTime.h"
 #include "persist/Text.h"
+#include "persist/Utf8.h"
 #include "session/Session.h"
 
 namespace {
@@ -80,6 +81,12 @@ const TzeScan* TScanTableModel::ScanAt(int row) const
 const TNoxPersistent* TScanTableModel::RecordAt(int row) const
 {
     return ScanAt(row);
+}
+
+std::string TScanTableModel::DisplayText(int row, int column) const
+{
+    // data() hands the text over as a QString, which repairs invalid UTF-8.
+    return AsByQString(ScanAt(row)->GetColumnText(column, FSession.MasterData()));
 }
 
 std::vector<std::pair<const char*, QVariant>> TScanTableModel::RecordFields(int row) const

@@ -34,6 +34,7 @@ public:
 
     const TzeScan* ScanAt(int row) const;
     const TNoxPersistent* RecordAt(int row) const override;
+    std::string DisplayText(int row, int column) const override;
     std::vector<std::pair<const char*, QVariant>> RecordFields(int row) const override;
 
     int rowCount(const QModelIndex& parent = {}) const override;

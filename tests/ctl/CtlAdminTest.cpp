@@ -3,9 +3,19 @@
 // goes to standard output and what to standard error.
 
 #include "TestSupport.h"
+#include "booking/DomainData.h"
+#include "booking/Export.h"
 #include "booking/Settings.h"
 #include "booking/SettingsFile.h"
+#include "booking/ZeProjektBuchung.h"
+#include "booking/ZeScan.h"
+#include "models/BookingTableModel.h"
+#include "models/PersonalScannerTableModel.h"
+#include "models/ScanTableModel.h"
+#include "persist/Csv.h"
 #include "persist/DateTime.h"
+#include "persist/Log.h"
+#include "session/Session.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -525,6 +535,165 @@ TEST_F(CtlAdminTest, ListFiltersDelimiterAndReasons)
     EXPECT_EQ(unknown.Err,
               "Fehler: Einen Mitarbeiter \"Niemand\" gibt es in den ERP-Stammdaten nicht.\n");
     EXPECT_EQ(Ctl(Inst(), {"list", "scans", "--project", "P1"}).Code, 2);
+}
+
+// A list as the models show it, every row held at once: the display texts
+// of the visible columns (plus "Grund" for current bookings) and the
+// records' fields. The tool's streamed output must give the same bytes.
+struct TModelListing
+{
+    std::vector<std::string> Headers;
+    std::vector<std::vector<std::string>> Rows;
+    QJsonArray Objects;
+
+    TModelListing(const TRecordTableModel& model,
+                  const std::function<std::string(const TNoxPersistent*)>& reason)
+    {
+        const std::vector<int> columns = model.ViewColumnOrder();
+        for (int column : columns)
+            Headers.push_back(model.headerData(column, Qt::Horizontal).toString().toStdString());
+        if (reason)
+            Headers.push_back("Grund");
+        for (int row = 0; row < model.rowCount(); ++row) {
+            std::vector<std::string> texts;
+            for (int column : columns)
+                texts.push_back(model.index(row, column).data().toString().toStdString());
+            if (reason)
+                texts.push_back(reason(model.RecordAt(row)));
+            QJsonObject object;
+            for (size_t i = 0; i < Headers.size(); ++i)
+                object.insert(QString::fromStdString(Headers[i]), QString::fromStdString(texts[i]));
+            for (const auto& [name, value] : model.RecordFields(row)) {
+                QJsonValue json = QJsonValue::fromVariant(value);
+                if (value.typeId() == QMetaType::QDateTime)
+                    json = value.toDateTime().isValid()
+                               ? QJsonValue(value.toDateTime().toString("yyyy-MM-ddTHH:mm:ss"))
+                               : QJsonValue(QJsonValue::Null);
+                object.insert(QString::fromUtf8(name), json);
+            }
+            Objects.append(object);
+            Rows.push_back(std::move(texts));
+        }
+    }
+
+    std::string Csv(char delimiter) const
+    {
+        std::string csv = CsvLine(Headers, delimiter) + "\r\n";
+        for (const auto& row : Rows)
+            csv += CsvLine(row, delimiter) + "\r\n";
+        return csv;
+    }
+
+    std::string Text() const
+    {
+        auto width = [](const std::string& s) {
+            return static_cast<size_t>(
+                std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+        };
+        std::vector<size_t> widths;
+        for (const auto& h : Headers)
+            widths.push_back(width(h));
+        for (const auto& row : Rows)
+            for (size_t i = 0; i < row.size(); ++i)
+                widths[i] = std::max(widths[i], width(row[i]));
+        std::string text;
+        auto line = [&](std::vector<std::string> cells) {
+            std::string out;
+            for (size_t i = 0; i < cells.size(); ++i) {
+                std::replace_if(
+                    cells[i].begin(), cells[i].end(),
+                    [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
+                out += cells[i];
+                if (i + 1 < cells.size())
+                    out += std::string(widths[i] - width(cells[i]) + 2, ' ');
+            }
+            while (!out.empty() && out.back() == ' ')
+                out.pop_back();
+            text += out + "\n";
+        };
+        line(Headers);
+        for (const auto& row : Rows)
+            line(row);
+        return text;
+    }
+
+    std::string Json() const
+    {
+        return QJsonDocument(Objects).toJson(QJsonDocument::Indented).toStdString();
+    }
+};
+
+// Every list in every format streams what the models show, also for texts
+// that need quoting, escaping or repair, and for archived bookings.
+TEST_F(CtlAdminTest, ListStreamsWhatTheModelsShow)
+{
+    RegisterDomainClasses();
+    SetLogFilePath(Dir / "list-test.log");
+    CreateLogFile();
+    {
+        TScanListContent lists = LoadScanList(Inst() / "Scanlist.bin");
+        ASSERT_GE(lists.Bookings->Count(), 6);
+        ASSERT_GE(lists.Scans->Count(), 3);
+        TzeProjektBuchungslist& b = *lists.Bookings;
+        b[0]->SetBookingText("sagt \"hallo\"; a,b\tTab\r\nZeile");
+        b[1]->SetBookingText("kaputt \xff\xfe Ende \xc3");
+        b[2]->SetBookingText("\xef\xbb\xbf\xef\xbb\xbf"
+                             "doppelte Marke \x01\x1f\x7f\\");
+        b[3]->SetExportedAt(Monday + 0.5);
+        b[4]->SetExportedAt(Monday + 1.5);
+        b[4]->SetBookingText("Schloßallee \"20\"");
+        (*lists.Scans)[0]->BookingText = "\xef\xbb\xbfMarke;\n";
+        (*lists.Scans)[1]->BookingText = "\xe2\x82";
+        SaveScanList(Inst() / "Scanlist.bin", *lists.Scans, *lists.Bookings);
+    }
+
+    TRecordingDialogs ui;
+    TzeSession session(Inst(), ui);
+    TzeSession::TStartOptions options;
+    options.TakeOverOldSettings = false;
+    options.TakeLock = false;
+    options.RecoveryCopies = false;
+    options.Documents = TzeSession::TDocumentLoad::Now;
+    session.StartUp(options);
+    ASSERT_NE(session.Docs(), nullptr);
+    const TDateTime today = DateOf(SystemClock().Now());
+    auto reason = [&](const TNoxPersistent* r) {
+        const TzeSettings& settings = session.Settings();
+        return ExportHoldText(DecideExport(*static_cast<const TzeProjektBuchung*>(r), settings,
+                                           settings.ProjectNumberFormat, today));
+    };
+    TScanTableModel allScans(session);
+    allScans.SetValidScansOnly(false);
+    struct TCase
+    {
+        QStringList Args;
+        TModelListing Expected;
+    } cases[] = {
+        {{"scans"}, TModelListing(TScanTableModel(session), {})},
+        {{"scans", "--all"}, TModelListing(allScans, {})},
+        {{"bookings"},
+         TModelListing(TBookingTableModel(session, TBookingTableModel::TView::Current), reason)},
+        {{"archive"},
+         TModelListing(TBookingTableModel(session, TBookingTableModel::TView::Archive), {})},
+        {{"personal-scanners"}, TModelListing(TPersonalScannerTableModel(session), {})},
+    };
+    EXPECT_EQ(cases[3].Expected.Rows.size(), 2u);
+    for (const auto& c : cases) {
+        const std::string name = c.Args.join(' ').toStdString();
+        EXPECT_GT(c.Expected.Rows.size(), 0u) << name;
+        for (const char* format : {"text", "csv", "json"}) {
+            QStringList args = QStringList{"list"} + c.Args + QStringList{"--format", format};
+            TRun r = Ctl(Inst(), args);
+            ASSERT_EQ(r.Code, 0) << name << " " << format << ": " << r.Err;
+            const std::string expected = std::string(format) == "text"  ? c.Expected.Text()
+                                         : std::string(format) == "csv" ? c.Expected.Csv(',')
+                                                                        : c.Expected.Json();
+            EXPECT_EQ(r.Out, expected) << name << " " << format;
+        }
+        TRun semicolon = Ctl(Inst(), QStringList{"list"} + c.Args +
+                                         QStringList{"--format", "csv", "--delimiter", ";"});
+        EXPECT_EQ(semicolon.Out, c.Expected.Csv(';')) << name;
+    }
 }
 
 // The safe evening job: read, save, then clear only what is saved.

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "booking/DomainData.h"
 #include "booking/SettingsFile.h"
+#include "booking/ZePersonalScanner.h"
 #include "erp/VordaDocs.h"
 #include "models/BookingTableModel.h"
 #include "models/DocumentTableModel.h"
@@ -245,6 +246,43 @@ TEST_F(ModelsTest, BookingEditsGoThroughTheSession)
     EXPECT_FALSE(model.ColumnEditor(model.index(0, 0)));
     EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model.setData(model.index(1, 0), Qt::Checked, Qt::CheckStateRole));
+}
+
+// DisplayText is the display role's text in every model and cell; a listing
+// model keeps no check state per row and reads it from the record, where a
+// view's model keeps what it saw at the fill.
+TEST_F(ModelsTest, ListingTextsAndCheckMarksComeFromTheRecords)
+{
+    WaitForDocuments();
+    Session->AppendPersonalScanner(std::make_unique<TzePersonalScanner>("PS1", 2));
+    Session->AppendPersonalScanner(std::make_unique<TzePersonalScanner>("PS2", 99));
+    TBookingTableModel stored(*Session, TBookingTableModel::TView::Current);
+    TBookingTableModel listing(*Session, TBookingTableModel::TView::Current,
+                               TBookingTableModel::TCheckStates::FromRecords);
+    TBookingTableModel archive(*Session, TBookingTableModel::TView::Archive,
+                               TBookingTableModel::TCheckStates::FromRecords);
+    TScanTableModel scans(*Session);
+    TPersonalScannerTableModel scanners(*Session);
+    for (const TRecordTableModel* model :
+         std::initializer_list<const TRecordTableModel*>{&listing, &archive, &scans, &scanners}) {
+        ASSERT_GT(model->rowCount(), 0);
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                EXPECT_EQ(model->DisplayText(row, column),
+                          model->index(row, column).data().toString().toStdString())
+                    << row << "," << column;
+    }
+
+    ASSERT_EQ(listing.rowCount(), stored.rowCount());
+    TzeProjektBuchung* b = listing.BookingAt(0);
+    ASSERT_EQ(stored.BookingAt(0), b);
+    ASSERT_TRUE(b->IsValid());
+    b->OutsideCoreTime = true;
+    b->ManuallyValid = false;
+    ASSERT_FALSE(b->IsValid());
+    EXPECT_EQ(stored.index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(listing.index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(listing.index(0, 0).data(Qt::AccessibleDescriptionRole).toString(), "nicht gültig");
 }
 
 TEST_F(ModelsTest, AppendedAndDeletedBookingsReachOnlyTheirView)

@@ -1,0 +1,256 @@
+// Times `quarnelctl list` on an installation of a million scans, each run a
+// process of its own, against the same process start-up without output:
+// the session loading the lists (with the ERP master data and documents
+// where the list needs them) and nothing else.
+//
+//   bench_list [--runs R] [--scans N] [--documents N] [--ctl PATH] [--keep]
+//
+// For each list and format it prints CPU and wall seconds, the peak
+// resident memory (ru_maxrss of the child), the bytes written, and the
+// ratios against the start-up alone measured in the same run (medians).
+// Goals at 1M scans: <= 3 s for csv and text, <= 6 s for json, memory no
+// more than the lists plus a constant.
+
+#include "BenchScans.h"
+#include "ErpFixture.h"
+#include "booking/DomainData.h"
+#include "booking/SettingsFile.h"
+#include "persist/Log.h"
+#include "persist/UserDialogs.h"
+#include "session/Session.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace BenchScans;
+
+namespace {
+
+class TQuietDialogs : public IUserDialogs
+{
+public:
+    TMsgResult Message(TMsgType, const std::string&, TMsgButtons) override
+    {
+        return TMsgResult::Ok;
+    }
+    int Choose(const std::string&, const std::string&, const std::string&,
+               const std::vector<std::string>&) override
+    {
+        return -1;
+    }
+};
+
+struct TChild
+{
+    double Cpu = 0, Wall = 0;
+    long RssMiB = 0;
+    int Status = -1;
+};
+
+double Secs(const timeval& tv)
+{
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+}
+
+// Runs a program with its standard output into out (none: /dev/null) and
+// answers its resource use.
+TChild Run(const std::vector<std::string>& args, const fs::path& out)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd =
+            ::open(out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int null = ::open("/dev/null", O_WRONLY);
+        if (fd < 0 || null < 0)
+            _exit(127);
+        dup2(fd, 1);
+        dup2(null, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    TChild child;
+    rusage usage{};
+    int status = 0;
+    if (pid < 0 || wait4(pid, &status, 0, &usage) < 0)
+        return child;
+    child.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    child.Cpu = Secs(usage.ru_utime) + Secs(usage.ru_stime);
+    child.RssMiB = usage.ru_maxrss / 1024;
+    child.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return child;
+}
+
+// Child: the start-up the list command makes, then exit.
+int ChildStartUp(const fs::path& dir, const std::string& what)
+{
+    SetLogFilePath(dir / "bench-child.log");
+    TQuietDialogs ui;
+    TzeSession session(dir, ui);
+    TzeSession::TStartOptions options;
+    options.TakeOverOldSettings = false;
+    options.TakeLock = false;
+    options.LoadMasterData = what != "scans";
+    options.Documents =
+        what == "bookings" ? TzeSession::TDocumentLoad::Now : TzeSession::TDocumentLoad::None;
+    session.StartUp(options);
+    std::fflush(stdout);
+    std::_Exit(session.Scans().Count() > 0 ? 0 : 1);
+}
+
+void BuildInstallation(const fs::path& dir, size_t total, int documents)
+{
+    fs::create_directories(dir);
+    SetLogFilePath(dir / "bench.log");
+    CreateLogFile();
+    TErpFixture erp;
+    for (int e = 0; e < EmployeeCount; ++e)
+        erp.Personal.push_back(
+            {std::to_string(1001 + e), "Mitarbeiter " + std::to_string(e), false});
+    for (int k = 100; k < 120; ++k)
+        erp.CostCentres.push_back({std::to_string(k), "Kostenstelle " + std::to_string(k), false});
+    erp.GeneratedDocuments = documents;
+    WriteErpFixture(dir / "erp", erp);
+    TzeSettings settings;
+    settings.VordaDataPath = (dir / "erp").string() + "/";
+    SaveSettings(settings, dir);
+
+    auto scans = std::make_unique<TzeScanList>();
+    auto bookings = std::make_unique<TzeProjektBuchungslist>();
+    AddScans(*scans, GenerateYear(3), total);
+    auto personal = MakePersonalScanners();
+    bookings->RebuildFromScans(*scans, *personal);
+    SaveScanList(dir / ScanListFileName, *scans, *bookings);
+    SavePersonalScanners(dir / PersonalScannerFileName, *personal);
+    std::printf("installation: %d scans, %d bookings, %d documents, Scanlist.bin %.1f MB\n",
+                scans->Count(), bookings->Count(), documents,
+                static_cast<double>(fs::file_size(dir / ScanListFileName)) / 1e6);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RegisterDomainClasses();
+    const std::string self = fs::canonical("/proc/self/exe").string();
+    if (argc == 4 && std::string(argv[1]) == "--child-startup")
+        return ChildStartUp(argv[2], argv[3]);
+
+    int runs = 3, documents = 200000;
+    size_t total = 1'000'000;
+    bool keep = false;
+    std::string ctl = (fs::path(self).parent_path() / "quarnelctl").string();
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--scans" && i + 1 < argc)
+            total = static_cast<size_t>(std::atol(argv[++i]));
+        else if (arg == "--documents" && i + 1 < argc)
+            documents = std::atoi(argv[++i]);
+        else if (arg == "--ctl" && i + 1 < argc)
+            ctl = argv[++i];
+        else if (arg == "--keep")
+            keep = true;
+        else {
+            std::fprintf(stderr, "usage: bench_list [--runs R] [--scans N] [--documents N] "
+                                 "[--ctl PATH] [--keep]\n");
+            return 2;
+        }
+    }
+    const fs::path dir = fs::temp_directory_path() /
+                         ("quarnel-bench-list-" + std::to_string(static_cast<long>(getpid())));
+    BuildInstallation(dir, total, documents);
+    const fs::path out = dir / "list.out";
+
+    struct TCase
+    {
+        std::string What, Format;
+        double Goal;
+        std::vector<double> Cpu, Wall, CpuRatio, Rss, RssRatio;
+        uintmax_t Bytes = 0;
+    };
+    std::vector<TCase> cases;
+    for (const char* what : {"scans", "bookings"})
+        for (const char* format : {"csv", "text", "json"}) {
+            TCase c;
+            c.What = what;
+            c.Format = format;
+            c.Goal = std::string(format) == "json" ? 6.0 : 3.0;
+            cases.push_back(c);
+        }
+    struct TBase
+    {
+        std::vector<double> Cpu, Rss;
+    };
+    std::map<std::string, TBase> bases;
+
+    for (int run = 0; run < runs; ++run) {
+        std::map<std::string, TChild> base;
+        for (const char* what : {"scans", "bookings"}) {
+            TChild b = Run({self, "--child-startup", dir.string(), what}, {});
+            if (b.Status != 0)
+                std::printf("start-up of %s failed (%d)\n", what, b.Status);
+            base[what] = b;
+            bases[what].Cpu.push_back(b.Cpu);
+            bases[what].Rss.push_back(static_cast<double>(b.RssMiB));
+        }
+        for (TCase& c : cases) {
+            TChild l = Run({ctl, "--dir", dir.string(), "list", c.What, "--format", c.Format}, out);
+            if (l.Status != 0)
+                std::printf("list %s --format %s failed (%d)\n", c.What.c_str(), c.Format.c_str(),
+                            l.Status);
+            const TChild& b = base[c.What];
+            c.Bytes = fs::file_size(out);
+            c.Cpu.push_back(l.Cpu);
+            c.Wall.push_back(l.Wall);
+            c.CpuRatio.push_back(l.Cpu / b.Cpu);
+            c.Rss.push_back(static_cast<double>(l.RssMiB));
+            c.RssRatio.push_back(static_cast<double>(l.RssMiB) / static_cast<double>(b.RssMiB));
+            std::printf("run %d: list %-8s %-4s cpu %.3f s wall %.3f s, %ld MiB | start-up alone "
+                        "cpu %.3f s, %ld MiB\n",
+                        run + 1, c.What.c_str(), c.Format.c_str(), l.Cpu, l.Wall, l.RssMiB, b.Cpu,
+                        b.RssMiB);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("medians over %d runs (each in a fresh process):\n", runs);
+    for (const auto& [what, b] : bases)
+        std::printf("  start-up alone (%s): %.3f s CPU, peak %.0f MiB\n", what.c_str(),
+                    Median(b.Cpu), Median(b.Rss));
+    for (const TCase& c : cases)
+        std::printf("  list %-8s --format %-4s: %.3f s CPU, %.3f s wall (goal <= %.0f s) = %.2fx "
+                    "start-up; peak %.0f MiB = %.2fx start-up (+%.0f MiB); %.1f MB written\n",
+                    c.What.c_str(), c.Format.c_str(), Median(c.Cpu), Median(c.Wall), c.Goal,
+                    Median(c.CpuRatio), Median(c.Rss), Median(c.RssRatio),
+                    Median(c.Rss) - Median(bases[c.What].Rss), static_cast<double>(c.Bytes) / 1e6);
+    if (keep) {
+        std::printf("kept %s\n", dir.c_str());
+        return 0;
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}
