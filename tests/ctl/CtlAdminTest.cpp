@@ -685,9 +685,13 @@ TEST_F(CtlAdminTest, ExportKeepsTheReplacedFileAndWritesNothingWhenNothingIsDue)
         SCOPED_TRACE(file.string());
         TRun again = Ctl(Inst(), {"export", Q(file)});
         EXPECT_EQ(again.Code, 0) << again.Err;
-        EXPECT_EQ(again.Out, "Info: Es gibt keine fehlerfreien, noch nicht exportierten "
-                             "Projektbuchungen.\n0\n");
-        EXPECT_EQ(again.Err, "");
+        EXPECT_EQ(again.Out, "0\n");
+        // The reason first, then what was held back.
+        EXPECT_EQ(again.Err.rfind("Info: Es gibt keine fehlerfreien, noch nicht exportierten "
+                                  "Projektbuchungen.\nInfo: ",
+                                  0),
+                  0u)
+            << again.Err;
     }
     EXPECT_EQ(ReadFileBytes(target), written);
     EXPECT_FALSE(fs::exists(Dir / "new.csv"));

@@ -132,10 +132,13 @@ TEST_F(TCommandsTest, ReadingTakesTheFilesOverAndRebuildsOnlyWhenTheLibraryLoade
     {
         const char* Name;
         bool LibraryMissing;
-        const char* Message;
+        std::vector<std::string> Messages;
     } cases[] = {
-        {"no scanner", false, "Es wurden keine installierten Opticon Scanner gefunden!"},
-        {"library missing", true, "Die Opticon Scanner Dll csp2.dll kann nicht geladen werden!"},
+        {"no scanner",
+         false,
+         {"Es wurden keine installierten Opticon Scanner gefunden!",
+          "Es wurde kein Opticon Scanner gefunden!"}},
+        {"library missing", true, {"Die Opticon Scanner Dll csp2.dll kann nicht geladen werden!"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -158,7 +161,7 @@ TEST_F(TCommandsTest, ReadingTakesTheFilesOverAndRebuildsOnlyWhenTheLibraryLoade
         const int bookingsBefore = Rows(*form->BuchTree);
         form->btnReadScanner->click();
 
-        EXPECT_EQ(Ui.Texts(), std::vector<std::string>{c.Message});
+        EXPECT_EQ(Ui.Texts(), c.Messages);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         // The pick-ups ran in both cases.
         EXPECT_FALSE(fs::exists(mbn));
@@ -207,9 +210,12 @@ TEST_F(TCommandsTest, ExportUndoAndExportAgainWithTheFileDecisions)
     EXPECT_EQ(Rows(*form->Archivtree), archived + written);
     EXPECT_EQ(form->Session().Settings().LastExportName, ExportFile.string());
     // The rows held back are named.
+    const int heldBack = current - written;
     ASSERT_EQ(Ui.Messages.size(), 1u);
-    EXPECT_EQ(Ui.Messages[0].Text.rfind(std::to_string(current - written) +
-                                            " Projektbuchungen wurden nicht exportiert",
+    EXPECT_EQ(Ui.Messages[0].Text.rfind(heldBack == 1 ? "1 Projektbuchung wurde nicht exportiert"
+                                                      : std::to_string(heldBack) +
+                                                            " Projektbuchungen wurden nicht "
+                                                            "exportiert",
                                         0),
               0u)
         << Ui.Messages[0].Text;
@@ -384,7 +390,10 @@ TEST_F(TCommandsTest, ReorganiseRebuildsAfterAHandCorrectionOnlyWhenConfirmed)
         form->Session().EditBooking(booking,
                                     [&](TzeProjektBuchung& b) { b.SetEnd(At(Monday, 15, 30)); });
         // An edit still open is confirmed first.
-        form->BuchTree->edit(form->BuchTree->model()->index(0, B::colBuchungstext));
+        form->BuchTree->setFocus();
+        form->BuchTree->setCurrentIndex({});
+        form->BuchTree->setCurrentIndex(form->BuchTree->model()->index(0, B::colEnde));
+        QCoreApplication::processEvents();
         ASSERT_TRUE(form->BuchTree->IsEditing());
         Ui.Messages.clear();
         Ui.Answers = {c.Answer};
@@ -420,7 +429,9 @@ TEST_F(TCommandsTest, ATimerTickWhileACellIsEditedTakesNothingAndTheNextOneDoes)
     const int before = form->Session().Bookings().Count();
     form->AutoReadTimer->setInterval(60000);
 
-    form->BuchTree->edit(form->BuchTree->model()->index(RowA, B::colBuchungstext));
+    form->BuchTree->setFocus();
+    form->BuchTree->setCurrentIndex(form->BuchTree->model()->index(RowA, B::colBuchungstext));
+    QCoreApplication::processEvents();
     ASSERT_TRUE(form->BuchTree->IsEditing());
     form->AutoReadTimerTimer();
     EXPECT_TRUE(fs::exists(mbn));
@@ -429,6 +440,7 @@ TEST_F(TCommandsTest, ATimerTickWhileACellIsEditedTakesNothingAndTheNextOneDoes)
     EXPECT_TRUE(form->AutoReadTimer->isActive());
 
     form->BuchTree->EndEdit(false);
+    ASSERT_FALSE(form->BuchTree->IsEditing());
     form->AutoReadTimerTimer();
     EXPECT_FALSE(fs::exists(mbn));
     EXPECT_EQ(form->Session().Bookings().Count(), before + 1);
@@ -482,7 +494,7 @@ TEST_F(TCommandsTest, ToolbarButtonsInOrderWithInfoKeptAtTheRightEdge)
     auto form = OpenWindow();
     ShowOn(*form, form->TabSheet3);
     std::vector<std::pair<std::string, std::string>> buttons;
-    std::vector<QToolButton*> found = form->Panel1->findChildren<QToolButton*>();
+    QList<QToolButton*> found = form->Panel1->findChildren<QToolButton*>();
     std::sort(found.begin(), found.end(),
               [](QToolButton* a, QToolButton* b) { return a->x() < b->x(); });
     for (QToolButton* button : found) {
@@ -523,11 +535,13 @@ TEST_F(TCommandsTest, ClearingScannersAsksFirst)
     EXPECT_EQ(Ui.Texts(),
               (std::vector<std::string>{
                   "Wirklich die Scandaten aller angeschlossener Barcode Scanner löschen?",
-                  "Es wurden keine installierten Opticon Scanner gefunden!"}));
+                  "Es wurden keine installierten Opticon Scanner gefunden!",
+                  "Es wurde kein Opticon Scanner gefunden!"}));
     Ui.Messages.clear();
     form->SpeedButton1->click(); // no question
     EXPECT_EQ(Ui.Texts(),
-              std::vector<std::string>{"Es wurden keine installierten Opticon Scanner gefunden!"});
+              (std::vector<std::string>{"Es wurden keine installierten Opticon Scanner gefunden!",
+                                        "Es wurde kein Opticon Scanner gefunden!"}));
     form->close();
 }
 
