@@ -96,7 +96,8 @@ public:
     {}
 
     void CarryOverOpenBookings();
-    void Replay(const TzeScanList& scans);
+    void Replay(const TzeScanList& scans,
+                const std::function<void(long long done, long long total)>& progress);
     void AddOpenBookings();
 
 private:
@@ -181,9 +182,13 @@ void TRebuildRun::JoinCarriedOver(const TDateTime* time)
     }
 }
 
-void TRebuildRun::Replay(const TzeScanList& scans)
+void TRebuildRun::Replay(const TzeScanList& scans,
+                         const std::function<void(long long done, long long total)>& progress)
 {
-    for (int i = 0; i < scans.Count(); ++i) {
+    const int total = scans.Count();
+    for (int i = 0; i < total; ++i) {
+        if (progress && i % 1024 == 0)
+            progress(i, total);
         const TzeScan& scan = *scans[i];
         JoinCarriedOver(&scan.ScanTime);
         if (scan.CodeType != ValidCodeType || scan.Barcode.empty())
@@ -212,6 +217,8 @@ void TRebuildRun::Replay(const TzeScanList& scans)
             break;
         }
     }
+    if (progress)
+        progress(total, total);
     JoinCarriedOver(nullptr);
 }
 
@@ -329,8 +336,9 @@ void TRebuildRun::CostCentreScan(const TzeScan& scan)
 
 } // namespace
 
-void TzeProjektBuchungslist::RebuildFromScans(const TzeScanList& scans,
-                                              const TzePersonalScannerList& personalScanners)
+void TzeProjektBuchungslist::RebuildFromScans(
+    const TzeScanList& scans, const TzePersonalScannerList& personalScanners,
+    const std::function<void(long long done, long long total)>& progress)
 {
     // AddBooking searches by halving: a list read from a file written while
     // hand edits of Employee did not re-sort it would make it miss bookings
@@ -349,6 +357,6 @@ void TzeProjektBuchungslist::RebuildFromScans(const TzeScanList& scans,
 
     TRebuildRun run(*this, personalScanners, uniqueKeys);
     run.CarryOverOpenBookings();
-    run.Replay(scans);
+    run.Replay(scans, progress);
     run.AddOpenBookings();
 }

@@ -2,6 +2,8 @@
 
 #include "booking/ZeBase.h"
 
+#include <functional>
+
 class TzePersonalScannerList;
 class TzeScanList;
 
@@ -95,8 +97,11 @@ public:
 
     // Replays all scans into bookings (the booking engine). Changes this list
     // in place and leaves the scans as they are: a badge keeps its wage type
-    // for the next run.
-    void RebuildFromScans(const TzeScanList& scans, const TzePersonalScannerList& personalScanners);
+    // for the next run. progress, when given, hears how many scans were
+    // replayed out of all, now and then and once at the end.
+    void
+    RebuildFromScans(const TzeScanList& scans, const TzePersonalScannerList& personalScanners,
+                     const std::function<void(long long done, long long total)>& progress = {});
 
     bool SearchKey(TDateTime scanBegin, int32_t employee, int& index);
 

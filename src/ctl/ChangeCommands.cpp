@@ -10,6 +10,7 @@
 #include "persist/Text.h"
 #include "scanner/ScannerData.h"
 #include "scanner/ScannerReadout.h"
+#include "session/Commands.h"
 
 #include <array>
 #include <cstdio>
@@ -30,9 +31,7 @@ TScannerWalkOptions WalkOptions()
 
 void Rebuild(TzeSession& session)
 {
-    session.ChangeBookings([&](TzeProjektBuchungslist& bookings) {
-        bookings.RebuildFromScans(session.Scans(), session.PersonalScanners());
-    });
+    session.RebuildBookings();
 }
 
 // Runs a command that changes the lists in a session of the normal run
@@ -250,16 +249,8 @@ int CmdReadScanners(TContext& ctx)
 {
     std::vector<TScannerRead> reads;
     int rc = WithLockedLists(ctx, false, [&](TzeSession& session) {
-        bool ok = false;
-        std::vector<fs::path> taken;
-        session.ChangeScansAndBookings([&](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
-            ok = ReadScannersNoting(ctx, scans, reads);
-            ReadManualBookings(ctx.Dir, bookings, ctx.Ui, ReportedExchangeFiles(), &taken);
-            ReadAutoScanFiles(ctx.Dir, scans, ctx.Ui);
-        });
-        session.ArchiveWhenSecured(std::move(taken));
-        if (ok)
-            Rebuild(session);
+        ReadScannersAndPickUp(
+            session, [&](TzeScanList& scans) { return ReadScannersNoting(ctx, scans, reads); });
         PrintCounts(ctx, session);
         return ctlOk;
     });
@@ -317,13 +308,7 @@ int CmdReorganize(TContext& ctx)
                            "Zeiten!\rFortsetzen?",
                            TMsgButtons::YesNoCancel) != TMsgResult::Yes)
             return ctlError;
-        session.ChangeScansAndBookings([&](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
-            bookings.DeleteWhere([](TNoxPersistent* entry, int) {
-                return static_cast<TzeProjektBuchung*>(entry)->ExportedAt == 0;
-            });
-            scans.Resort();
-        });
-        Rebuild(session);
+        ReorganizeBookings(session);
         PrintCounts(ctx, session);
         return ctlOk;
     });
@@ -414,9 +399,11 @@ int CmdExport(TContext& ctx)
             file, [&](long long done, long long total) { ctx.Ui.Progress("Export", done, total); },
             &heldBack);
         ctx.Say(std::to_string(lines));
+        // Nothing to export: the session has said so and left the file alone.
         ctx.Note("Export nach " + fs::absolute(file).string() + ": " +
-                 CountOf(lines, "Zeile", "Zeilen") + ", " +
-                 CountOf(heldBack, "Buchung", "Buchungen") + " zurückgehalten");
+                 (lines == 0 ? std::string("nichts zu exportieren, Datei unverändert")
+                             : CountOf(lines, "Zeile", "Zeilen")) +
+                 ", " + CountOf(heldBack, "Buchung", "Buchungen") + " zurückgehalten");
         ReportHeldBack(ctx, session, heldBack, now);
         return ctlOk;
     });

@@ -3,10 +3,13 @@
 #include "booking/DomainData.h"
 #include "booking/ExportFile.h"
 #include "booking/SettingsFile.h"
+#include "booking/WorkingTime.h"
+#include "booking/ZeProjektBuchung.h"
 #include "erp/ExchangeFiles.h"
 #include "erp/VordaData.h"
 #include "erp/VordaLoader.h"
 #include "persist/Log.h"
+#include "persist/Streams.h"
 #include "persist/UserDialogs.h"
 
 #include <algorithm>
@@ -413,16 +416,68 @@ bool TzeSession::PickUpExchangeFiles()
     });
     ArchiveWhenSecured(std::move(taken));
     if (picked)
-        ChangeBookings([&](TzeProjektBuchungslist& bookings) {
-            bookings.RebuildFromScans(*FScans, *FPersonalScanners);
-        });
+        RebuildBookings();
     return picked;
+}
+
+void TzeSession::RebuildBookings()
+{
+    ChangeBookings([&](TzeProjektBuchungslist& bookings) {
+        bookings.RebuildFromScans(*FScans, *FPersonalScanners,
+                                  [this](long long done, long long total) {
+                                      FUi.Progress("Buchungen aus den Scans", done, total);
+                                  });
+    });
+}
+
+int TzeSession::ExportableBookings() const
+{
+    const TDateTime today = TDayTime::FromDateTime(FClock.Now()).Date;
+    int count = 0;
+    for (int i = 0; i < FBookings->Count(); ++i) {
+        const TExportHold hold =
+            DecideExport(*(*FBookings)[i], FSettings, FSettings.ProjectNumberFormat, today).Hold;
+        count += hold == TExportHold::None || hold == TExportHold::ProjectCode ||
+                 hold == TExportHold::Rules;
+    }
+    return count;
+}
+
+fs::path TzeSession::ArchiveCopyOfExport(const fs::path& file) const
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) == 0 || ec)
+        return {};
+    const fs::path folder = ArchiveFolderFor(File(ScanListFileName), FClock.Now());
+    ForceDirectories(folder);
+    // Two exports to one name within a second: both earlier files stay.
+    fs::path copy = folder / file.filename();
+    for (int n = 2; fs::exists(copy, ec); ++n)
+        copy = folder /
+               (file.stem().string() + " (" + std::to_string(n) + ")" + file.extension().string());
+    CopyFileReplacing(file, copy);
+    return copy;
 }
 
 int TzeSession::ExportBookings(const fs::path& file, const TExportProgress& progress, int* heldBack)
 {
     if (FRunMode != rmNormal || !FLockTaken)
         throw EInOutError("Ohne Sperre der Daten kann nicht exportiert werden.");
+    if (ExportableBookings() == 0) {
+        if (heldBack) {
+            const TDateTime today = TDayTime::FromDateTime(FClock.Now()).Date;
+            *heldBack = 0;
+            for (int i = 0; i < FBookings->Count(); ++i)
+                *heldBack +=
+                    DecideExport(*(*FBookings)[i], FSettings, FSettings.ProjectNumberFormat, today)
+                        .HeldBack();
+        }
+        Log(NothingToExportText, ltInfo);
+        ShowInformation(FUi, NothingToExportText);
+        return 0;
+    }
+    if (const fs::path copy = ArchiveCopyOfExport(file); !copy.empty())
+        Log("Bisherige Exportdatei nach " + copy.string() + " kopiert", ltInfo);
     int lines = 0;
     emit ListAboutToBeReset(TzeListKind::Bookings);
     try {

@@ -120,6 +120,8 @@ public:
     static constexpr const char* StaleLockQuestion =
         "Die Sperre stammt von einem nicht mehr laufenden Quarnel auf diesem PC. Sperre aufheben "
         "und normal starten?";
+    static constexpr const char* NothingToExportText =
+        "Es gibt keine fehlerfreien, noch nicht exportierten Projektbuchungen.";
     static constexpr const char* ReadOnlyText =
         "Das Programm wurde bereits früher an einem anderen PC gestartet!\r\nSie können daher "
         "keine Änderungen durchführen!";
@@ -216,8 +218,27 @@ public:
     // Scanlist.bin (the tool) before the file takes its name. rmNormal only.
     // Answers the number of lines (heldBack, when given, receives the number
     // of current bookings left out); errors raise with the lists unchanged.
+    //
+    // An export the ERP may not have read yet is never lost: a non-empty
+    // file of that name is first copied into Archiv (ArchiveCopyOfExport).
+    // With nothing to export (ExportableBookings 0) the file is neither
+    // created nor touched and NothingToExportText is shown; answers 0.
     int ExportBookings(const std::filesystem::path& file, const TExportProgress& progress = {},
                        int* heldBack = nullptr);
+    // The current bookings the export would take up now: those it writes
+    // and those it would stop at with an error (a project code the format
+    // cannot split), so that such an error still shows.
+    int ExportableBookings() const;
+    // Copies a non-empty file into the time-stamped folder under Archiv
+    // beside Scanlist.bin, as Scanlist.bin's own copies; a copy of the same
+    // name already there is kept and the new one numbered. Answers the
+    // copy, or an empty path when there was nothing to keep. Raises
+    // EInOutError.
+    std::filesystem::path ArchiveCopyOfExport(const std::filesystem::path& file) const;
+
+    // Replays all scans into the current bookings (the booking engine),
+    // reporting progress.
+    void RebuildBookings();
 
     // Writes the recovery copy when changes wait for it; false when none
     // was written. Never raises (a failure is logged and shown once).

@@ -449,7 +449,7 @@ TEST_F(CtlAdminTest, CommandLineConventions)
 
     TRun version = Ctl({}, {"--version"});
     EXPECT_EQ(version.Code, 0);
-    EXPECT_EQ(version.Out, "quarnelctl 0.1.0\nLizenz: Alle Rechte vorbehalten. Es gibt keine "
+    EXPECT_EQ(version.Out, "quarnelctl 0.1.0.0\nLizenz: Alle Rechte vorbehalten. Es gibt keine "
                            "Gewährleistung, soweit gesetzlich zulässig.\n");
 
     struct TCase
@@ -817,3 +817,54 @@ TEST_F(CtlAdminTest, CheckBreakLaw)
 }
 
 } // namespace
+
+namespace {
+
+// The copies of a file name below Archiv.
+std::vector<fs::path> ArchivedCopies(const fs::path& inst, const std::string& name)
+{
+    std::vector<fs::path> copies;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(inst / "Archiv", ec))
+        if (e.path().filename() == name)
+            copies.push_back(e.path());
+    return copies;
+}
+
+} // namespace
+
+// The export replaces its file, keeping the one it replaces in Archiv; with
+// nothing to export it touches no file and says so, and the run counts as
+// successful (exit code 0).
+TEST_F(CtlAdminTest, ExportKeepsTheReplacedFileAndWritesNothingWhenNothingIsDue)
+{
+    const fs::path target = Dir / "vorda.csv";
+    WriteFileBytes(target, "last week\r\n");
+    TRun first = Ctl(Inst(), {"export", Q(target)});
+    ASSERT_EQ(first.Code, 0) << first.Err;
+    EXPECT_EQ(first.Out, "39\n");
+    const std::string written = ReadFileBytes(target);
+    EXPECT_EQ(Lines(written).size(), 39u);
+    std::vector<fs::path> copies = ArchivedCopies(Inst(), "vorda.csv");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(copies[0]), "last week\r\n");
+
+    const std::string scanList = ReadFileBytes(Inst() / "Scanlist.bin");
+    for (const fs::path& file : {target, Dir / "new.csv"}) {
+        SCOPED_TRACE(file.string());
+        TRun again = Ctl(Inst(), {"export", Q(file)});
+        EXPECT_EQ(again.Code, 0) << again.Err;
+        EXPECT_EQ(again.Out, "0\n");
+        // The reason first, then what was held back.
+        EXPECT_EQ(again.Err.rfind("Info: Es gibt keine fehlerfreien, noch nicht exportierten "
+                                  "Projektbuchungen.\nInfo: ",
+                                  0),
+                  0u)
+            << again.Err;
+    }
+    EXPECT_EQ(ReadFileBytes(target), written);
+    EXPECT_FALSE(fs::exists(Dir / "new.csv"));
+    EXPECT_EQ(ArchivedCopies(Inst(), "vorda.csv").size(), 1u);
+    // Nothing was marked: the lists are as the first export left them.
+    EXPECT_EQ(ReadFileBytes(Inst() / "Scanlist.bin"), scanList);
+}

@@ -1,12 +1,42 @@
 #include "gui/dialogs/GuiDialogs.h"
 
+#include "gui/dialogs/ProgressForm.h"
 #include "gui/dialogs/WhichIniToUseForm.h"
 #include "persist/Text.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
+
+TGuiDialogs::TGuiDialogs(QWidget* parent) : FParent(parent) {}
+
+TGuiDialogs::~TGuiDialogs() = default;
+
+void TGuiDialogs::Progress(const std::string& what, long long done, long long total)
+{
+    if (!FProgress)
+        FProgress = std::make_unique<TProgressForm>(FParent);
+    FProgress->Report(what, done, total);
+}
+
+void TGuiDialogs::FinishProgress()
+{
+    if (FProgress)
+        FProgress->Finish();
+}
 
 TMsgResult TGuiDialogs::Message(TMsgType type, const std::string& text, TMsgButtons buttons)
 {
+    if (FProgress)
+        FProgress->Pause();
+    // A box in the middle of long work: the normal pointer while it is up.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    auto restore = qScopeGuard([busy] {
+        if (busy)
+            QApplication::restoreOverrideCursor();
+    });
     QMessageBox box(FParent);
     switch (type) {
     case TMsgType::Information:

@@ -2,20 +2,30 @@
 
 #include "persist/UserDialogs.h"
 
+#include <memory>
+
 class QWidget;
+class TProgressForm;
 
 // The core's dialogs as Qt message boxes, modal to the given parent; the
 // choice of a list entry is the dialog TwhichIniToUseForm (its one user is
-// the take-over of an older settings file).
+// the take-over of an older settings file). Progress goes to a
+// TProgressForm that appears when the work takes longer than a moment; a
+// message hides it and shows the normal pointer while it is up.
 class TGuiDialogs final : public IUserDialogs
 {
 public:
-    explicit TGuiDialogs(QWidget* parent = nullptr) : FParent(parent) {}
+    explicit TGuiDialogs(QWidget* parent = nullptr);
+    ~TGuiDialogs() override;
 
     TMsgResult Message(TMsgType type, const std::string& text, TMsgButtons buttons) override;
     int Choose(const std::string& caption, const std::string& text, const std::string& listLabel,
                const std::vector<std::string>& items) override;
+    void Progress(const std::string& what, long long done, long long total) override;
+    // The long work ended: the progress window goes.
+    void FinishProgress();
 
 private:
     QWidget* FParent;
+    std::unique_ptr<TProgressForm> FProgress;
 };

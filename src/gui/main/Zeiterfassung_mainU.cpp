@@ -5,6 +5,8 @@
 #include "booking/ZeScan.h"
 #include "erp/ExchangeFiles.h"
 #include "erp/VordaLoader.h"
+#include "gui/dialogs/AboutBox.h"
+#include "gui/dialogs/ExportPreviewForm.h"
 #include "gui/dialogs/GuiDialogs.h"
 #include "gui/main/LayoutFile.h"
 #include "gui/main/ProgramEntry.h"
@@ -22,15 +24,19 @@
 #include "persist/Log.h"
 #include "persist/Text.h"
 #include "persist/UserDialogs.h"
+#include "session/Commands.h"
 #include "session/Session.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScreen>
@@ -41,8 +47,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const char* const BuildDate = "2014/12/12";
 
 QString Q(const char* utf8)
 {
@@ -101,14 +105,6 @@ constexpr QAbstractItemView::EditTriggers CellEditTriggers =
 
 } // namespace
 
-std::string BuildDateText()
-{
-    QDate date = QDate::fromString(QString::fromLatin1(BuildDate), QStringLiteral("yyyy/MM/dd"));
-    if (!date.isValid())
-        return BuildDate;
-    return FromQ(UserLocale().toString(date, UserShortDateFormat()));
-}
-
 // Hides the splash window while a message or a choice is up during the
 // start-up: the splash stays on top of every window and would cover it.
 class TSplashAwareDialogs final : public IUserDialogs
@@ -161,6 +157,33 @@ private:
     QWidget* FSplash = nullptr;
 };
 
+// A command from its start to its end: the busy pointer, no pick-up tick in
+// between, and afterwards the progress window gone and the pointer back,
+// whatever happened.
+class TZeiterfassung_Mainform::TCommandScope
+{
+public:
+    explicit TCommandScope(TZeiterfassung_Mainform& form)
+        : FForm(form), FOuter(form.FCommandRunning)
+    {
+        FForm.FCommandRunning = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~TCommandScope()
+    {
+        QApplication::restoreOverrideCursor();
+        FForm.FCommandRunning = FOuter;
+        if (FForm.FOwnDialogs)
+            FForm.FOwnDialogs->FinishProgress();
+    }
+    TCommandScope(const TCommandScope&) = delete;
+    TCommandScope& operator=(const TCommandScope&) = delete;
+
+private:
+    TZeiterfassung_Mainform& FForm;
+    bool FOuter;
+};
+
 TZeiterfassung_Mainform::TZeiterfassung_Mainform(TOptions options) : FOptions(std::move(options))
 {
     if (!FOptions.Dialogs)
@@ -193,6 +216,7 @@ TZeiterfassung_Mainform::~TZeiterfassung_Mainform()
     // A window destroyed without its close (the terminal modes) still waits
     // for the document loaders, while its views are whole.
     FSession->Documents().Shutdown();
+    qApp->removeEventFilter(this);
     if (FToolTips)
         qApp->removeEventFilter(FToolTips);
 }
@@ -221,6 +245,8 @@ void TZeiterfassung_Mainform::BuildUi()
     AutoReadTimer = new QTimer(this);
     AutoReadTimer->setObjectName(QStringLiteral("AutoReadTimer"));
     connect(AutoReadTimer, &QTimer::timeout, this, &TZeiterfassung_Mainform::AutoReadTimerTimer);
+    // FormKeyDown sees the keys of every control of the window first.
+    qApp->installEventFilter(this);
 }
 
 void TZeiterfassung_Mainform::BuildToolbar()
@@ -231,34 +257,47 @@ void TZeiterfassung_Mainform::BuildToolbar()
     // btnInfo keeps 5 pixels to the right edge whatever the window's width.
     row->setContentsMargins(4, 4, 5, 4);
     row->setSpacing(2);
-    auto button = [&](const char* name, const char* tip, QStyle::StandardPixmap icon) {
+    // Icons of the desktop's theme where it has them, else the style's own.
+    auto button = [&](const char* name, const char* tip, const char* themeIcon,
+                      QStyle::StandardPixmap fallback) {
         auto* b = new QToolButton(Panel1);
         b->setObjectName(Q(name));
         b->setToolTip(Q(tip));
         b->setAccessibleName(Q(tip));
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(QIcon::fromTheme(Q(themeIcon), style()->standardIcon(fallback)));
         b->setIconSize(QSize(32, 32));
         b->setAutoRaise(true);
         row->addWidget(b);
         return b;
     };
-    btnExit = button("btnExit", "Programm beenden", QStyle::SP_DialogCloseButton);
+    btnExit =
+        button("btnExit", "Programm beenden", "application-exit", QStyle::SP_DialogCloseButton);
     btnReadScanner = button("btnReadScanner", "Alle angeschlossenen Opticon Scanner auslesen",
-                            QStyle::SP_ArrowDown);
+                            "document-import", QStyle::SP_ArrowDown);
     btnClearScanner = button("btnClearScanner", "Alle angeschlossenen Opticon Scanner löschen",
-                             QStyle::SP_DialogDiscardButton);
+                             "edit-clear", QStyle::SP_DialogDiscardButton);
     btnExport = button("btnExport",
                        "fehlerfreie, noch nicht exportierte Projektbuchungen zu Vorda ausgeben...",
-                       QStyle::SP_DialogSaveButton);
+                       "document-save-as", QStyle::SP_DialogSaveButton);
     SpeedButton1 = button("SpeedButton1",
                           "Aktuelles Datum und Uhrzeit an die angeschlossenen Scanner übertragen",
-                          QStyle::SP_BrowserReload);
-    btnReorganize = button("btnReorganize", "Daten reorganisieren", QStyle::SP_DialogResetButton);
+                          "appointment-new", QStyle::SP_BrowserReload);
+    btnReorganize = button("btnReorganize", "Daten reorganisieren", "view-refresh",
+                           QStyle::SP_DialogResetButton);
     row->addStretch(1);
     // The info button has no tooltip of its own: the caption of the window
     // it opens names it.
-    btnInfo = button("btnInfo", "Info", QStyle::SP_MessageBoxInformation);
-    connect(btnExit, &QToolButton::clicked, this, &QWidget::close);
+    btnInfo = button("btnInfo", "Info", "help-about", QStyle::SP_MessageBoxInformation);
+    connect(btnExit, &QToolButton::clicked, this, &TZeiterfassung_Mainform::btnExitClick);
+    connect(btnReadScanner, &QToolButton::clicked, this,
+            &TZeiterfassung_Mainform::btnReadScannerClick);
+    connect(btnClearScanner, &QToolButton::clicked, this,
+            &TZeiterfassung_Mainform::btnClearScannerClick);
+    connect(btnExport, &QToolButton::clicked, this, &TZeiterfassung_Mainform::btnExportClick);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TZeiterfassung_Mainform::SpeedButton1Click);
+    connect(btnReorganize, &QToolButton::clicked, this,
+            &TZeiterfassung_Mainform::btnReorganizeClick);
+    connect(btnInfo, &QToolButton::clicked, this, &TZeiterfassung_Mainform::btnInfoClick);
 }
 
 void TZeiterfassung_Mainform::BuildPages()
@@ -387,6 +426,18 @@ void TZeiterfassung_Mainform::BuildMenus()
               "wieder in der Liste Projektbuchungen)");
     AlteBuchungenlschen1 =
         entry(ArchivTreeMenu, Archivtree, "AlteBuchungenlschen1", "Alte Buchungen löschen");
+
+    using F = TZeiterfassung_Mainform;
+    connect(markierteScanslschen1, &QAction::triggered, this, &F::markierteScanslschen1Click);
+    connect(AlteBuchungenlschen3, &QAction::triggered, this, &F::KillOldScans);
+    connect(Scanlistneusortieren1, &QAction::triggered, this, &F::Scanlistneusortieren1Click);
+    connect(KillBuchTreeItems, &QAction::triggered, this,
+            [this] { KillBuchTreeItemsClick(KillBuchTreeItems); });
+    connect(AlteBuchungenlschen2, &QAction::triggered, this, &F::KillOldBuchItems);
+    connect(killArchivTreeItems, &QAction::triggered, this,
+            [this] { KillBuchTreeItemsClick(killArchivTreeItems); });
+    connect(Exportrckgngig1, &QAction::triggered, this, &F::Exportrckgngig1Click);
+    connect(AlteBuchungenlschen1, &QAction::triggered, this, &F::KillOldArchivItems);
 }
 
 // ------------------------------------------------------------------ layout
@@ -538,15 +589,25 @@ void TZeiterfassung_Mainform::StartPickUp()
 void TZeiterfassung_Mainform::AutoReadTimerTimer()
 {
     AutoReadTimer->stop();
-    auto restart = qScopeGuard([this] { AutoReadTimer->start(); });
-    // A tick with nothing to take leaves the views (selection, scrolling)
-    // alone.
-    if (BuchTree->IsEditing() || BuchTree->IsPainting() ||
+    // Also after an error: the period starts again from now.
+    auto restart = qScopeGuard([this] {
+        if (!FClosed)
+            AutoReadTimer->start();
+    });
+    // A command's message box lets the tick in while that command is
+    // changing the lists; the next tick tries again. A tick with nothing to
+    // take leaves the views (selection, scrolling) alone.
+    if (FCommandRunning || BuchTree->IsEditing() || BuchTree->IsPainting() ||
         !ManualExchangeFilesWaiting(FSession->Dir()))
         return;
-    // Takes the files over, rebuilds when something came, and archives the
-    // files once the recovery copy holds their content.
-    FSession->PickUpExchangeFiles();
+    // Takes the files over (manual scans, else manual bookings), rebuilds
+    // when something came, and archives the files once the recovery copy
+    // holds their content.
+    TCommandScope command(*this);
+    if (FSession->PickUpExchangeFiles()) {
+        FillScanView();
+        FillBookingViews();
+    }
 }
 
 bool TZeiterfassung_Mainform::FormClose()
@@ -619,4 +680,283 @@ void TZeiterfassung_Mainform::FillBookingViews()
 void TZeiterfassung_Mainform::FillPersonalScannerView()
 {
     static_cast<TPersonalScannerTableModel*>(PersonalscannerTree->RecordModel())->Fill();
+}
+
+// ---------------------------------------------------------------- commands
+
+TScannerWalkOptions TZeiterfassung_Mainform::WalkOptions() const
+{
+    TScannerWalkOptions options = FOptions.ScannerWalk;
+    std::vector<std::string> commandLine{"quarnel"};
+    commandLine.insert(commandLine.end(), FOptions.Args.begin(), FOptions.Args.end());
+    options.ConfirmWithCancel = ConfirmWithCancel(commandLine);
+    return options;
+}
+
+std::vector<const TNoxPersistent*> TZeiterfassung_Mainform::RowRecords(const TRecordView& view)
+{
+    std::vector<const TNoxPersistent*> records;
+    const TRecordTableModel& model = *view.RecordModel();
+    for (int row = 0; row < model.rowCount(); ++row)
+        records.push_back(model.RecordAt(row));
+    return records;
+}
+
+namespace {
+
+template <class T> std::vector<const T*> As(const std::vector<const TNoxPersistent*>& records)
+{
+    std::vector<const T*> typed;
+    for (const TNoxPersistent* record : records)
+        typed.push_back(static_cast<const T*>(record));
+    return typed;
+}
+
+// Repainting of a view suspended while this lives.
+class TNoRepaint
+{
+public:
+    explicit TNoRepaint(QWidget* view) : FView(view) { FView->setUpdatesEnabled(false); }
+    ~TNoRepaint() { FView->setUpdatesEnabled(true); }
+    TNoRepaint(const TNoRepaint&) = delete;
+    TNoRepaint& operator=(const TNoRepaint&) = delete;
+
+private:
+    QWidget* FView;
+};
+
+bool Confirmed(IUserDialogs& ui, const char* question)
+{
+    return ui.Message(TMsgType::Confirmation, question, TMsgButtons::YesNo) == TMsgResult::Yes;
+}
+
+} // namespace
+
+void TZeiterfassung_Mainform::btnExitClick()
+{
+    close();
+}
+
+void TZeiterfassung_Mainform::btnReadScannerClick()
+{
+    TCommandScope command(*this);
+    const TScannerWalkOptions walk = WalkOptions();
+    const bool ok = ReadScannersAndPickUp(*FSession, [&](TzeScanList& scans) {
+        return ReadScanners(scans, *FDialogs, FSession->Clock(), walk);
+    });
+    FillScanView();
+    if (ok)
+        FillBookingViews();
+}
+
+void TZeiterfassung_Mainform::btnClearScannerClick()
+{
+    if (!Confirmed(*FDialogs, ClearScannersQuestion))
+        return;
+    TCommandScope command(*this);
+    ClearScanners(*FDialogs, WalkOptions());
+}
+
+void TZeiterfassung_Mainform::SpeedButton1Click()
+{
+    TCommandScope command(*this);
+    SetScannersTime(*FDialogs, FSession->Clock(), WalkOptions());
+}
+
+std::filesystem::path TZeiterfassung_Mainform::ChooseExportFile()
+{
+    const std::filesystem::path last = FSession->Settings().LastExportName;
+    if (FOptions.ChooseExportFile)
+        return FOptions.ChooseExportFile(last);
+    QFileDialog sd(this);
+    sd.setObjectName(QStringLiteral("sd"));
+    sd.setAccessibleName(QStringLiteral("Export speichern"));
+    sd.setAcceptMode(QFileDialog::AcceptSave);
+    sd.setFileMode(QFileDialog::AnyFile);
+    sd.setDefaultSuffix(QStringLiteral("csv"));
+    sd.setNameFilter(QStringLiteral("CSV Format (*.csv)"));
+    // The export replaces its file without asking; what it replaces is
+    // kept in Archiv.
+    sd.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!last.empty()) {
+        sd.setDirectory(ToQ(last.parent_path().string()));
+        sd.selectFile(ToQ(last.filename().string()));
+    }
+    if (sd.exec() != QDialog::Accepted || sd.selectedFiles().isEmpty())
+        return {};
+    return FromQ(sd.selectedFiles().constFirst());
+}
+
+void TZeiterfassung_Mainform::btnExportClick()
+{
+    // Neither a preview nor a file dialog for nothing: the file the last
+    // export wrote stays. Why a booking is held back its row's tooltip says.
+    if (FSession->ExportableBookings() == 0) {
+        ShowInformation(*FDialogs, TzeSession::NothingToExportText);
+        return;
+    }
+    std::function<bool(TzeSession&, QWidget*)> preview = FOptions.ExportPreview;
+    if (!preview)
+        preview = ShowExportPreview;
+    if (!preview(*FSession, this))
+        return;
+    const std::filesystem::path file = ChooseExportFile();
+    if (file.empty())
+        return;
+    FSession->Settings().LastExportName = file.string();
+
+    TCommandScope command(*this);
+    auto refill = qScopeGuard([this] { FillBookingViews(); });
+    int lines = 0, heldBack = 0;
+    try {
+        lines = FSession->ExportBookings(
+            file,
+            [this](long long done, long long total) {
+                FDialogs->Progress("Export der Projektbuchungen", done, total);
+            },
+            &heldBack);
+    } catch (const std::exception& e) {
+        // The export is one transaction: the file and the marks are as
+        // before, so the run goes on.
+        Log(e.what(), ltInfo);
+        ShowError(*FDialogs, e.what());
+        return;
+    }
+    if (lines > 0 && heldBack > 0)
+        ShowInformation(*FDialogs,
+                        (heldBack == 1 ? std::string("1 Projektbuchung wurde")
+                                       : std::to_string(heldBack) + " Projektbuchungen wurden") +
+                            " nicht exportiert (unvollständig, nicht gültig oder von heute); sie "
+                            "bleiben auf der Seite \"Projektbuchungen\".");
+}
+
+void TZeiterfassung_Mainform::btnReorganizeClick()
+{
+    if (FDialogs->Message(TMsgType::Warning, ReorganizeWarning, TMsgButtons::YesNoCancel) !=
+        TMsgResult::Yes)
+        return;
+    TCommandScope command(*this);
+    std::vector<std::unique_ptr<TNoRepaint>> frozen;
+    for (TRecordView* view : {ScanTree, BuchTree, Archivtree}) {
+        while (view->IsPainting())
+            QCoreApplication::processEvents();
+        view->EndEdit();
+        frozen.push_back(std::make_unique<TNoRepaint>(view));
+    }
+    ReorganizeBookings(*FSession);
+    FillScanView();
+    FillBookingViews();
+}
+
+void TZeiterfassung_Mainform::btnInfoClick()
+{
+    TAboutBox box(this);
+    box.exec();
+}
+
+void TZeiterfassung_Mainform::FormResize()
+{
+    Panel1->layout()->activate();
+}
+
+void TZeiterfassung_Mainform::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TZeiterfassung_Mainform::markierteScanslschen1Click()
+{
+    if (!Confirmed(*FDialogs, DeleteScansQuestion))
+        return;
+    TNoRepaint frozen(ScanTree);
+    FSession->DeleteScans(As<TzeScan>(ScanTree->SelectedRecords()));
+}
+
+void TZeiterfassung_Mainform::KillBuchTreeItemsClick(QObject* sender)
+{
+    TRecordView* view = sender == KillBuchTreeItems ? BuchTree : Archivtree;
+    if (!Confirmed(*FDialogs, DeleteBookingsQuestion))
+        return;
+    TNoRepaint frozen(view);
+    FSession->DeleteBookings(As<TzeProjektBuchung>(view->SelectedRecords()));
+}
+
+void TZeiterfassung_Mainform::KillOldScans()
+{
+    // The rows of the view: scans the filter hides stay.
+    DeleteOldScans(*FSession, As<TzeScan>(RowRecords(*ScanTree)));
+}
+
+void TZeiterfassung_Mainform::KillOldBookings(TRecordView* view)
+{
+    DeleteOldBookings(*FSession, As<TzeProjektBuchung>(RowRecords(*view)));
+}
+
+void TZeiterfassung_Mainform::KillOldBuchItems()
+{
+    KillOldBookings(BuchTree);
+}
+
+void TZeiterfassung_Mainform::KillOldArchivItems()
+{
+    KillOldBookings(Archivtree);
+}
+
+void TZeiterfassung_Mainform::Scanlistneusortieren1Click()
+{
+    ResortScans(*FSession);
+    FillScanView();
+}
+
+void TZeiterfassung_Mainform::Exportrckgngig1Click()
+{
+    UndoExport(*FSession, As<TzeProjektBuchung>(Archivtree->SelectedRecords()));
+    FillBookingViews();
+}
+
+bool TZeiterfassung_Mainform::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QMainWindow::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+    // A key its control ignores travels up to the parents and past this
+    // filter again: only its first receiver counts.
+    if (event == FLastKey && FLastKeyReceiver && widget->isAncestorOf(FLastKeyReceiver)) {
+        FLastKeyReceiver = widget;
+        return QMainWindow::eventFilter(watched, event);
+    }
+    FLastKey = event;
+    FLastKeyReceiver = widget;
+    FormKeyDown(static_cast<QKeyEvent*>(event));
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TZeiterfassung_Mainform::FormKeyDown(QKeyEvent* event)
+{
+    // The plus of the keypad comes with KeypadModifier, that of the main
+    // keyboard without; other modifiers do not matter.
+    if (!(event->modifiers() & Qt::ControlModifier) || event->key() != Qt::Key_Plus ||
+        PageControl1->currentWidget() != TabSheet3 || BuchTree->RecordModel()->IsReadOnly())
+        return;
+    if (FSession->Bookings().Count() == 0) {
+        const int widths[] = {150, 150, 100, 100, 100};
+        for (int column = 0; column < 5; ++column)
+            BuchTree->setColumnWidth(column, BuchTree->ScaledWidth(widths[column]));
+    }
+    const TzeProjektBuchung* booking =
+        FSession->AppendBooking(NewManualBooking(FSession->Clock().Now()));
+    const int row = BuchTree->RecordModel()->RowOf(booking);
+    if (row < 0)
+        return;
+    int column = BuchTree->currentIndex().isValid() ? BuchTree->currentIndex().column()
+                                                    : BuchTree->horizontalHeader()->logicalIndex(0);
+    BuchTree->clearSelection();
+    BuchTree->setFocus();
+    // Focus on the cell opens its editor.
+    BuchTree->setCurrentIndex(BuchTree->model()->index(row, column));
+    BuchTree->selectionModel()->select(BuchTree->model()->index(row, column),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }

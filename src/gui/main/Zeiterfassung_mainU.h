@@ -2,8 +2,10 @@
 
 #include "booking/RunMode.h"
 #include "persist/DateTime.h"
+#include "scanner/ScannerReadout.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <filesystem>
 #include <functional>
@@ -14,11 +16,13 @@
 class IUserDialogs;
 class QAction;
 class QCheckBox;
+class QKeyEvent;
 class QMenu;
 class QTabWidget;
 class QTimer;
 class QToolButton;
 class TGuiDialogs;
+class TNoxPersistent;
 class TRecordView;
 class TSplashAwareDialogs;
 class TStayingToolTips;
@@ -27,10 +31,6 @@ class TTabKernarbeitszeit;
 class TTabPausen;
 class TzeSession;
 class Tsplash;
-
-// The build date as the info window shows it: the short date of the user's
-// locale, or the raw text when it cannot be read.
-std::string BuildDateText();
 
 // The main window "Quarnel". Its creation brings the application up
 // (FormCreate: settings, ERP master data, run mode with the data-file lock,
@@ -58,7 +58,25 @@ public:
         bool ShowSplash = true;
         // Runs a terminal run mode's window; none: the terminal windows.
         std::function<bool(TzeSession&, IUserDialogs&)> Terminal;
+        // Where the scanner commands find the library and the scanners
+        // (its ConfirmWithCancel comes from Args).
+        TScannerWalkOptions ScannerWalk;
+        // The export's preview: true goes on. None: the preview window.
+        std::function<bool(TzeSession&, QWidget*)> ExportPreview;
+        // The export's file dialog sd, given the last file name: the chosen
+        // file, or an empty path when cancelled. None: the save dialog.
+        std::function<std::filesystem::path(const std::filesystem::path& last)> ChooseExportFile;
     };
+
+    static constexpr const char* ClearScannersQuestion =
+        "Wirklich die Scandaten aller angeschlossener Barcode Scanner löschen?";
+    static constexpr const char* ReorganizeWarning =
+        "Achtung!\rDiese Funktion überschreibt manuell korrigierte Zeiten!\rFortsetzen?";
+    static constexpr const char* DeleteScansQuestion =
+        "Möchten Sie wirklich alle markierten Scans löschen?\rHinweis: Diese Funktion löscht "
+        "die Scans nur aus der Liste und\rnicht aus den angeschlossenen Scannern.";
+    static constexpr const char* DeleteBookingsQuestion =
+        "Sollen die markierten Buchungen wirklich gelöscht werden?";
 
     explicit TZeiterfassung_Mainform(TOptions options);
     ~TZeiterfassung_Mainform() override;
@@ -79,8 +97,35 @@ public:
     bool PageControl1Changing();
 
     // One tick of the pick-up timer: takes over the terminals' files unless
-    // a booking is being edited or BuchTree paints, then restarts the timer.
+    // a booking is being edited, BuchTree paints or another command runs,
+    // then restarts the timer.
     void AutoReadTimerTimer();
+
+    // --- commands (toolbar, context menus, keys) ---
+    void btnExitClick();
+    // Reads every scanner, takes the terminals' files over and rebuilds
+    // the bookings when the scanner walk went through.
+    void btnReadScannerClick();
+    void btnClearScannerClick();
+    // Preview, file dialog, export; the views are refilled in every case.
+    void btnExportClick();
+    void SpeedButton1Click();
+    // Rebuilds every current booking from the scans, after a warning.
+    void btnReorganizeClick();
+    void btnInfoClick();
+    // Lays the toolbar out at once: btnInfo keeps 5 pixels to the right.
+    void FormResize();
+    void markierteScanslschen1Click();
+    void KillOldScans();
+    void Scanlistneusortieren1Click();
+    // The view is BuchTree for KillBuchTreeItems, else Archivtree.
+    void KillBuchTreeItemsClick(QObject* sender);
+    void KillOldBuchItems();
+    void KillOldArchivItems();
+    void Exportrckgngig1Click();
+    // Ctrl with a plus key on "Projektbuchungen": a new manual booking with
+    // its editor open. The key goes on to its control.
+    void FormKeyDown(QKeyEvent* event);
 
     // --- controls ---
     QWidget* Panel1;
@@ -122,6 +167,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Sees every key of the window before its controls (FormKeyDown).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildUi();
@@ -140,6 +188,12 @@ private:
     void RunTerminal();
     void StartPickUp();
     void PageControl1Changed(int index);
+    class TCommandScope;
+    TScannerWalkOptions WalkOptions() const;
+    std::filesystem::path ChooseExportFile();
+    // The records of a view's rows, in view order.
+    static std::vector<const TNoxPersistent*> RowRecords(const TRecordView& view);
+    void KillOldBookings(TRecordView* view);
 
     TOptions FOptions;
     std::unique_ptr<TGuiDialogs> FOwnDialogs;
@@ -151,4 +205,9 @@ private:
     bool FPageGuard = false;
     bool FEndsAtOnce = false;
     bool FClosed = false;
+    // A command runs (its message boxes let timer ticks through).
+    bool FCommandRunning = false;
+    // The key press FormKeyDown saw last and where it is being delivered.
+    const QEvent* FLastKey = nullptr;
+    QPointer<QWidget> FLastKeyReceiver;
 };

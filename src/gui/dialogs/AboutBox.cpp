@@ -1,0 +1,73 @@
+#include "gui/dialogs/AboutBox.h"
+
+#include "gui/BuildInfo.h"
+#include "persist/DateTime.h"
+#include "persist/Text.h"
+
+#include <QDate>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+std::string FileVersionText()
+{
+    return QUARNEL_FILE_VERSION;
+}
+
+std::string BuildDateText()
+{
+    QDate date =
+        QDate::fromString(QString::fromLatin1(QUARNEL_BUILD_DATE), QStringLiteral("yyyy/MM/dd"));
+    if (!date.isValid())
+        return QUARNEL_BUILD_DATE;
+    return FromQ(UserLocale().toString(date, UserShortDateFormat()));
+}
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TAboutBox"));
+    setWindowTitle(QStringLiteral("Info"));
+    setAccessibleName(QStringLiteral("Info"));
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    auto row = [&](int at, const char* name, const QString& caption, const char* valueName,
+                   const QString& value) {
+        auto* label = new QLabel(caption, this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setAccessibleName(caption);
+        auto* field = new QLabel(value, this);
+        field->setObjectName(QString::fromLatin1(valueName));
+        field->setAccessibleName(caption + QStringLiteral(": ") + value);
+        field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setBuddy(field);
+        grid->addWidget(label, at, 0);
+        grid->addWidget(field, at, 1);
+        return field;
+    };
+    ProductName = row(0, "lbProdukt", QStringLiteral("Produkt"), "ProductName",
+                      QStringLiteral("Zeiterfassung für Vorda"));
+    Version = row(1, "lbVersion", QStringLiteral("Version"), "Version", ToQ(FileVersionText()));
+    BuildDate =
+        row(2, "lbErstelltAm", QStringLiteral("Erstellt am"), "BuildDate", ToQ(BuildDateText()));
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setAccessibleName(QStringLiteral("OK"));
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->addLayout(grid);
+    layout->addSpacing(12);
+    layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+
+    // Fixed: the size its content needs, no resizing; centred on the screen.
+    setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    move(screen->availableGeometry().center() - rect().center());
+}

@@ -1,0 +1,79 @@
+#include "gui/dialogs/ProgressForm.h"
+
+#include "persist/Text.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+TProgressForm::TProgressForm(QWidget* parent, int delayMs) : QDialog(parent), FDelayMs(delayMs)
+{
+    setObjectName(QStringLiteral("TProgressForm"));
+    setWindowTitle(QStringLiteral("Bitte warten"));
+    setAccessibleName(QStringLiteral("Bitte warten"));
+    setModal(false);
+    lbWhat = new QLabel(this);
+    lbWhat->setObjectName(QStringLiteral("lbWhat"));
+    lbWhat->setAccessibleName(QStringLiteral("Arbeit"));
+    lbCount = new QLabel(this);
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    lbCount->setAccessibleName(QStringLiteral("Fortschritt"));
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setAccessibleName(QStringLiteral("Fortschrittsbalken"));
+    ProgressBar->setTextVisible(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbWhat);
+    layout->addWidget(lbCount);
+    layout->addWidget(ProgressBar);
+    setMinimumWidth(360);
+}
+
+QString TProgressForm::CountText(long long done, long long total)
+{
+    if (total <= 0)
+        return QString::number(done);
+    return QStringLiteral("%1 von %2").arg(done).arg(total);
+}
+
+void TProgressForm::Report(const std::string& what, long long done, long long total)
+{
+    // Reports after a pause as long as the delay belong to new work.
+    if (!FRunning || (!isVisible() && FLast.elapsed() > FDelayMs)) {
+        FRunning = true;
+        FSince.start();
+    }
+    FLast.start();
+    if (!isVisible() && FSince.elapsed() < FDelayMs)
+        return;
+    lbWhat->setText(ToQ(what));
+    lbCount->setText(CountText(done, total));
+    if (total > 0) {
+        // The bar counts in steps an int holds.
+        const long long scale = std::max(1LL, total / INT_MAX + 1);
+        ProgressBar->setRange(0, static_cast<int>(total / scale));
+        ProgressBar->setValue(static_cast<int>(std::min(done, total) / scale));
+    } else {
+        ProgressBar->setRange(0, 0);
+    }
+    if (!isVisible())
+        show();
+    // The work holds the GUI thread: paint now, take no input.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TProgressForm::Finish()
+{
+    FRunning = false;
+    hide();
+}
+
+void TProgressForm::Pause()
+{
+    hide();
+    FSince.start();
+}

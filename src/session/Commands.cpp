@@ -1,0 +1,104 @@
+#include "session/Commands.h"
+
+#include "booking/ZeProjektBuchung.h"
+#include "booking/ZeScan.h"
+#include "erp/ExchangeFiles.h"
+#include "persist/UserDialogs.h"
+#include "session/Session.h"
+
+#include <cmath>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+
+bool ReadScannersAndPickUp(TzeSession& session, const std::function<bool(TzeScanList&)>& walk)
+{
+    bool ok = false;
+    std::vector<fs::path> taken;
+    session.ChangeScansAndBookings([&](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
+        ok = walk(scans);
+        session.Ui().Progress("Dateien der Terminals", 0, 2);
+        ReadManualBookings(session.Dir(), bookings, session.Ui(), ReportedExchangeFiles(), &taken);
+        session.Ui().Progress("Dateien der Terminals", 1, 2);
+        ReadAutoScanFiles(session.Dir(), scans, session.Ui());
+        session.Ui().Progress("Dateien der Terminals", 2, 2);
+    });
+    session.ArchiveWhenSecured(std::move(taken));
+    if (ok)
+        session.RebuildBookings();
+    return ok;
+}
+
+void ResortScans(TzeSession& session)
+{
+    session.ChangeScans([](TzeScanList& scans) { scans.Resort(); });
+}
+
+void ReorganizeBookings(TzeSession& session)
+{
+    session.ChangeScansAndBookings([](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
+        bookings.DeleteWhere([](TNoxPersistent* entry, int) {
+            return static_cast<TzeProjektBuchung*>(entry)->ExportedAt == 0;
+        });
+        scans.Resort();
+    });
+    session.RebuildBookings();
+}
+
+int AgeInDays(TDateTime now, TDateTime reference)
+{
+    return static_cast<int>(std::floor(now) - std::floor(reference));
+}
+
+namespace {
+
+template <class T, class Time>
+std::vector<const T*> OlderThan(const TzeSession& session, const std::vector<const T*>& records,
+                                Time time)
+{
+    const TDateTime now = session.Clock().Now();
+    const int oldItems = session.Settings().OldItems;
+    std::vector<const T*> old;
+    for (const T* record : records)
+        if (AgeInDays(now, time(*record)) > oldItems)
+            old.push_back(record);
+    return old;
+}
+
+} // namespace
+
+int DeleteOldScans(TzeSession& session, const std::vector<const TzeScan*>& scans)
+{
+    auto old = OlderThan(session, scans, [](const TzeScan& s) { return s.ScanTime; });
+    session.DeleteScans(old);
+    return static_cast<int>(old.size());
+}
+
+int DeleteOldBookings(TzeSession& session, const std::vector<const TzeProjektBuchung*>& bookings)
+{
+    auto old = OlderThan(session, bookings, [](const TzeProjektBuchung& b) { return b.ScanBegin; });
+    session.DeleteBookings(old);
+    return static_cast<int>(old.size());
+}
+
+int UndoExport(TzeSession& session, const std::vector<const TzeProjektBuchung*>& bookings)
+{
+    std::unordered_set<const TzeProjektBuchung*> chosen;
+    for (const TzeProjektBuchung* booking : bookings)
+        if (booking->ExportedAt != 0)
+            chosen.insert(booking);
+    if (chosen.empty())
+        return 0;
+    // The views move the bookings between them: a change of the whole list.
+    session.ChangeBookings([&](TzeProjektBuchungslist& list) {
+        for (int i = 0; i < list.Count(); ++i)
+            if (chosen.count(list[i]))
+                list[i]->SetExportedAt(0);
+    });
+    return static_cast<int>(chosen.size());
+}
+
+std::unique_ptr<TzeProjektBuchung> NewManualBooking(TDateTime now)
+{
+    return std::make_unique<TzeProjektBuchung>(-1, "manual", "", now, now, 0, "", "");
+}
