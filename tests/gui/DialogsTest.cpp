@@ -1,6 +1,7 @@
 // The GUI's answers to the core's questions: message boxes in German and
 // the choice of the settings file.
 
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "gui/dialogs/GuiDialogs.h"
 #include "gui/dialogs/WhichIniToUseForm.h"
@@ -17,20 +18,6 @@
 #include <functional>
 
 namespace {
-
-// Runs answer on the modal window once it is up.
-void WhenModal(std::function<void(QWidget*)> answer)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            answer(modal);
-        }
-    });
-    poll->start(10);
-}
 
 } // namespace
 

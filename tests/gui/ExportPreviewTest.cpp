@@ -2,6 +2,7 @@
 // answer to the export command, and the files it prints and saves.
 
 #include "ErpFixture.h"
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "booking/DomainData.h"
 #include "booking/SettingsFile.h"
@@ -44,20 +45,6 @@ std::vector<std::vector<std::string>> Rows(const QTableView& view)
         rows.push_back(row);
     }
     return rows;
-}
-
-// Runs answer on the modal window once it is up.
-void WhenModal(std::function<void(QWidget*)> answer)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            answer(modal);
-        }
-    });
-    poll->start(10);
 }
 
 // An installation with Anna (1) and Bernd (2), core time on Mondays

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -105,4 +106,17 @@ void ClickHeader(TRecordView& view, int column)
     QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
               header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+void WhenModal(std::function<void(QWidget*)> answer)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            answer(modal);
+        }
+    });
+    poll->start(10);
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,10 @@ protected:
     // The run modes handed to the terminal windows, in order.
     std::vector<TRunMode> TerminalRuns;
 };
+
+// Runs answer on the modal window once it is up (the caller then blocks in
+// its exec()).
+void WhenModal(std::function<void(QWidget*)> answer);
 
 std::vector<std::string> ColumnTexts(const QAbstractItemModel& model, int column);
 // The colour drawn in a cell, near its right edge (away from its text).
