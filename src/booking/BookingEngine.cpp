@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 NOX_DEFINE_CLASS(TzeHelpItem, TzeBase)
@@ -63,16 +65,7 @@ bool TryBadgeEmployee(std::string_view barcode, int32_t& employee)
 
 namespace {
 
-const char* const ValidCodeType = "Code 128";
-
-int32_t PersonalEmployeeOf(const TzePersonalScannerList& personalScanners,
-                           const std::string& scannerId)
-{
-    for (int i = 0; i < personalScanners.Count(); ++i)
-        if (personalScanners[i]->ScannerId == scannerId)
-            return personalScanners[i]->Employee;
-    return -1;
-}
+constexpr std::string_view ValidCodeType = "Code 128";
 
 // The state of one run over the scans: the running activities, the last
 // badge per scanner and the current item, which links a badge to the project
@@ -92,8 +85,14 @@ public:
     // be looked up near the previous one (AddBookingNear).
     TRebuildRun(TzeProjektBuchungslist& bookings, const TzePersonalScannerList& personalScanners,
                 bool uniqueKeys)
-        : FBookings(bookings), FPersonalScanners(personalScanners), FUniqueKeys(uniqueKeys)
-    {}
+        : FBookings(bookings), FUniqueKeys(uniqueKeys)
+    {
+        // The first entry of a scanner counts, as a search from the front
+        // would find it.
+        for (int i = 0; i < personalScanners.Count(); ++i)
+            FPersonalScanners.emplace(personalScanners[i]->ScannerId,
+                                      personalScanners[i]->Employee);
+    }
 
     void CarryOverOpenBookings();
     void Replay(const TzeScanList& scans,
@@ -116,16 +115,35 @@ private:
                     TDateTime since, TDateTime end, const std::string& bookingText,
                     const std::string& costCentre);
 
+    // The owner of a personal scanner, or -1.
+    int32_t PersonalEmployeeOf(const std::string& scannerId) const;
+    // The employee of the scanner's last badge scan, or none.
+    const int32_t* BadgeEmployeeOf(const std::string& scannerId) const;
+
     TzeProjektBuchungslist& FBookings;
-    const TzePersonalScannerList& FPersonalScanners;
+    // Every scan looks its scanner up in both: by hash rather than along
+    // the lists.
+    std::unordered_map<std::string, int32_t> FPersonalScanners; // scanner -> owner
+    std::unordered_map<std::string, int32_t> FBadges; // scanner -> employee of its last badge
     TzeHelpList FHelp;
-    TScnList FBadges;
     TzeHelpItem* FCurrent = nullptr;                    // an entry of FHelp or none
     std::vector<std::unique_ptr<TzeHelpItem>> FCarried; // by begin; joined ones are empty
     size_t FNextCarried = 0;
     bool FUniqueKeys;
     int FHint = 0; // where the previous booking was found or added
 };
+
+int32_t TRebuildRun::PersonalEmployeeOf(const std::string& scannerId) const
+{
+    auto it = FPersonalScanners.find(scannerId);
+    return it == FPersonalScanners.end() ? -1 : it->second;
+}
+
+const int32_t* TRebuildRun::BadgeEmployeeOf(const std::string& scannerId) const
+{
+    auto it = FBadges.find(scannerId);
+    return it == FBadges.end() ? nullptr : &it->second;
+}
 
 void TRebuildRun::AddBooking(int32_t employee, const std::string& scannerId,
                              const std::string& project, TDateTime since, TDateTime end,
@@ -249,12 +267,7 @@ void TRebuildRun::BadgeScan(const TzeScan& scan)
     if (size_t dollar = scan.Barcode.find('$'); dollar != std::string::npos)
         wageType = scan.Barcode.substr(dollar + 1);
 
-    TScanMa* badge = FBadges.FindByScanner(scan.ScannerId);
-    if (!badge) {
-        FBadges.Add(std::make_unique<TScanMa>(employee, scan.ScannerId));
-        badge = FBadges.Item(FBadges.Count() - 1);
-    }
-    badge->Employee = employee;
+    FBadges[scan.ScannerId] = employee;
 
     FCurrent = FHelp.FindByEmployee(employee);
     if (!FCurrent)
@@ -264,13 +277,13 @@ void TRebuildRun::BadgeScan(const TzeScan& scan)
 
 void TRebuildRun::ProjectScan(const TzeScan& scan)
 {
-    int32_t employee = PersonalEmployeeOf(FPersonalScanners, scan.ScannerId);
+    int32_t employee = PersonalEmployeeOf(scan.ScannerId);
     if (employee != -1)
         FCurrent = nullptr;
-    const TScanMa* badge = FBadges.FindByScanner(scan.ScannerId);
+    const int32_t* badge = BadgeEmployeeOf(scan.ScannerId);
     if (!FCurrent) {
         if (badge && employee < 0)
-            employee = badge->Employee;
+            employee = *badge;
         if (employee >= 0)
             FCurrent = FHelp.FindByEmployee(employee);
         if (!FCurrent)
@@ -305,10 +318,10 @@ void TRebuildRun::ProjectScan(const TzeScan& scan)
 
 void TRebuildRun::FindCurrentForScanner(const TzeScan& scan)
 {
-    int32_t employee = PersonalEmployeeOf(FPersonalScanners, scan.ScannerId);
+    int32_t employee = PersonalEmployeeOf(scan.ScannerId);
     if (employee < 0)
-        if (const TScanMa* badge = FBadges.FindByScanner(scan.ScannerId))
-            employee = badge->Employee;
+        if (const int32_t* badge = BadgeEmployeeOf(scan.ScannerId))
+            employee = *badge;
     if (employee >= 0)
         FCurrent = FHelp.FindByEmployee(employee);
     if (!FCurrent)

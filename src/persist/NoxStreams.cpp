@@ -79,52 +79,14 @@ TNoxWriteReader::TNoxWriteReader(TStream& stream) : FStream(&stream) {}
 
 TNoxWriteReader::~TNoxWriteReader() = default;
 
-void TNoxWriteReader::ReadBuf(void* buffer, size_t count)
+void TNoxWriteReader::RaiseReadError()
 {
-    if (count && FStream->Read(buffer, count) != count)
-        throw EReadError("Stream-Lesefehler");
+    throw EReadError("Stream-Lesefehler");
 }
 
-void TNoxWriteReader::WriteBuf(const void* buffer, size_t count)
+void TNoxWriteReader::RaiseWriteError()
 {
-    if (count && FStream->Write(buffer, count) != count)
-        throw EWriteError("Stream-Schreibfehler");
-}
-
-int32_t TNoxWriteReader::ReadInteger()
-{
-    int32_t value;
-    ReadBuf(&value, sizeof value);
-    return value;
-}
-
-void TNoxWriteReader::WriteInteger(int32_t value)
-{
-    WriteBuf(&value, sizeof value);
-}
-
-double TNoxWriteReader::ReadDouble()
-{
-    double value;
-    ReadBuf(&value, sizeof value);
-    return value;
-}
-
-void TNoxWriteReader::WriteDouble(double value)
-{
-    WriteBuf(&value, sizeof value);
-}
-
-uint8_t TNoxWriteReader::ReadByte()
-{
-    uint8_t value;
-    ReadBuf(&value, sizeof value);
-    return value;
-}
-
-void TNoxWriteReader::WriteByte(uint8_t value)
-{
-    WriteBuf(&value, sizeof value);
+    throw EWriteError("Stream-Schreibfehler");
 }
 
 int64_t TNoxWriteReader::BytesLeft() const
@@ -136,7 +98,9 @@ void TNoxWriteReader::ReadString(std::string& target)
 {
     target.clear();
     int32_t n = ReadInteger();
-    if (n < 0 || n > BytesLeft())
+    // Bytes already in the stream's read window are there for certain; only
+    // a longer text needs the stream's size.
+    if (n < 0 || (static_cast<size_t>(n) > FStream->ReadAhead() && n > BytesLeft()))
         throw EReadError("Ungültige Textlänge im Stream: " + std::to_string(n));
     target.resize(static_cast<size_t>(n));
     ReadBuf(target.data(), target.size());
@@ -166,10 +130,11 @@ void TNoxWriteReader::WriteObject(TNoxPersistent* object)
 std::unique_ptr<TNoxPersistent> TNoxWriteReader::ReadObject()
 {
     if (OnProgress) {
+        // Rounded half up in integers, as lround of position * 100 / size
+        // would: this runs once for every object read.
         int64_t size = FStream->Size();
-        uint8_t percent = size > 0 ? static_cast<uint8_t>(std::lround(
-                                         static_cast<double>(FStream->Position()) * 100 / size))
-                                   : 0;
+        uint8_t percent =
+            size > 0 ? static_cast<uint8_t>((FStream->Position() * 200 + size) / (2 * size)) : 0;
         if (percent != LastPercent) {
             LastPercent = percent;
             OnProgress(*this, percent);

@@ -98,16 +98,27 @@ public:
     TNoxWriteReader(const TNoxWriteReader&) = delete;
     TNoxWriteReader& operator=(const TNoxWriteReader&) = delete;
 
-    // Move exactly count bytes; fewer is EReadError / EWriteError.
-    void ReadBuf(void* buffer, size_t count);
-    void WriteBuf(const void* buffer, size_t count);
+    // Move exactly count bytes; fewer is EReadError / EWriteError. Defined
+    // here: a file moves millions of values of a few bytes, and with the
+    // count known where it is called the copy from or into the stream's
+    // window is a single move instead of a call.
+    void ReadBuf(void* buffer, size_t count)
+    {
+        if (count && FStream->Read(buffer, count) != count)
+            RaiseReadError();
+    }
+    void WriteBuf(const void* buffer, size_t count)
+    {
+        if (count && FStream->Write(buffer, count) != count)
+            RaiseWriteError();
+    }
 
-    int32_t ReadInteger();
-    void WriteInteger(int32_t value);
-    double ReadDouble();
-    void WriteDouble(double value);
-    uint8_t ReadByte();
-    void WriteByte(uint8_t value);
+    int32_t ReadInteger() { return ReadValue<int32_t>(); }
+    void WriteInteger(int32_t value) { WriteBuf(&value, sizeof value); }
+    double ReadDouble() { return ReadValue<double>(); }
+    void WriteDouble(double value) { WriteBuf(&value, sizeof value); }
+    uint8_t ReadByte() { return ReadValue<uint8_t>(); }
+    void WriteByte(uint8_t value) { WriteBuf(&value, sizeof value); }
     // Integer byte count, then the bytes as held (UTF-8), no terminator.
     // A negative count or one beyond the bytes left raises EReadError.
     std::string ReadString();
@@ -138,6 +149,15 @@ public:
     static constexpr int MaxObjectNesting = 16;
 
 private:
+    template <class T> T ReadValue()
+    {
+        T value;
+        ReadBuf(&value, sizeof value);
+        return value;
+    }
+    [[noreturn]] static void RaiseReadError();
+    [[noreturn]] static void RaiseWriteError();
+
     std::unique_ptr<TStream> FOwned;
     TStream* FStream;
     int FDepth = 0; // objects being read right now, one inside the other

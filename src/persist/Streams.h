@@ -38,6 +38,9 @@ public:
         }
         return DoWrite(buffer, count);
     }
+    // Bytes that Read hands out without asking the source; never more than
+    // are left before the end.
+    size_t ReadAhead() const { return static_cast<size_t>(FReadEnd - FReadNext); }
     virtual int64_t Position() const = 0;
     virtual int64_t Size() const = 0;
     virtual void Seek(int64_t position) = 0;

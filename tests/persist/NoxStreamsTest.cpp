@@ -462,4 +462,23 @@ TEST(NoxPrimitives, ProgressIsReportedWhenSet)
     EXPECT_EQ(seen, std::vector<int>{50});
 }
 
+// The share read is rounded half up, and each change is reported once.
+TEST(NoxPrimitives, ProgressPercentIsRoundedHalfUp)
+{
+    TMemoryStream stream;
+    {
+        TNoxWriteReader writer(stream);
+        for (int i = 0; i < 8; ++i)
+            writer.WriteInteger(0);
+    }
+    stream.Seek(0);
+    TNoxWriteReader reader(stream);
+    std::vector<int> seen;
+    reader.OnProgress = [&](TNoxWriteReader&, uint8_t p) { seen.push_back(p); };
+    for (int i = 0; i < 8; ++i)
+        reader.ReadObject();
+    // Read positions 4, 8, ... 28 of 32 bytes: 12.5 %, 25 %, ... 87.5 %.
+    EXPECT_EQ(seen, (std::vector<int>{13, 25, 38, 50, 63, 75, 88}));
+}
+
 } // namespace

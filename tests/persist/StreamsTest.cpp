@@ -65,6 +65,40 @@ TEST(FileStream, WritesTheBytesAMemoryStreamHoldsAndReadsThemBack)
     EXPECT_THROW(r.ReadBuf(&extra, 1), EReadError);
 }
 
+// A text's length is checked against the bytes left, whether the text lies
+// within the bytes already read ahead or reaches beyond them.
+TEST(FileStream, TextLengthIsCheckedAgainstTheBytesLeft)
+{
+    struct TCase
+    {
+        int32_t Declared;
+        size_t Present;
+        bool Reads;
+    } cases[] = {
+        {0, 0, true},         {3, 3, true},          {4, 3, false},  {3, 10, true},
+        {70000, 70000, true}, {70000, 69999, false}, {-1, 5, false},
+    };
+    TTempDir dir;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Declared) + " declared, " + std::to_string(c.Present) +
+                     " present");
+        const auto path = dir / "text.bin";
+        {
+            TFileStream file(path, TFileStream::TMode::Create);
+            TNoxWriteReader w(file);
+            w.WriteInteger(c.Declared);
+            std::string bytes(c.Present, 'a');
+            w.WriteBuf(bytes.data(), bytes.size());
+            file.Close();
+        }
+        TNoxWriteReader r(std::make_unique<TFileStream>(path, TFileStream::TMode::Read));
+        if (c.Reads)
+            EXPECT_EQ(r.ReadString(), std::string(static_cast<size_t>(c.Declared), 'a'));
+        else
+            EXPECT_THROW(r.ReadString(), EReadError);
+    }
+}
+
 TEST(FileStream, ReadsWhatItHasWrittenAndWritesAtThePositionReadTo)
 {
     TTempDir dir;
