@@ -15,12 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
-namespace {
-
-} // namespace
-
 TEST(GuiDialogs, RetryBoxHasOnlyTheGermanRetryButton)
 {
     TGuiDialogs dialogs;
