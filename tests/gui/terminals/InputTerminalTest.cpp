@@ -45,9 +45,7 @@ protected:
 
     template <class T = QWidget> T* Field(const char* name) const
     {
-        T* field = Form->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(field, nullptr) << name;
-        return field;
+        return ChildNamed<T>(*Form, name);
     }
     TTerminalComboBox* Employee() const { return Field<TTerminalComboBox>("ComboBox1"); }
     QLineEdit* Project() const { return Field<QLineEdit>("edProjektName"); }
@@ -57,13 +55,7 @@ protected:
     QLineEdit* Text() const { return Field<QLineEdit>("edBuchungsText"); }
     TTerminalComboBox* CostCentre() const { return Field<TTerminalComboBox>("edKostenstelle"); }
     QDateEdit* Date() const { return Field<QDateEdit>("DateEdit1"); }
-    std::string Focused() const
-    {
-        // The window's focus child: after a modal dialog the window may not
-        // be active again yet.
-        QWidget* focus = Form->focusWidget();
-        return focus ? FromQ(focus->objectName()) : "(none)";
-    }
+    std::string Focused() const { return FocusedName(*Form); }
 
     void Fill(const char* employee, const char* project, const char* start, const char* stop)
     {

@@ -50,22 +50,14 @@ protected:
 
     template <class T = QWidget> T* Field(const char* name) const
     {
-        T* field = Form->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(field, nullptr) << name;
-        return field;
+        return ChildNamed<T>(*Form, name);
     }
     TTerminalComboBox* Personal() const { return Field<TTerminalComboBox>("cbPersonal"); }
     QLineEdit* Project() const { return Field<QLineEdit>("edProjekt"); }
     TTerminalComboBox* CostCentre() const { return Field<TTerminalComboBox>("edKostenstelle"); }
     TTerminalComboBox* CostType() const { return Field<TTerminalComboBox>("edKostenart"); }
     QLineEdit* Text() const { return Field<QLineEdit>("edBuchungstext"); }
-    std::string Focused() const
-    {
-        // The window's focus child: after a modal dialog the window may not
-        // be active again yet.
-        QWidget* focus = Form->focusWidget();
-        return focus ? FromQ(focus->objectName()) : "(none)";
-    }
+    std::string Focused() const { return FocusedName(*Form); }
     size_t Sent() const { return Form->Scans().size(); }
     const TzeManualScan& LastSent() const { return *Form->Scans().back(); }
     std::vector<fs::path> ScanFiles() const { return FilesLike(Inst->Dir.Path(), "MS", ".scn"); }

@@ -2,6 +2,7 @@
 
 #include "ErpFixture.h"
 #include "booking/SettingsFile.h"
+#include "persist/Text.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -168,4 +169,10 @@ void TypeBarcode(const std::string& barcode, bool enter, TFakeTickClock* ticks, 
         gap();
         PressKey(Qt::Key_Return, QStringLiteral("\r"));
     }
+}
+
+std::string FocusedName(const QWidget& form)
+{
+    QWidget* focus = form.focusWidget();
+    return focus ? FromQ(focus->objectName()) : "(none)";
 }

@@ -7,13 +7,27 @@
 #include "session/Session.h"
 
 #include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-class QWidget;
+// The child control of that object name; a test failure when there is none.
+template <class T = QWidget> T* ChildNamed(const QWidget& form, const char* name)
+{
+    T* child = form.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+// The object name of the window's focus child ("(none)" without one). The
+// window's own focus child, not the application's: after a modal dialog the
+// window may not be active again yet.
+std::string FocusedName(const QWidget& form);
 
 // Readable failure messages for Qt texts.
 void PrintTo(const QString& text, std::ostream* out);
