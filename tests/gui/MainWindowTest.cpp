@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -518,4 +519,27 @@ TEST_F(TWindowTest, EveryControlCarriesItsNameAndASpokenNameUniqueInItsWindow)
             EXPECT_TRUE(texts.insert(action->text()).second) << action->text().toStdString();
         }
     }
+}
+
+TEST_F(TWindowTest, KeyboardLeavesEveryViewWithTabAndChangesPagesWithCtrlTab)
+{
+    auto form = Open();
+    for (QWidget* page : {form->TabSheet1, form->TabSheet3, form->TabSheet4}) {
+        ShowOn(*form, page);
+        TRecordView* view = page == form->TabSheet1   ? form->ScanTree
+                            : page == form->TabSheet3 ? form->BuchTree
+                                                      : form->Archivtree;
+        view->setFocus();
+        ASSERT_TRUE(view->hasFocus()) << view->objectName().toStdString();
+        // Ctrl+Tab from inside the grid goes on to the next page.
+        QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(form->PageControl1->currentIndex(), form->PageControl1->indexOf(page) + 1)
+            << view->objectName().toStdString();
+        // Tab leaves the grid.
+        ShowOn(*form, page);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Tab);
+        EXPECT_FALSE(view->hasFocus()) << view->objectName().toStdString();
+    }
+    form->close();
 }

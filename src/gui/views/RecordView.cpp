@@ -47,6 +47,11 @@ TRecordView::TRecordView(const QString& name, TRecordTableModel* model, TViewLay
     setWordWrap(false);
     setEditTriggers(NoEditTriggers);
     setCornerButtonEnabled(false);
+    // Tab and Ctrl+Tab leave the view (to the next control, to the next
+    // page) instead of walking its cells, so a keyboard user is never kept
+    // inside a grid; the arrow keys move between cells, and Tab inside an
+    // open editor still goes on to the next cell.
+    setTabKeyNavigation(false);
 
     // One fixed height for every row: the view never asks a row for its
     // size, so scrolling and filling stay independent of the row count.
