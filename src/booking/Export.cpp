@@ -10,6 +10,8 @@
 #include "persist/Text.h"
 
 #include <charconv>
+#include <limits>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -27,13 +29,16 @@ constexpr size_t ChunkSize = 64 * 1024;
 // CR/LF.
 void AppendField(std::string& line, std::string_view text)
 {
-    for (char c : text) {
-        if (c == ';')
-            c = ',';
-        else if (c == '\r' || c == '\n')
-            c = ' ';
-        line += c;
+    size_t from = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == ';' || c == '\r' || c == '\n') {
+            line.append(text.substr(from, at - from));
+            line += c == ';' ? ',' : ' ';
+            from = at + 1;
+        }
     }
+    line.append(text.substr(from));
 }
 
 std::string FieldText(std::string_view text)
@@ -43,23 +48,33 @@ std::string FieldText(std::string_view text)
     return field;
 }
 
-void AppendNumber(std::string& line, long long value)
+char* PutNumber(char* out, long long value)
 {
-    char digits[24];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    line.append(digits, end);
+    return std::to_chars(out, out + 24, value).ptr;
 }
 
-void AppendTwoDigits(std::string& line, int value)
+char* PutTwoDigits(char* out, int64_t value)
 {
-    line += static_cast<char>('0' + value / 10 % 10);
-    line += static_cast<char>('0' + value % 10);
+    *out++ = static_cast<char>('0' + value / 10 % 10);
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
 }
 
-// The fields of a project code as the line holds them, worked out once per
-// distinct code of an export.
-struct TProjectFields
+// "hh:nn" as TDayTime::HourMinute writes it.
+char* PutHourMinute(char* out, const TDayTime& time)
 {
+    const int64_t minutes = time.MSecs / 60000;
+    *out++ = static_cast<char>('0' + minutes / 60 / 10);
+    *out++ = static_cast<char>('0' + minutes / 60 % 10);
+    *out++ = ':';
+    return PutTwoDigits(out, minutes % 60);
+}
+
+// What a project code gives the export, worked out once per distinct code:
+// the error that holds its bookings back, or the fields of its lines.
+struct TProjectEntry
+{
+    std::string Error;
     std::string NumberAndYear;
     std::string OrderNumber;
     std::string WageType;
@@ -71,7 +86,7 @@ struct TProjectFields
 // What stays the same for every line of one export: the format's layout and
 // the look-ups of project codes and cost centres, each done once per
 // distinct text (the look-up of a cost centre by name compares with the
-// locale's collation entry by entry).
+// locale's collation entry by entry), and the date of the last line.
 class TLineBuilder
 {
 public:
@@ -81,69 +96,92 @@ public:
           FCostCentres(costCentres)
     {}
 
-    // Replaces line with the booking's line, CR LF included.
-    void Build(TzeProjektBuchung& booking, std::string& line)
-    {
-        const TProjectFields& project = ProjectFields(booking.Project);
-        TExportTimes times = ExportTimes(booking, FSettings);
-        if (booking.BookingText.empty())
-            booking.SetBookingText(DefaultBookingText);
-
-        line.clear();
-        if (TDateTimeParts date = DecodeDateTime(booking.Begin);
-            date.Year >= 0 && date.Year <= 9999) {
-            AppendTwoDigits(line, date.Day);
-            AppendTwoDigits(line, date.Month);
-            AppendTwoDigits(line, date.Year / 100);
-            AppendTwoDigits(line, date.Year);
-        } else {
-            line += FormatDateTime("ddmmyyyy", booking.Begin);
-        }
-        line += ';';
-        AppendNumber(line, booking.Employee);
-        line += ';';
-        line += project.NumberAndYear;
-        line += ';';
-        line += project.OrderNumber;
-        line += ';';
-        line += times.Begin.HourMinute();
-        line += ';';
-        line += times.End.HourMinute();
-        line += ";;;";
-        AppendNumber(line, times.BreakMinutes);
-        line += ";;";
-        line += project.WageType;
-        line += ';';
-        AppendField(line, booking.BookingText);
-        line += ';';
-        line += project.Field1;
-        line += ';';
-        line += project.Field2;
-        line += ';';
-        line += project.CostType;
-        line += ";;";
-        line += CostCentreField(booking.CostCentre);
-        line += "\r\n";
-    }
-
-private:
-    const TProjectFields& ProjectFields(const std::string& code)
+    const TProjectEntry& Project(const std::string& code)
     {
         auto it = FProjects.find(code);
         if (it != FProjects.end())
             return it->second;
         // The format's errors in the order the line meets them: the number
         // run first, then "jj".
-        TProjectCodeParts parts = SplitProjectCode(code, FFormat);
-        if (FLayout.YearPos == std::string::npos)
-            throw EConvertError("ungültigs Projektnummernformat (kein jj enthalten)");
-        const std::string year = CopyChars(parts.MainPart, FLayout.YearPos, 2);
-        TProjectFields fields{FieldText(parts.Number + year), FieldText(parts.OrderNumber),
-                              FieldText(parts.WageType),      FieldText(parts.Field1),
-                              FieldText(parts.Field2),        FieldText(parts.CostType)};
-        return FProjects.emplace(code, std::move(fields)).first->second;
+        TProjectEntry entry;
+        entry.Error = SplitProjectCodeError(code, FFormat);
+        if (entry.Error.empty() && FLayout.YearPos == std::string::npos)
+            entry.Error = MsgNoYear;
+        if (entry.Error.empty()) {
+            TProjectCodeParts parts = SplitProjectCode(code, FFormat);
+            entry.NumberAndYear =
+                FieldText(parts.Number + CopyChars(parts.MainPart, FLayout.YearPos, 2));
+            entry.OrderNumber = FieldText(parts.OrderNumber);
+            entry.WageType = FieldText(parts.WageType);
+            entry.Field1 = FieldText(parts.Field1);
+            entry.Field2 = FieldText(parts.Field2);
+            entry.CostType = FieldText(parts.CostType);
+        }
+        return FProjects.emplace(code, std::move(entry)).first->second;
     }
 
+    // Appends the booking's line, CR LF included, to out; project is its
+    // code's entry, without an error.
+    void Build(TzeProjektBuchung& booking, const TProjectEntry& project, std::string& out)
+    {
+        const TExportTimes times = ExportTimes(booking, FSettings);
+        if (booking.BookingText.empty())
+            booking.SetBookingText(DefaultBookingText);
+
+        // The date of the begin is that of ExportTimes' begin: rounding
+        // moves only the time of day.
+        if (!(times.Begin.Date == FDate)) {
+            FDate = times.Begin.Date;
+            FDateText.clear();
+            if (TDateTimeParts date = DecodeDateTime(FDate); date.Year >= 0 && date.Year <= 9999) {
+                char text[8];
+                char* p = PutTwoDigits(text, date.Day);
+                p = PutTwoDigits(p, date.Month);
+                p = PutTwoDigits(p, date.Year / 100);
+                PutTwoDigits(p, date.Year);
+                FDateText.assign(text, sizeof text);
+            } else {
+                FDateText = FormatDateTime("ddmmyyyy", booking.Begin);
+            }
+        }
+        out += FDateText;
+
+        char head[64];
+        char* p = head;
+        *p++ = ';';
+        p = PutNumber(p, booking.Employee);
+        *p++ = ';';
+        out.append(head, p);
+        out += project.NumberAndYear;
+        out += ';';
+        out += project.OrderNumber;
+        p = head;
+        *p++ = ';';
+        p = PutHourMinute(p, times.Begin);
+        *p++ = ';';
+        p = PutHourMinute(p, times.End);
+        *p++ = ';';
+        *p++ = ';';
+        *p++ = ';';
+        p = PutNumber(p, times.BreakMinutes);
+        *p++ = ';';
+        *p++ = ';';
+        out.append(head, p);
+        out += project.WageType;
+        out += ';';
+        AppendField(out, booking.BookingText);
+        out += ';';
+        out += project.Field1;
+        out += ';';
+        out += project.Field2;
+        out += ';';
+        out += project.CostType;
+        out += ";;";
+        out += CostCentreField(booking.CostCentre);
+        out += "\r\n";
+    }
+
+private:
     const std::string& CostCentreField(const std::string& costCentre)
     {
         auto it = FCostCentreFields.find(costCentre);
@@ -158,8 +196,10 @@ private:
     const TProjectNumberLayout FLayout;
     const TzeSettings& FSettings;
     const TKstList* FCostCentres;
-    std::unordered_map<std::string, TProjectFields> FProjects;
+    std::unordered_map<std::string, TProjectEntry> FProjects;
     std::unordered_map<std::string, std::string> FCostCentreFields;
+    TDateTime FDate = std::numeric_limits<double>::quiet_NaN();
+    std::string FDateText;
 };
 
 // Collects lines and passes them to the file a buffer at a time. A booking
@@ -175,13 +215,19 @@ public:
         FBuffer.reserve(ChunkSize + 512);
     }
 
-    void Add(TzeProjektBuchung& booking, const std::string& line)
+    // Where the next line is appended; Add or Discard follows.
+    std::string& Buffer() { return FBuffer; }
+
+    // The line appended last is booking's.
+    void Add(TzeProjektBuchung& booking)
     {
-        FBuffer += line;
         FPending.push_back({&booking, FBuffer.size()});
         if (FBuffer.size() >= ChunkSize)
             Pass();
     }
+
+    // Drops a line begun at lineStart.
+    void Discard(size_t lineStart) { FBuffer.resize(lineStart); }
 
     void Pass()
     {
@@ -246,8 +292,14 @@ std::string MissingFields(const TzeProjektBuchung& booking)
 
 } // namespace
 
-TExportDecision DecideExport(const TzeProjektBuchung& booking, const TzeSettings& settings,
-                             const std::string& format, TDateTime today)
+namespace {
+
+// The decision of DecideExport; projectError gives the message of the error
+// building the line of a project code raises, empty for none. The export
+// asks its cache of codes instead of splitting each booking's code again.
+template <typename ProjectError>
+TExportDecision Decide(const TzeProjektBuchung& booking, const TzeSettings& settings,
+                       TDateTime today, ProjectError&& projectError)
 {
     if (booking.ExportedAt != 0)
         return {TExportHold::Exported, {}};
@@ -258,11 +310,22 @@ TExportDecision DecideExport(const TzeProjektBuchung& booking, const TzeSettings
     if (settings.DontExportToday && TDayTime::FromDateTime(booking.ScanBegin).Date >= today)
         return {TExportHold::Today, {}};
     // The errors of building the line, in its order: the split, then "jj".
-    if (std::string error = SplitProjectCodeError(booking.Project, format); !error.empty())
-        return {TExportHold::ProjectCode, error};
-    if (ProjectNumberLayout(format).YearPos == std::string::npos)
-        return {TExportHold::ProjectCode, MsgNoYear};
+    if (std::string error = projectError(booking.Project); !error.empty())
+        return {TExportHold::ProjectCode, std::move(error)};
     return {};
+}
+
+} // namespace
+
+TExportDecision DecideExport(const TzeProjektBuchung& booking, const TzeSettings& settings,
+                             const std::string& format, TDateTime today)
+{
+    return Decide(booking, settings, today, [&](const std::string& code) {
+        std::string error = SplitProjectCodeError(code, format);
+        if (error.empty() && ProjectNumberLayout(format).YearPos == std::string::npos)
+            error = MsgNoYear;
+        return error;
+    });
 }
 
 std::string ExportHoldText(const TExportDecision& decision)
@@ -311,15 +374,18 @@ int ExportTo(TzeProjektBuchungslist& bookings, TStream& file, const std::string&
              const TzeSettings& settings, const TKstList* costCentres, const IClock& clock,
              const TExportProgress& progress, int* heldBack)
 {
+    // The first/last flags as MarkFirstAndLast sets them, but each set in
+    // the one walk over the list below: ten years of bookings do not fit
+    // into the cache, and every further walk reads them from memory again.
+    std::optional<TFirstAndLastOfDay> firstAndLast;
     if (settings.RoundFirstAndLast.Enabled)
-        MarkFirstAndLast(bookings);
+        firstAndLast.emplace(bookings);
     // One reading of the clock for the whole run: every booking of an
     // export carries the same export time.
     const TDateTime now = clock.Now();
     const TDateTime today = TDayTime::FromDateTime(now).Date;
     TLineBuilder builder(format, settings, costCentres);
     TExportOutput output(file, now);
-    std::string line;
     const int count = bookings.Count();
     if (heldBack)
         *heldBack = 0;
@@ -327,20 +393,35 @@ int ExportTo(TzeProjektBuchungslist& bookings, TStream& file, const std::string&
         progress(0, count);
     for (int i = 0; i < count; ++i) {
         TzeProjektBuchung& booking = *bookings[i];
-        const TExportDecision decision = DecideExport(booking, settings, format, today);
-        if (decision.Written() || decision.Hold == TExportHold::ProjectCode) {
+        if (firstAndLast) {
+            const TFirstAndLast flags = firstAndLast->Of(booking);
+            booking.IsFirstOfDay = flags.First;
+            booking.IsLastOfDay = flags.Last;
+        }
+        const TProjectEntry* project = nullptr;
+        const TExportDecision decision =
+            Decide(booking, settings, today, [&](const std::string& code) {
+                project = &builder.Project(code);
+                return project->Error;
+            });
+        if (decision.Written()) {
+            std::string& buffer = output.Buffer();
+            const size_t lineStart = buffer.size();
             try {
-                // A code the format cannot split ends the export at this
-                // booking, as building its line would.
-                if (decision.Hold == TExportHold::ProjectCode)
-                    throw EConvertError(decision.Detail);
-                builder.Build(booking, line);
+                builder.Build(booking, *project, buffer);
             } catch (...) {
                 // The lines before this booking stay written and marked.
+                output.Discard(lineStart);
                 output.Pass();
                 throw;
             }
-            output.Add(booking, line);
+            output.Add(booking);
+        } else if (decision.Hold == TExportHold::ProjectCode) {
+            // A code the format cannot split ends the export at this
+            // booking, as building its line would; the lines before it stay
+            // written and marked.
+            output.Pass();
+            throw EConvertError(decision.Detail);
         } else if (heldBack && decision.HeldBack()) {
             ++*heldBack;
         }

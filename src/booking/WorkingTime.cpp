@@ -4,9 +4,11 @@
 #include "booking/ZeProjektBuchung.h"
 #include "persist/Errors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <unordered_map>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -41,34 +43,9 @@ TCandidateMinutes CandidateMinutes(int minuteOfDay, int grid)
     return {down, down + step};
 }
 
-int64_t TimeOfDayMSecs(TDateTime time)
-{
-    return std::llround(TimeOf(time) * MSecsPerDay);
-}
-
 int MinuteOf(const TDayTime& t)
 {
     return static_cast<int>(t.MSecs / MSecsPerMinute);
-}
-
-struct TEmployeeDay
-{
-    int32_t Employee;
-    int64_t Day;
-    bool operator==(const TEmployeeDay&) const = default;
-};
-
-struct TEmployeeDayHash
-{
-    size_t operator()(const TEmployeeDay& k) const
-    {
-        return std::hash<int64_t>()(k.Day * 1000003 + k.Employee);
-    }
-};
-
-TEmployeeDay KeyOf(int32_t employee, const TDayTime& t)
-{
-    return {employee, static_cast<int64_t>(t.Date)};
 }
 
 } // namespace
@@ -119,40 +96,133 @@ TRoundingCandidates RoundingCandidates(TDateTime time, int grid)
     return {c.Down / static_cast<double>(MinutesPerDay), c.Up / static_cast<double>(MinutesPerDay)};
 }
 
+// Earliest begin and latest end of each employee and date. Ten years hold
+// some hundred thousand such days, more than the cache takes, so the table
+// keeps the neighbours of a list close: lists run mostly in the order of
+// time, the bucket is the date's hash plus the employee number, so the
+// employees of one date share a few cache lines of buckets, and the
+// entries lie in the order they were first met. Buckets chain, so the
+// runs of neighbouring buckets that this makes cannot pile up as they
+// would with open addressing.
+class TFirstAndLastOfDay::TDayBounds
+{
+public:
+    struct TEntry
+    {
+        uint64_t Key;
+        int32_t EarliestBegin = std::numeric_limits<int32_t>::max(); // ms of the day
+        int32_t LatestEnd = std::numeric_limits<int32_t>::min();
+        uint32_t Next = None;
+    };
+
+    explicit TDayBounds(size_t expected)
+    {
+        size_t buckets = 1024;
+        while (buckets < expected)
+            buckets *= 2;
+        FBuckets.assign(buckets, None);
+        FEntries.reserve(expected);
+    }
+
+    TEntry& Insert(int32_t employee, const TDayTime& t)
+    {
+        const uint64_t key = Key(employee, t);
+        uint32_t* link = &FBuckets[Bucket(key)];
+        while (*link != None) {
+            TEntry& entry = FEntries[*link];
+            if (entry.Key == key)
+                return entry;
+            link = &entry.Next;
+        }
+        if (FEntries.size() >= FBuckets.size())
+            return Grow(), Insert(employee, t);
+        *link = static_cast<uint32_t>(FEntries.size());
+        return FEntries.emplace_back(TEntry{key});
+    }
+
+    // A key inserted before.
+    const TEntry& At(int32_t employee, const TDayTime& t) const
+    {
+        const uint64_t key = Key(employee, t);
+        uint32_t i = FBuckets[Bucket(key)];
+        while (FEntries[i].Key != key)
+            i = FEntries[i].Next;
+        return FEntries[i];
+    }
+
+private:
+    static constexpr uint32_t None = std::numeric_limits<uint32_t>::max();
+
+    static uint64_t Key(int32_t employee, const TDayTime& t)
+    {
+        // Dates lie within a few million days of 1899; the clamp only keeps
+        // the conversion defined.
+        const auto day = static_cast<int32_t>(std::clamp(t.Date, -1e9, 1e9));
+        return uint64_t{static_cast<uint32_t>(day)} << 32 | static_cast<uint32_t>(employee);
+    }
+
+    size_t Bucket(uint64_t key) const
+    {
+        const uint64_t day = key >> 32;
+        return static_cast<size_t>(((day * 0x9E3779B97F4A7C15ULL) >> 32) + key) &
+               (FBuckets.size() - 1);
+    }
+
+    void Grow()
+    {
+        FBuckets.assign(FBuckets.size() * 2, None);
+        for (uint32_t i = 0; i < FEntries.size(); ++i) {
+            uint32_t& head = FBuckets[Bucket(FEntries[i].Key)];
+            FEntries[i].Next = head;
+            head = i;
+        }
+    }
+
+    std::vector<uint32_t> FBuckets; // a power of two; first entry or None
+    std::vector<TEntry> FEntries;   // in the order of insertion
+};
+
+TFirstAndLastOfDay::TFirstAndLastOfDay(const TzeProjektBuchungslist& bookings)
+    // A day usually holds several bookings of an employee.
+    : FBounds(std::make_unique<TDayBounds>(static_cast<size_t>(bookings.Count()) / 4))
+{
+    for (int i = 0; i < bookings.Count(); ++i) {
+        const TzeProjektBuchung* b = bookings[i];
+        const TDayTime begin = TDayTime::FromDateTime(b->Begin);
+        const TDayTime end = TDayTime::FromDateTime(b->End);
+        auto& first = FBounds->Insert(b->Employee, begin).EarliestBegin;
+        first = std::min(first, static_cast<int32_t>(begin.MSecs));
+        auto& last = FBounds->Insert(b->Employee, end).LatestEnd;
+        last = std::max(last, static_cast<int32_t>(end.MSecs));
+    }
+}
+
+TFirstAndLastOfDay::~TFirstAndLastOfDay() = default;
+
+TFirstAndLast TFirstAndLastOfDay::Of(const TzeProjektBuchung& booking) const
+{
+    const TDayTime begin = TDayTime::FromDateTime(booking.Begin);
+    const TDayTime end = TDayTime::FromDateTime(booking.End);
+    return {begin.MSecs <= FBounds->At(booking.Employee, begin).EarliestBegin,
+            end.MSecs >= FBounds->At(booking.Employee, end).LatestEnd};
+}
+
 std::vector<TFirstAndLast> FirstAndLastOfDay(const TzeProjektBuchungslist& bookings)
 {
-    std::unordered_map<TEmployeeDay, int64_t, TEmployeeDayHash> earliestBegin, latestEnd;
-    const int count = bookings.Count();
-    earliestBegin.reserve(static_cast<size_t>(count));
-    latestEnd.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const TzeProjektBuchung* b = bookings[i];
-        TDayTime begin = TDayTime::FromDateTime(b->Begin);
-        TDayTime end = TDayTime::FromDateTime(b->End);
-        auto [first, newFirst] = earliestBegin.try_emplace(KeyOf(b->Employee, begin), begin.MSecs);
-        if (!newFirst && begin.MSecs < first->second)
-            first->second = begin.MSecs;
-        auto [last, newLast] = latestEnd.try_emplace(KeyOf(b->Employee, end), end.MSecs);
-        if (!newLast && end.MSecs > last->second)
-            last->second = end.MSecs;
-    }
-    std::vector<TFirstAndLast> flags(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const TzeProjektBuchung* b = bookings[i];
-        TDayTime begin = TDayTime::FromDateTime(b->Begin);
-        TDayTime end = TDayTime::FromDateTime(b->End);
-        flags[static_cast<size_t>(i)] = {begin.MSecs <= earliestBegin[KeyOf(b->Employee, begin)],
-                                         end.MSecs >= latestEnd[KeyOf(b->Employee, end)]};
-    }
+    const TFirstAndLastOfDay test(bookings);
+    std::vector<TFirstAndLast> flags(static_cast<size_t>(bookings.Count()));
+    for (int i = 0; i < bookings.Count(); ++i)
+        flags[static_cast<size_t>(i)] = test.Of(*bookings[i]);
     return flags;
 }
 
 void MarkFirstAndLast(TzeProjektBuchungslist& bookings)
 {
-    const std::vector<TFirstAndLast> flags = FirstAndLastOfDay(bookings);
+    const TFirstAndLastOfDay test(bookings);
     for (int i = 0; i < bookings.Count(); ++i) {
-        bookings[i]->IsFirstOfDay = flags[static_cast<size_t>(i)].First;
-        bookings[i]->IsLastOfDay = flags[static_cast<size_t>(i)].Last;
+        const TFirstAndLast flags = test.Of(*bookings[i]);
+        bookings[i]->IsFirstOfDay = flags.First;
+        bookings[i]->IsLastOfDay = flags.Last;
     }
 }
 
@@ -166,7 +236,9 @@ TExportTimes ExportTimes(const TzeProjektBuchung& booking, const TzeSettings& se
 {
     TDayTime b = TDayTime::FromDateTime(booking.Begin);
     TDayTime e = TDayTime::FromDateTime(booking.End);
-    const int weekday = DayOfTheWeek(booking.Begin);
+    // The rules below move times of day only: the begin's date, and with it
+    // the weekday of core time and breaks, stays.
+    const int weekday = DayOfTheWeek(b.Date);
     if (steps) {
         *steps = {};
         steps->StoredBegin = b;
@@ -230,9 +302,8 @@ TExportTimes ExportTimes(const TzeProjektBuchung& booking, const TzeSettings& se
     }
 
     int breakMinutes = 0;
-    const int breakDay = DayOfTheWeek(b.Date);
     for (int k = 1; k <= 3; ++k) {
-        const auto& pause = settings.Pausen[breakDay][k];
+        const auto& pause = settings.Pausen[weekday][k];
         if (!pause.Enable)
             continue;
         const int64_t start = TimeOfDayMSecs(pause.S_Time);

@@ -3,6 +3,7 @@
 #include "persist/DateTime.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,24 @@ struct TFirstAndLast
 // strictly later. Runs in linear time (grouped by employee and date).
 // Changes nothing, so a preview can use it on a list it must not touch.
 std::vector<TFirstAndLast> FirstAndLastOfDay(const TzeProjektBuchungslist& bookings);
+
+// The same test prepared once for a list, for a caller that walks the
+// list anyway: one pass over the bookings here, then Of for each. The list
+// must not change in between.
+class TFirstAndLastOfDay
+{
+public:
+    explicit TFirstAndLastOfDay(const TzeProjektBuchungslist& bookings);
+    ~TFirstAndLastOfDay();
+    TFirstAndLastOfDay(const TFirstAndLastOfDay&) = delete;
+    TFirstAndLastOfDay& operator=(const TFirstAndLastOfDay&) = delete;
+
+    TFirstAndLast Of(const TzeProjektBuchung& booking) const;
+
+private:
+    class TDayBounds;
+    std::unique_ptr<TDayBounds> FBounds;
+};
 
 // Sets IsFirstOfDay and IsLastOfDay of every booking of the list to the
 // flags of FirstAndLastOfDay.

@@ -96,7 +96,7 @@ uint32_t BookingTimeSlot(TDateTime scanBegin)
     if (!std::isfinite(scanBegin))
         return 0;
     double days = std::trunc(scanBegin);
-    int64_t ms = std::llround(std::fabs(scanBegin - days) * MSecsPerDay);
+    int64_t ms = TimeOfDayMSecs(scanBegin);
     if (ms >= static_cast<int64_t>(MSecsPerDay)) {
         ms -= static_cast<int64_t>(MSecsPerDay);
         days += scanBegin >= 0 ? 1 : -1;

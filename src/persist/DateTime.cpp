@@ -73,23 +73,13 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
     return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, millisecond);
 }
 
-TDateTime DateOf(TDateTime value)
-{
-    return std::trunc(value);
-}
-
-TDateTime TimeOf(TDateTime value)
-{
-    return std::fabs(value - std::trunc(value));
-}
-
 TDateTimeParts DecodeDateTime(TDateTime value)
 {
     TDateTimeParts parts;
     if (!std::isfinite(value))
         return parts;
     qint64 days = static_cast<qint64>(std::trunc(value));
-    qint64 ms = std::llround(TimeOf(value) * MSecsPerDay);
+    qint64 ms = TimeOfDayMSecs(value);
     if (ms >= static_cast<qint64>(MSecsPerDay)) {
         // Rounding reached midnight: that is the start of the next day.
         ms -= static_cast<qint64>(MSecsPerDay);
@@ -119,7 +109,7 @@ int DayOfTheWeek(TDateTime value)
     // a Saturday. Dates outside the years 1 to 9999 take the calendar's way.
     if (std::isfinite(value) && value > -693594 && value < 2958466) {
         qint64 days = static_cast<qint64>(std::trunc(value));
-        if (std::llround(TimeOf(value) * MSecsPerDay) >= static_cast<qint64>(MSecsPerDay))
+        if (TimeOfDayMSecs(value) >= static_cast<qint64>(MSecsPerDay))
             days += value >= 0 ? 1 : -1;
         if (days >= -693593 && days <= 2958465)
             return static_cast<int>(((days + 5) % 7 + 7) % 7) + 1;

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,10 +42,32 @@ TDateTimeParts DecodeDateTime(TDateTime value);
 
 // The whole days (the date) and the time of day of a value. For values
 // before 30 December 1899 the time of day is the absolute fraction.
-TDateTime DateOf(TDateTime value);
-TDateTime TimeOf(TDateTime value);
+inline TDateTime DateOf(TDateTime value)
+{
+    return std::trunc(value);
+}
+inline TDateTime TimeOf(TDateTime value)
+{
+    return std::fabs(value - std::trunc(value));
+}
 // 1 = Monday ... 7 = Sunday.
 int DayOfTheWeek(TDateTime value);
+
+// The time of day of a value in whole milliseconds, rounded half away from
+// zero as DecodeDateTime rounds it: 0 ... 86,400,000, the last for a value
+// that rounds up to the next midnight. Inline and without a library call
+// for the range of dates: the walks over ten years of records decode
+// several times per record. The difference of a value and its whole days
+// is exact there, and so is the test of the rest against one half.
+inline int64_t TimeOfDayMSecs(TDateTime value)
+{
+    if (value > -1e9 && value < 1e9) {
+        const double ms = TimeOf(value) * MSecsPerDay;
+        const auto whole = static_cast<int64_t>(ms);
+        return ms - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
+    }
+    return std::llround(TimeOf(value) * MSecsPerDay);
+}
 
 QDateTime ToQDateTime(TDateTime value);
 TDateTime FromQDateTime(const QDateTime& value);
