@@ -156,6 +156,33 @@ TEST(MarkFirstAndLast, GroupsByEmployeeAndDate)
     }
 }
 
+// Far more employee days than the test's table holds at first, so it grows
+// while it fills, and the days met before a growth must be found again.
+TEST(MarkFirstAndLast, ManyEmployeeDays)
+{
+    TzeProjektBuchungslist list;
+    const int days = 500, employees = 20;
+    for (int d = 0; d < days; ++d)
+        for (int e = 0; e < employees; ++e)
+            Add(list, 1000 + e, Monday + d + At(8, 0), Monday + d + At(12, 0));
+    const int primaries = list.Count();
+    // A second booking within the first on every third employee day,
+    // appended after all the others: neither first nor last.
+    for (int d = 0; d < days; ++d)
+        for (int e = 0; e < employees; ++e)
+            if ((d + e) % 3 == 0)
+                Add(list, 1000 + e, Monday + d + At(9, 0), Monday + d + At(10, 0));
+    const std::vector<TFirstAndLast> flags = FirstAndLastOfDay(list);
+    MarkFirstAndLast(list);
+    for (int i = 0; i < list.Count(); ++i) {
+        const bool primary = i < primaries;
+        ASSERT_EQ(list[i]->IsFirstOfDay, primary) << i;
+        ASSERT_EQ(list[i]->IsLastOfDay, primary) << i;
+        ASSERT_EQ(flags[static_cast<size_t>(i)].First, primary) << i;
+        ASSERT_EQ(flags[static_cast<size_t>(i)].Last, primary) << i;
+    }
+}
+
 TEST(MarkFirstAndLast, ClearsStaleFlags)
 {
     TzeProjektBuchungslist list;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -29,6 +31,38 @@ TEST(DateTime, DecodingRoundsToTheMillisecond)
     EXPECT_EQ(p.Hour, 0);
     EXPECT_EQ(DayOfTheWeek(EncodeDate(2014, 10, 6)), 1);
     EXPECT_EQ(DayOfTheWeek(EncodeDate(2014, 10, 12)), 7);
+}
+
+// The inline rounding must give what llround gives, halves and the values a
+// hair beside them included, for dates before and after 1899 and for values
+// outside the range it handles itself.
+TEST(DateTime, TimeOfDayMSecsRoundsAsLlround)
+{
+    std::vector<TDateTime> values = {0.0,
+                                     -0.0,
+                                     0.5,
+                                     41918.0 + 7.0 / 24.0,
+                                     41918.0 + 1.0 - 1e-10,
+                                     41918.0 + 0.5 / MSecsPerDay,
+                                     -4.25,
+                                     -4.0 - 0.5 / MSecsPerDay,
+                                     2958465.999999999,
+                                     1e9,
+                                     -1e9,
+                                     1e12 + 0.25};
+    // Exact halves of a millisecond and their neighbours on both sides.
+    for (double ms : {0.5, 1.5, 43199999.5, 86399999.5}) {
+        const double fraction = ms / MSecsPerDay;
+        values.push_back(41918.0 + fraction);
+        values.push_back(std::nextafter(41918.0 + fraction, 0.0));
+        values.push_back(std::nextafter(41918.0 + fraction, 1e9));
+        values.push_back(fraction);
+        values.push_back(std::nextafter(fraction, 0.0));
+    }
+    values.push_back(0.49999999999999994 / MSecsPerDay);
+    for (TDateTime value : values)
+        EXPECT_EQ(TimeOfDayMSecs(value), std::llround(TimeOf(value) * MSecsPerDay))
+            << std::hexfloat << value;
 }
 
 TEST(DateTime, DecodedDatesAgreeWithTheCalendar)
