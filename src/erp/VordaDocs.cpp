@@ -9,6 +9,7 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <utility>
 
@@ -68,26 +69,79 @@ struct TCollationOrder
 // order, and names that compare equal lie side by side, where they are put
 // back into input order. Where the check finds a pair out of order, the
 // collation sorts everything itself.
-TCollationOrder CollationOrder(const std::vector<std::unique_ptr<TVordaDoc>>& docs,
-                               const std::vector<QString>& names, const QCollator& collator)
+// A name as UTF-16 for the collation, in a buffer used again and again:
+// the check below converts every name once, and a string each would cost
+// more than the comparisons.
+class TUtf16Name
 {
-    const size_t n = names.size();
+public:
+    QStringView Of(const std::string& utf8)
+    {
+        FText.resize(static_cast<qsizetype>(utf8.size()));
+        QChar* out = FText.data();
+        for (unsigned char c : utf8) {
+            if (c >= 0x80) {
+                FText = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+                return FText;
+            }
+            *out++ = QChar(c);
+        }
+        return FText;
+    }
+
+private:
+    QString FText;
+};
+
+TCollationOrder CollationOrder(const std::vector<std::unique_ptr<TVordaDoc>>& docs,
+                               const QCollator& collator)
+{
+    const size_t n = docs.size();
     TCollationOrder result;
     result.Order.resize(n);
-    std::iota(result.Order.begin(), result.Order.end(), size_t{0});
     result.SameAsPrevious.assign(n, false);
 
     std::vector<std::string> folded;
     folded.reserve(n);
     for (const auto& doc : docs)
         folded.push_back(UpperAscii(doc->Name));
-    std::stable_sort(result.Order.begin(), result.Order.end(),
-                     [&](size_t a, size_t b) { return folded[a] > folded[b]; });
+    // Sorted by the first eight bytes packed into a number, beside the
+    // index, and by the whole text only where those tie: the comparisons
+    // stay within one array instead of following an index into the texts.
+    // The index breaks full ties, which keeps the input order of equal texts.
+    struct TKey
+    {
+        uint64_t Prefix;
+        size_t Index;
+    };
+    std::vector<TKey> keys(n);
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t prefix = 0;
+        const std::string& text = folded[i];
+        for (size_t k = 0; k < 8; ++k)
+            prefix = prefix << 8 | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0u);
+        keys[i] = {prefix, i};
+    }
+    std::sort(keys.begin(), keys.end(), [&](const TKey& a, const TKey& b) {
+        if (a.Prefix != b.Prefix)
+            return a.Prefix > b.Prefix;
+        if (int c = folded[a.Index].compare(folded[b.Index]); c != 0)
+            return c > 0;
+        return a.Index < b.Index;
+    });
+    for (size_t i = 0; i < n; ++i)
+        result.Order[i] = keys[i].Index;
+
     bool inOrder = true;
+    TUtf16Name previous, current;
+    QStringView previousName = n > 0 ? previous.Of(docs[result.Order[0]]->Name) : QStringView();
     for (size_t i = 1; i < n && inOrder; ++i) {
-        int c = collator.compare(names[result.Order[i - 1]], names[result.Order[i]]);
+        const QStringView name = current.Of(docs[result.Order[i]]->Name);
+        int c = collator.compare(previousName, name);
         inOrder = c >= 0;
         result.SameAsPrevious[i] = c == 0;
+        std::swap(previous, current);
+        previousName = name;
     }
     if (inOrder) {
         for (size_t i = 1; i < n; ++i) {
@@ -103,6 +157,10 @@ TCollationOrder CollationOrder(const std::vector<std::unique_ptr<TVordaDoc>>& do
         return result;
     }
 
+    std::vector<QString> names;
+    names.reserve(n);
+    for (const auto& doc : docs)
+        names.push_back(ToQ(doc->Name));
     std::iota(result.Order.begin(), result.Order.end(), size_t{0});
     std::stable_sort(result.Order.begin(), result.Order.end(),
                      [&](size_t a, size_t b) { return collator.compare(names[a], names[b]) > 0; });
@@ -119,13 +177,8 @@ void TVordaDocList::AddSortedAll(std::vector<std::unique_ptr<TVordaDoc>> docs)
     if (docs.empty())
         return;
     QCollator collator = UserCollator();
-    std::vector<QString> names;
-    names.reserve(docs.size());
-    for (const auto& doc : docs)
-        names.push_back(ToQ(doc->Name));
-
     // Of equal names the one read first is kept.
-    TCollationOrder sorted = CollationOrder(docs, names, collator);
+    TCollationOrder sorted = CollationOrder(docs, collator);
     std::vector<size_t> kept;
     kept.reserve(docs.size());
     for (size_t i = 0; i < sorted.Order.size(); ++i)
@@ -139,8 +192,10 @@ void TVordaDocList::AddSortedAll(std::vector<std::unique_ptr<TVordaDoc>> docs)
     std::vector<TNoxPersistent*> merged;
     merged.reserve(items.size() + kept.size());
     size_t i = 0, j = 0;
+    TUtf16Name listed, added;
     while (i < items.size() && j < kept.size()) {
-        int c = collator.compare(ToQ(Item(static_cast<int>(i))->Name), names[kept[j]]);
+        int c = collator.compare(listed.Of(Item(static_cast<int>(i))->Name),
+                                 added.Of(docs[kept[j]]->Name));
         if (c > 0) {
             merged.push_back(items[i++]);
         } else if (c < 0) {

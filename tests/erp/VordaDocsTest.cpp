@@ -181,10 +181,12 @@ TEST(VordaDocList, BothInsertionsAgreeWithTheWalkFromTheFront)
         "PO00010", "po00010", "PO00011", "PO0001", "PO000100", "Pö00010", "PÖ00010", "UO00815",
         "uo00815", "AO04711", "PO 0010", "pz",     "PZ",       "Ä",       "a",       "B"};
     // Plain ASCII letters and digits, where the batch insertion sorts by
-    // bytes and lets the collation check the result.
+    // bytes and lets the collation check the result; the last three share
+    // their first eight bytes, which the sort packs into one number.
     const std::vector<std::string> ascii = {
-        "PO00010", "po00010", "PO00011", "PO0001", "PO000100", "UO00815", "uO00815", "AO04711",
-        "pz",      "PZ",      "A",       "a",      "B",        "PO1",     "Po1",     "9"};
+        "PO00010", "po00010", "PO00011",    "PO0001",     "PO000100", "UO00815", "uO00815",
+        "AO04711", "pz",      "PZ",         "A",          "a",        "B",       "PO1",
+        "Po1",     "9",       "PO00010001", "po00010002", "PO0001000"};
     std::mt19937 random(4711);
     for (int round = 0; round < 40; ++round) {
         const std::vector<std::string>& pool = round < 20 ? mixed : ascii;
