@@ -16,12 +16,28 @@ int DaysInMonth(int year, int month)
     return days[month - 1];
 }
 
-std::string Pad(int value, int width)
+// Appends value with leading zeros up to width digits. Lists of a million
+// rows format three dates and times per row, so the usual values take no
+// detour through a string of their own.
+void AppendPadded(std::string& out, int value, int width)
 {
+    if (value >= 0 && value < 100000 && width <= 5) {
+        char digits[5];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        for (int k = n; k < width; ++k)
+            out += '0';
+        while (n > 0)
+            out += digits[--n];
+        return;
+    }
     std::string s = std::to_string(value);
-    while (static_cast<int>(s.size()) < width)
-        s.insert(s.begin(), '0');
-    return s;
+    if (static_cast<int>(s.size()) < width)
+        out.append(static_cast<size_t>(width) - s.size(), '0');
+    out += s;
 }
 
 } // namespace
@@ -140,6 +156,7 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value)
 {
     TDateTimeParts p = DecodeDateTime(value);
     std::string out;
+    out.reserve(pattern.size() + 4);
     size_t i = 0;
     auto run = [&](char c) {
         size_t n = 0;
@@ -162,7 +179,7 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value)
         switch (n ? lower : '\0') {
         case 'd':
             if (n == 1 || n == 2)
-                out += Pad(p.Day, static_cast<int>(n));
+                AppendPadded(out, p.Day, static_cast<int>(n));
             else {
                 int dow = QDate(p.Year, p.Month, p.Day).dayOfWeek();
                 out += UserLocale()
@@ -171,22 +188,22 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value)
             }
             break;
         case 'm':
-            out += Pad(p.Month, n >= 2 ? 2 : 1);
+            AppendPadded(out, p.Month, n >= 2 ? 2 : 1);
             break;
         case 'y':
-            out += n <= 2 ? Pad(p.Year % 100, 2) : Pad(p.Year, 4);
+            AppendPadded(out, n <= 2 ? p.Year % 100 : p.Year, n <= 2 ? 2 : 4);
             break;
         case 'h':
-            out += Pad(p.Hour, n >= 2 ? 2 : 1);
+            AppendPadded(out, p.Hour, n >= 2 ? 2 : 1);
             break;
         case 'n':
-            out += Pad(p.Minute, n >= 2 ? 2 : 1);
+            AppendPadded(out, p.Minute, n >= 2 ? 2 : 1);
             break;
         case 's':
-            out += Pad(p.Second, n >= 2 ? 2 : 1);
+            AppendPadded(out, p.Second, n >= 2 ? 2 : 1);
             break;
         case 'z':
-            out += Pad(p.Millisecond, n >= 3 ? 3 : 1);
+            AppendPadded(out, p.Millisecond, n >= 3 ? 3 : 1);
             break;
         default:
             out += c;

@@ -47,5 +47,8 @@ bool Utf8KeptByQString(std::string_view text)
 
 std::string AsByQString(std::string text)
 {
-    return Utf8KeptByQString(text) ? text : FromQ(ToQ(text));
+    // Returned by name: the conditional operator would copy the text.
+    if (Utf8KeptByQString(text))
+        return text;
+    return FromQ(ToQ(text));
 }
