@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -171,12 +172,21 @@ bool TDbfTable::Read(int record, int field, std::string& value) const
         return false;
     if (field < 0)
         return true;
-    // The library answers from a buffer that the next read reuses: copy now.
-    const char* text = DBFReadStringAttribute(H(FHandle), record, field);
-    if (!text)
+    DBFHandle h = H(FHandle);
+    if (field >= h->nFields)
         return false;
+    // The field's bytes straight from the record the library keeps loaded
+    // (read once for all its fields), as its string reading would give them:
+    // up to a NUL byte, blanks trimmed. Reading them through it copies and
+    // trims every field again, a fifth of loading a large table.
+    const char* tuple = DBFReadTuple(h, record);
+    if (!tuple)
+        return false;
+    std::string_view bytes(tuple + h->panFieldOffset[field],
+                           static_cast<size_t>(h->panFieldSize[field]));
+    bytes = bytes.substr(0, bytes.find('\0'));
     // Into value's own storage: a table read reuses one string per field.
-    value.assign(TrimView(text));
+    value.assign(TrimView(bytes));
     return true;
 }
 

@@ -3,10 +3,14 @@
 #include "booking/MasterData.h"
 #include "erp/Dbf.h"
 #include "erp/ErpPaths.h"
+#include "persist/Text.h"
 
 #include <gtest/gtest.h>
+#include <shapefil.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -225,6 +229,62 @@ TEST_F(VordaDataTest, RecordCountsBeyondTheFileAreNotBelieved)
     // entries, as many as its records.
     EXPECT_EQ(Data.KostenstellenList->Count(), 5);
     EXPECT_EQ(PersonalEntries(Data), (std::vector<std::pair<std::string, int32_t>>{{"Anna", 1}}));
+}
+
+// The table reads a field's bytes itself from the record the library keeps
+// loaded; every value must come out as the library's own string reading
+// (blanks trimmed, cut at a NUL byte) trimmed of control characters gives
+// it, for fields of every position and type.
+TEST(DbfTable, FieldsReadAsTheLibraryReadsThem)
+{
+    TTempDir temp;
+    const fs::path file = temp.Path() / "felder.dbf";
+    const std::vector<std::string> texts = {
+        "", "   ", "  AB  ", "AB#CD", "\tTab\t", "\xC4rger \xD6l", "0123456789", "x"};
+    {
+        DBFHandle h = DBFCreate(file.c_str());
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(DBFAddField(h, "NR", FTInteger, 6, 0), 0);
+        ASSERT_EQ(DBFAddField(h, "TEXT", FTString, 10, 0), 1);
+        ASSERT_EQ(DBFAddNativeFieldType(h, "DATUM", 'D', 8, 0), 2);
+        for (int r = 0; r < static_cast<int>(texts.size()); ++r) {
+            std::string text = texts[static_cast<size_t>(r)];
+            text.resize(10, ' ');
+            DBFWriteIntegerAttribute(h, r, 0, r * 7);
+            DBFWriteAttributeDirectly(h, r, 1, text.data());
+            std::string date = r % 2 ? "20141006" : "        ";
+            DBFWriteAttributeDirectly(h, r, 2, date.data());
+        }
+        DBFClose(h);
+    }
+    // A NUL byte inside a field (the library writes up to the first one).
+    std::string bytes = ReadFileBytes(file);
+    bytes[bytes.find("AB#CD") + 2] = '\0';
+    WriteFileBytes(file, bytes);
+    TDbfTable table(file);
+    ASSERT_TRUE(table.IsOpen());
+    DBFHandle library = DBFOpen(file.c_str(), "rb");
+    ASSERT_NE(library, nullptr);
+    std::string value;
+    for (int r = 0; r < table.RecordCount(); ++r) {
+        for (int f = 0; f < 3; ++f) {
+            ASSERT_TRUE(table.Read(r, f, value));
+            const char* expected = DBFReadStringAttribute(library, r, f);
+            ASSERT_NE(expected, nullptr);
+            EXPECT_EQ(value, std::string(TrimView(expected))) << r << " " << f;
+        }
+        EXPECT_FALSE(table.Read(r, 3, value)) << r;
+        EXPECT_TRUE(table.Read(r, -1, value));
+        EXPECT_EQ(value, "");
+    }
+    DBFClose(library);
+    EXPECT_TRUE(table.Read(2, 1, value));
+    EXPECT_EQ(value, "AB");
+    EXPECT_TRUE(table.Read(3, 1, value));
+    EXPECT_EQ(value, "AB");
+    EXPECT_TRUE(table.Read(5, 1, value));
+    EXPECT_EQ(value, "\xC4rger \xD6l");
+    EXPECT_FALSE(table.Read(table.RecordCount(), 0, value));
 }
 
 TEST_F(VordaDataTest, FoldersAndFilesAreFoundWithoutRegardToLetterCase)
