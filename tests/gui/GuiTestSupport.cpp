@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "ErpFixture.h"
+#include "ErpInstallation.h"
 #include "booking/DomainData.h"
 #include "booking/SettingsFile.h"
 #include "gui/views/RecordView.h"
@@ -28,11 +29,9 @@ void TWindowTest::SetUp()
     erp.Personal = {{"1", "Anna", false}, {"2", "Bernd", false}};
     erp.CostCentres = {{"7", "Werkstatt", false}, {"8", "Montage", false}};
     erp.Documents = {{"PO01234", "", "Dach", "Klein", false}};
-    WriteErpFixture(Dir / "erp", erp);
     TzeSettings settings;
-    settings.VordaDataPath = (Dir / "erp").string() + "/";
     settings.AutoReadManual = false;
-    SaveSettings(settings, Dir.Path());
+    WriteErpInstallation(Dir.Path(), erp, settings);
 
     TzeScanList scans;
     scans.AddScan("S1", "M1", "Code 128", At(Monday, 7, 0), "");

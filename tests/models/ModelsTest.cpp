@@ -1,4 +1,5 @@
 #include "ErpFixture.h"
+#include "ErpInstallation.h"
 #include "TestSupport.h"
 #include "booking/DomainData.h"
 #include "booking/SettingsFile.h"
@@ -54,10 +55,7 @@ protected:
         erp.Personal = {{"1", "Anna", false}, {"2", "bernd", false}};
         erp.CostCentres = {{"7", "Werkstatt", false}};
         erp.Documents = {{"PO01234", "", "Dach", "Klein", false}};
-        WriteErpFixture(Dir / "erp", erp);
-        TzeSettings settings;
-        settings.VordaDataPath = (Dir / "erp").string() + "/";
-        SaveSettings(settings, Dir.Path());
+        WriteErpInstallation(Dir.Path(), erp);
 
         TzeScanList scans;
         scans.AddScan("S2", "M1", "Code 128", At(Monday, 7, 0), "");

@@ -3,6 +3,7 @@
 // decisions about the file it replaces and about an export of nothing.
 
 #include "ErpFixture.h"
+#include "ErpInstallation.h"
 #include "TestSupport.h"
 #include "booking/DomainData.h"
 #include "booking/SettingsFile.h"
@@ -62,10 +63,7 @@ protected:
         TErpFixture erp;
         erp.Personal = {{"1001", "Anna", false}, {"1002", "Bernd", false}};
         erp.CostCentres = {{"1", "Werkstatt", false}};
-        WriteErpFixture(Dir / "erp", erp);
-        TzeSettings settings;
-        settings.VordaDataPath = (Dir / "erp").string() + "/";
-        SaveSettings(settings, Dir.Path());
+        WriteErpInstallation(Dir.Path(), erp);
 
         TzeScanList scans;
         scans.AddScan("S1", "M1001", "Code 128", At(Monday, 7, 0), "");

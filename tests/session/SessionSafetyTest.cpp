@@ -3,6 +3,7 @@
 // that cannot half-happen, and the shutdown that saves and releases at once.
 
 #include "ErpFixture.h"
+#include "ErpInstallation.h"
 #include "TestSupport.h"
 #include "booking/DataFileLock.h"
 #include "booking/DomainData.h"
@@ -51,10 +52,7 @@ protected:
         TErpFixture erp;
         erp.Personal = {{"1001", "Anna", false}};
         erp.CostCentres = {{"1", "Werkstatt", false}};
-        WriteErpFixture(Dir / "erp", erp);
-        TzeSettings settings;
-        settings.VordaDataPath = (Dir / "erp").string() + "/";
-        SaveSettings(settings, Dir.Path());
+        WriteErpInstallation(Dir.Path(), erp);
         TzeScanList scans;
         TzeProjektBuchungslist bookings;
         scans.AddScan("S1", "M1001", "Code 128", Monday, "");

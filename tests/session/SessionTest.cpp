@@ -1,5 +1,6 @@
 #include "session/Session.h"
 #include "ErpFixture.h"
+#include "ErpInstallation.h"
 #include "TestSupport.h"
 #include "booking/DomainData.h"
 #include "booking/RunMode.h"
@@ -31,10 +32,7 @@ protected:
         erp.Personal = {{"1001", "Anna", false}};
         erp.CostCentres = {{"1", "Werkstatt", false}};
         erp.Documents = {{"PO01234", "", "Dach", "Klein", false}};
-        WriteErpFixture(Dir / "erp", erp);
-        TzeSettings settings;
-        settings.VordaDataPath = (Dir / "erp").string() + "/";
-        SaveSettings(settings, Dir.Path());
+        WriteErpInstallation(Dir.Path(), erp);
 
         TzeScanList scans;
         TzeProjektBuchungslist bookings;

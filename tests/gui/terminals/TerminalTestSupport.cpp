@@ -1,6 +1,7 @@
 #include "TerminalTestSupport.h"
 
 #include "ErpFixture.h"
+#include "ErpInstallation.h"
 #include "booking/SettingsFile.h"
 #include "persist/Text.h"
 
@@ -84,10 +85,7 @@ TTerminalInstallation::TTerminalInstallation(const TzeSettings& settings,
                      {"PP01235", "", "anbau Garage", "Zander", false},
                      {"UO00815", "", "Wartung", "abel", false},
                      {"UP00042", "", "Badumbau", "Klein", false}};
-    WriteErpFixture(Dir / "erp", erp);
-    TzeSettings saved = settings;
-    saved.VordaDataPath = (Dir / "erp").string() + "/";
-    SaveSettings(saved, Dir.Path());
+    WriteErpInstallation(Dir.Path(), erp, settings);
     Session = StartSession(std::move(args), documents);
 }
 

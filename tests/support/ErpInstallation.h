@@ -1,0 +1,20 @@
+#pragma once
+
+// For the tests of the session and above, which link the ERP fixture writer
+// and the booking layer; header-only, so the core test support does not.
+
+#include "ErpFixture.h"
+#include "booking/Settings.h"
+#include "booking/SettingsFile.h"
+
+#include <filesystem>
+
+// An installation's ERP data: the fixture written into dir/erp, and
+// Quarnel.ini in dir with settings whose ERP data path points there.
+inline void WriteErpInstallation(const std::filesystem::path& dir, const TErpFixture& erp,
+                                 TzeSettings settings = {})
+{
+    WriteErpFixture(dir / "erp", erp);
+    settings.VordaDataPath = (dir / "erp").string() + "/";
+    SaveSettings(settings, dir);
+}
