@@ -17,7 +17,7 @@
 #include "booking/ZeProjektBuchung.h"
 #include "booking/ZeScan.h"
 #include "erp/VordaDocs.h"
-#include "gui/views/RecordView.h"
+#include "gui/views/RecordGrid.h"
 #include "models/BookingTableModel.h"
 #include "models/ScanTableModel.h"
 #include "persist/Log.h"
@@ -35,6 +35,7 @@
 #include <functional>
 #include <iostream>
 #include <malloc.h>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -180,21 +181,36 @@ int main(int argc, char** argv)
     auto* archiveModel = new TBookingTableModel(session, TBookingTableModel::TView::Archive);
     using B = TBookingTableModel;
     TViewLayout scanLayout;
-    scanLayout.Columns = {{0, 50}, {1, 50}, {2, 50}, {3, 50}, {4, 150}};
+    using S = TScanTableModel;
+    scanLayout.Columns = {{S::colScanner, 50},
+                          {S::colScantyp, 50},
+                          {S::colZeit, 50},
+                          {S::colScan, 50},
+                          {S::colBuchungstext, 150}};
     scanLayout.ClearSortColumnOnFill = true;
     TViewLayout bookingLayout;
-    bookingLayout.Columns = {
-        {B::colMitarbeiter, 120}, {B::colProjekt, 250},  {B::colBetreff, 50},
-        {B::colKunde, 100},       {B::colDatum, 60},     {B::colBeginn, 100},
-        {B::colEnde, 100},        {5, 50, true},         {B::colBuchungstext, 50},
-        {B::colKostenstelle, 70}, {B::colKostenart, 50}, {B::colLohnart, 50}};
+    bookingLayout.Columns = {{B::colMitarbeiter, 120}, {B::colProjekt, 250},
+                             {B::colBetreff, 50},      {B::colKunde, 100},
+                             {B::colDatum, 60},        {B::colBeginn, 100},
+                             {B::colEnde, 100},        {B::colExportiertAm, 50, true},
+                             {B::colBuchungstext, 50}, {B::colKostenstelle, 70},
+                             {B::colKostenart, 50},    {B::colLohnart, 50}};
     bookingLayout.Colours = TRowColours::Bookings;
     TViewLayout archiveLayout;
-    archiveLayout.Columns = {{0, 120}, {1, 250}, {2, 60}, {3, 100}, {4, 100}, {5, 50}};
+    archiveLayout.Columns = {{B::colMitarbeiter, 120}, {B::colProjekt, 250},
+                             {B::colDatum, 60},        {B::colBeginn, 100},
+                             {B::colEnde, 100},        {B::colExportiertAm, 50}};
     archiveLayout.Colours = TRowColours::Bookings;
-    TRecordView scanTree(QStringLiteral("ScanTree"), scanModel, scanLayout, ui);
-    TRecordView buchTree(QStringLiteral("BuchTree"), currentModel, bookingLayout, ui);
-    TRecordView archivTree(QStringLiteral("Archivtree"), archiveModel, archiveLayout, ui);
+    // The grids as the window builds them: view and delegate.
+    std::unique_ptr<TRecordView> scanGrid(
+        NewRecordGrid(QStringLiteral("ScanTree"), scanModel, scanLayout, ui));
+    std::unique_ptr<TRecordView> buchGrid(
+        NewRecordGrid(QStringLiteral("BuchTree"), currentModel, bookingLayout, ui));
+    std::unique_ptr<TRecordView> archivGrid(
+        NewRecordGrid(QStringLiteral("Archivtree"), archiveModel, archiveLayout, ui));
+    TRecordView& scanTree = *scanGrid;
+    TRecordView& buchTree = *buchGrid;
+    TRecordView& archivTree = *archivGrid;
     for (TRecordView* view : {&scanTree, &buchTree, &archivTree}) {
         view->resize(1000, 600);
         view->show();
@@ -230,7 +246,9 @@ int main(int argc, char** argv)
     auto memory = [&](const char* name, TRecordTableModel* model, const TViewLayout& layout) {
         size_t before = HeapInUse();
         {
-            TRecordView view(QString::fromLatin1(name), model, layout, ui);
+            std::unique_ptr<TRecordView> grid(
+                NewRecordGrid(QString::fromLatin1(name), model, layout, ui));
+            TRecordView& view = *grid;
             view.resize(1000, 600);
             view.show();
             Settle({&view});

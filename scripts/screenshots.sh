@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots again: builds Quarnel, creates a demo
 # installation with breaks, core time and rounding switched on, reads its
-# simulated scanners and starts quarnel on a virtual X display (Xvfb) once
-# per picture (hooks QUARNEL_SCREENSHOT, QUARNEL_SCREENSHOT_PAGE,
-# QUARNEL_SCREENSHOT_EDIT, QUARNEL_SCREENSHOT_PREVIEW):
+# simulated scanners and starts quarnel-screenshots (the program with its
+# picture hooks) on a virtual X display (Xvfb) once per picture (hooks
+# QUARNEL_SCREENSHOT, QUARNEL_SCREENSHOT_PAGE, QUARNEL_SCREENSHOT_EDIT,
+# QUARNEL_SCREENSHOT_PREVIEW):
 #   docs/screenshots/main-window.png     "Projektbuchungen", the open booking
 #                                        given its end by hand
 #   docs/screenshots/break-times.png     "Pausenzeiten"
@@ -37,7 +38,7 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$build_dir" -j "$(nproc)" --target quarnelctl quarnel csp2sim
+cmake --build "$build_dir" -j "$(nproc)" --target quarnelctl quarnel-screenshots csp2sim
 
 ctl=$build_dir/bin/quarnelctl
 demo_dir=$(mktemp -d /tmp/quarnel-screenshot.XXXXXX)
@@ -69,12 +70,12 @@ open_row=$("$ctl" --dir "$demo_dir" list bookings --format csv --delimiter ';' |
   awk -F';' 'NR > 1 && $7 == "" { print NR - 2; exit }')
 
 mkdir -p docs/screenshots
-shoot() { # picture file, then variables for quarnel
+shoot() { # picture file, then variables for quarnel-screenshots
   local shot="$PWD/docs/screenshots/$1"
   shift
   rm -f "$shot"
   env QUARNEL_DIR="$demo_dir" QT_QPA_PLATFORM=xcb "$@" \
-    xvfb-run -a -s "-screen 0 1600x900x24" "$build_dir/bin/quarnel"
+    xvfb-run -a -s "-screen 0 1600x900x24" "$build_dir/bin/quarnel-screenshots"
   if [ ! -s "$shot" ]; then
     echo "no screenshot was written: $shot" >&2
     exit 1

@@ -78,24 +78,22 @@ class TCommandsTest : public TWindowTest
 protected:
     // The window with a fixed clock, the export's file dialog answering
     // ExportFile (counting its calls) and the preview answering Preview.
-    std::unique_ptr<TZeiterfassung_Mainform> OpenWindow()
+    TOpenWindow OpenWindow()
     {
-        TZeiterfassung_Mainform::TOptions options;
-        options.Dialogs = &Ui;
+        TProgramOptions options = Options(Ui);
         options.Clock = &Clock;
-        options.LayoutFile = LayoutFile;
         options.ShowSplash = false;
-        options.ScannerWalk.Registry = &NoScanners;
-        options.ScannerWalk.LibraryFile = Library;
-        options.ExportPreview = [this](TzeSession&, QWidget*) {
+        options.Window.ScannerWalk.Registry = &NoScanners;
+        options.Window.ScannerWalk.LibraryFile = Library;
+        options.Window.ExportPreview = [this](TzeSession&, QWidget*) {
             ++Previews;
             return Preview;
         };
-        options.ChooseExportFile = [this](const fs::path& last) {
+        options.Window.ChooseExportFile = [this](const fs::path& last) {
             LastOffered.push_back(last.string());
             return ExportFile;
         };
-        return std::make_unique<TZeiterfassung_Mainform>(std::move(options));
+        return TOpenWindow(std::make_unique<TProgram>(std::move(options)));
     }
 
     // Scanlist.bin with Anna's (1) day on scanner S1, Monday 07:00 to 12:00,
@@ -157,18 +155,18 @@ TEST_F(TCommandsTest, ReadingTakesTheFilesOverAndRebuildsOnlyWhenTheLibraryLoade
 
         Library = c.LibraryMissing ? (Dir / "missing.so").string() : QUARNEL_SCANSIM_LIBRARY;
         auto form = OpenWindow();
-        ShowOn(*form, form->TabSheet3);
-        const int bookingsBefore = Rows(*form->BuchTree);
-        form->btnReadScanner->click();
+        ShowOn(*form, form->BookingPage());
+        const int bookingsBefore = Rows(*form->BookingPage()->View());
+        form->btnReadScanner()->click();
 
         EXPECT_EQ(Ui.Texts(), c.Messages);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         // The pick-ups ran in both cases.
         EXPECT_FALSE(fs::exists(mbn));
         EXPECT_EQ(form->Session().Scans().Count(), 6);
-        EXPECT_EQ(Rows(*form->ScanTree), 5);
+        EXPECT_EQ(Rows(*form->ScanPage()->View()), 5);
         int typedRows = 0, rebuilt = 0;
-        auto& model = static_cast<B&>(*form->BuchTree->RecordModel());
+        auto& model = static_cast<B&>(*form->BookingPage()->View()->RecordModel());
         for (int row = 0; row < model.rowCount(); ++row) {
             const TzeProjektBuchung& b = *model.BookingAt(row);
             typedRows += b.Employee == 2 && b.Begin == At(Tuesday, 13, 0);
@@ -177,7 +175,7 @@ TEST_F(TCommandsTest, ReadingTakesTheFilesOverAndRebuildsOnlyWhenTheLibraryLoade
         EXPECT_EQ(typedRows, 1);
         // Anna's scans became a booking only through the rebuild.
         EXPECT_EQ(rebuilt, c.LibraryMissing ? 0 : 1);
-        EXPECT_EQ(Rows(*form->BuchTree), bookingsBefore + 1 + rebuilt);
+        EXPECT_EQ(Rows(*form->BookingPage()->View()), bookingsBefore + 1 + rebuilt);
         form->close();
         form.reset();
         fs::remove(Dir / "autoscan_1.bin");
@@ -189,25 +187,25 @@ TEST_F(TCommandsTest, ExportUndoAndExportAgainWithTheFileDecisions)
     ExportFile = Dir / "out" / "vorda.csv";
     fs::create_directories(ExportFile.parent_path());
     auto form = OpenWindow();
-    ShowOn(*form, form->TabSheet3);
-    const int current = Rows(*form->BuchTree);
-    const int archived = Rows(*form->Archivtree);
+    ShowOn(*form, form->BookingPage());
+    const int current = Rows(*form->BookingPage()->View());
+    const int archived = Rows(*form->ArchivePage()->View());
 
     // A refused preview ends the command before the file dialog.
     Preview = false;
-    form->btnExport->click();
+    form->btnExport()->click();
     EXPECT_EQ(Previews, 1);
     EXPECT_TRUE(LastOffered.empty());
     EXPECT_FALSE(fs::exists(ExportFile));
     Preview = true;
 
-    form->btnExport->click();
+    form->btnExport()->click();
     ASSERT_TRUE(fs::exists(ExportFile));
     const std::string first = ReadFileBytes(ExportFile);
     const int written = static_cast<int>(std::count(first.begin(), first.end(), '\n'));
     EXPECT_GT(written, 0);
-    EXPECT_EQ(Rows(*form->BuchTree), current - written);
-    EXPECT_EQ(Rows(*form->Archivtree), archived + written);
+    EXPECT_EQ(Rows(*form->BookingPage()->View()), current - written);
+    EXPECT_EQ(Rows(*form->ArchivePage()->View()), archived + written);
     EXPECT_EQ(form->Session().Settings().LastExportName, ExportFile.string());
     // The rows held back are named.
     const int heldBack = current - written;
@@ -222,7 +220,7 @@ TEST_F(TCommandsTest, ExportUndoAndExportAgainWithTheFileDecisions)
 
     // Nothing left to export: no preview, no dialog, the file stays as it is.
     Ui.Messages.clear();
-    form->btnExport->click();
+    form->btnExport()->click();
     EXPECT_EQ(Ui.Texts(), std::vector<std::string>{TzeSession::NothingToExportText});
     EXPECT_EQ(Previews, 2);
     EXPECT_EQ(LastOffered.size(), 1u);
@@ -230,23 +228,23 @@ TEST_F(TCommandsTest, ExportUndoAndExportAgainWithTheFileDecisions)
     EXPECT_TRUE(FilesBelow(Dir / "Archiv", "vorda.csv").empty());
 
     // Undo for every archived row: all of them are current again.
-    ShowOn(*form, form->TabSheet4);
-    form->Archivtree->selectAll();
-    form->Exportrckgngig1->trigger();
-    EXPECT_EQ(Rows(*form->Archivtree), 0);
-    EXPECT_EQ(Rows(*form->BuchTree), current + archived);
+    ShowOn(*form, form->ArchivePage());
+    form->ArchivePage()->View()->selectAll();
+    form->ArchivePage()->UndoExportAction()->trigger();
+    EXPECT_EQ(Rows(*form->ArchivePage()->View()), 0);
+    EXPECT_EQ(Rows(*form->BookingPage()->View()), current + archived);
 
     // The next export writes them again; the file it replaces goes into
     // Archiv first, and the dialog offers the last name.
     Ui.Messages.clear();
-    form->btnExport->click();
+    form->btnExport()->click();
     EXPECT_EQ(LastOffered.back(), ExportFile.string());
     const std::string second = ReadFileBytes(ExportFile);
     EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), written + archived);
     std::vector<fs::path> copies = FilesBelow(Dir / "Archiv", "vorda.csv");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(ReadFileBytes(copies[0]), first);
-    EXPECT_EQ(Rows(*form->Archivtree), archived + written);
+    EXPECT_EQ(Rows(*form->ArchivePage()->View()), archived + written);
     form->close();
 }
 
@@ -267,21 +265,21 @@ TEST_F(TCommandsTest, DeletingOldEntriesOn31JanuaryLooksOnlyAtItsView)
     Clock.Set(EncodeDate(2015, 1, 31) + EncodeTime(7, 0, 0));
     auto form = OpenWindow();
     form->Session().Settings().OldItems = 30;
-    ShowOn(*form, form->TabSheet1);
+    ShowOn(*form, form->ScanPage());
 
-    form->AlteBuchungenlschen3->trigger();
+    form->ScanPage()->DeleteOldAction()->trigger();
     EXPECT_EQ(form->Session().Scans().Count(), 2);
-    EXPECT_EQ(ColumnTexts(*form->ScanTree->model(), TScanTableModel::colScan),
+    EXPECT_EQ(ColumnTexts(*form->ScanPage()->View()->model(), TScanTableModel::colScan),
               std::vector<std::string>{"E"});
-    form->cbValidScansOnly->click();
-    EXPECT_EQ(Rows(*form->ScanTree), 2);
+    form->ScanPage()->ValidScansOnly()->click();
+    EXPECT_EQ(Rows(*form->ScanPage()->View()), 2);
 
-    form->AlteBuchungenlschen2->trigger();
-    EXPECT_EQ(Rows(*form->BuchTree), 1);
-    EXPECT_EQ(Rows(*form->Archivtree), 1);
-    form->AlteBuchungenlschen1->trigger();
-    EXPECT_EQ(Rows(*form->Archivtree), 0);
-    EXPECT_EQ(Rows(*form->BuchTree), 1);
+    form->BookingPage()->DeleteOldAction()->trigger();
+    EXPECT_EQ(Rows(*form->BookingPage()->View()), 1);
+    EXPECT_EQ(Rows(*form->ArchivePage()->View()), 1);
+    form->ArchivePage()->DeleteOldAction()->trigger();
+    EXPECT_EQ(Rows(*form->ArchivePage()->View()), 0);
+    EXPECT_EQ(Rows(*form->BookingPage()->View()), 1);
     EXPECT_EQ(form->Session().Bookings().Count(), 1);
     EXPECT_EQ(form->Session().Bookings()[0]->ScanBegin, jan1);
     EXPECT_TRUE(Ui.Messages.empty());
@@ -293,13 +291,13 @@ TEST_F(TCommandsTest, CtrlPlusAddsAManualBookingOnlyOnTheBookingsPage)
     auto form = OpenWindow();
     WaitForDocuments(*form);
     const int before = form->Session().Bookings().Count();
-    ShowOn(*form, form->TabSheet4);
-    QTest::keyClick(form->Archivtree, Qt::Key_Plus, Qt::ControlModifier);
+    ShowOn(*form, form->ArchivePage());
+    QTest::keyClick(form->ArchivePage()->View(), Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_EQ(form->Session().Bookings().Count(), before);
 
-    ShowOn(*form, form->TabSheet3);
-    form->BuchTree->setFocus();
-    const int rows = Rows(*form->BuchTree);
+    ShowOn(*form, form->BookingPage());
+    form->BookingPage()->View()->setFocus();
+    const int rows = Rows(*form->BookingPage()->View());
     struct
     {
         const char* Name;
@@ -320,31 +318,32 @@ TEST_F(TCommandsTest, CtrlPlusAddsAManualBookingOnlyOnTheBookingsPage)
         EXPECT_EQ(added.Begin, Clock.Now());
         EXPECT_EQ(added.End, 0);
         // Its row is current, selected alone, and its editor is open.
-        const int row = form->BuchTree->RecordModel()->RowOf(&added);
+        const int row = form->BookingPage()->View()->RecordModel()->RowOf(&added);
         ASSERT_GE(row, 0);
-        EXPECT_EQ(form->BuchTree->currentIndex().row(), row);
-        EXPECT_EQ(form->BuchTree->SelectedRecords(), std::vector<const TNoxPersistent*>{&added});
-        EXPECT_TRUE(form->BuchTree->IsEditing());
+        EXPECT_EQ(form->BookingPage()->View()->currentIndex().row(), row);
+        EXPECT_EQ(form->BookingPage()->View()->SelectedRecords(),
+                  std::vector<const TNoxPersistent*>{&added});
+        EXPECT_TRUE(form->BookingPage()->View()->IsEditing());
         // Left without a change.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        EXPECT_FALSE(form->BuchTree->IsEditing());
+        EXPECT_FALSE(form->BookingPage()->View()->IsEditing());
         // Changed the time of the next one.
         Clock.Set(Clock.Now() + 1.0 / 24);
     }
-    EXPECT_EQ(Rows(*form->BuchTree), rows + 3);
-    QTest::keyClick(form->BuchTree, Qt::Key_Plus); // without Ctrl: nothing
-    EXPECT_EQ(Rows(*form->BuchTree), rows + 3);
+    EXPECT_EQ(Rows(*form->BookingPage()->View()), rows + 3);
+    QTest::keyClick(form->BookingPage()->View(), Qt::Key_Plus); // without Ctrl: nothing
+    EXPECT_EQ(Rows(*form->BookingPage()->View()), rows + 3);
 
     // The new row in red: no employee.
-    form->BuchTree->clearSelection();
-    form->BuchTree->setCurrentIndex({});
+    form->BookingPage()->View()->clearSelection();
+    form->BookingPage()->View()->setCurrentIndex({});
     QCoreApplication::processEvents();
-    const int row = form->BuchTree->RecordModel()->RowOf(
+    const int row = form->BookingPage()->View()->RecordModel()->RowOf(
         form->Session().Bookings()[form->Session().Bookings().Count() - 1]);
-    EXPECT_EQ(form->BuchTree->model()->index(row, B::colMitarbeiter).data().toString(),
+    EXPECT_EQ(form->BookingPage()->View()->model()->index(row, B::colMitarbeiter).data().toString(),
               "undefiniert");
-    QImage image = form->BuchTree->viewport()->grab().toImage();
-    EXPECT_EQ(CellColour(image, *form->BuchTree, row, B::colMitarbeiter), Red);
+    QImage image = form->BookingPage()->View()->viewport()->grab().toImage();
+    EXPECT_EQ(CellColour(image, *form->BookingPage()->View(), row, B::colMitarbeiter), Red);
     form->close();
 }
 
@@ -354,21 +353,22 @@ TEST_F(TCommandsTest, CtrlPlusOnAnEmptyListSetsTheFirstColumnWidths)
     TzeProjektBuchungslist bookings;
     SaveScanList(Dir / "Scanlist.bin", scans, bookings);
     auto form = OpenWindow();
-    ShowOn(*form, form->TabSheet3);
-    form->BuchTree->setFocus();
+    ShowOn(*form, form->BookingPage());
+    form->BookingPage()->View()->setFocus();
     for (int column = 0; column < 5; ++column)
-        form->BuchTree->setColumnWidth(column, 33);
-    QTest::keyClick(form->BuchTree, Qt::Key_Plus, Qt::ControlModifier);
+        form->BookingPage()->View()->setColumnWidth(column, 33);
+    QTest::keyClick(form->BookingPage()->View(), Qt::Key_Plus, Qt::ControlModifier);
     ASSERT_EQ(form->Session().Bookings().Count(), 1);
     const int widths[] = {150, 150, 100, 100, 100};
     for (int column = 0; column < 5; ++column)
-        EXPECT_EQ(form->BuchTree->columnWidth(column), form->BuchTree->ScaledWidth(widths[column]))
+        EXPECT_EQ(form->BookingPage()->View()->columnWidth(column),
+                  form->BookingPage()->View()->ScaledWidth(widths[column]))
             << column;
     // With a booking in the list the widths stay.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    form->BuchTree->setColumnWidth(0, 33);
-    QTest::keyClick(form->BuchTree, Qt::Key_Plus, Qt::ControlModifier);
-    EXPECT_EQ(form->BuchTree->columnWidth(0), 33);
+    form->BookingPage()->View()->setColumnWidth(0, 33);
+    QTest::keyClick(form->BookingPage()->View(), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(form->BookingPage()->View()->columnWidth(0), 33);
     form->close();
 }
 
@@ -381,40 +381,44 @@ TEST_F(TCommandsTest, ReorganiseRebuildsAfterAHandCorrectionOnlyWhenConfirmed)
         bool Rebuilt;
     } cases[] = {{TMsgResult::No, false}, {TMsgResult::Cancel, false}, {TMsgResult::Yes, true}};
     auto form = OpenWindow();
-    ShowOn(*form, form->TabSheet3);
-    ASSERT_EQ(Rows(*form->BuchTree), 1);
+    ShowOn(*form, form->BookingPage());
+    ASSERT_EQ(Rows(*form->BookingPage()->View()), 1);
     const TzeProjektBuchung* archived =
-        static_cast<B*>(form->Archivtree->RecordModel())->BookingAt(0);
+        static_cast<B*>(form->ArchivePage()->View()->RecordModel())->BookingAt(0);
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Answer));
-        TzeProjektBuchung* booking = static_cast<B*>(form->BuchTree->RecordModel())->BookingAt(0);
+        TzeProjektBuchung* booking =
+            static_cast<B*>(form->BookingPage()->View()->RecordModel())->BookingAt(0);
         form->Session().EditBooking(booking,
                                     [&](TzeProjektBuchung& b) { b.SetEnd(At(Monday, 15, 30)); });
         // An edit still open is confirmed first.
-        form->BuchTree->setFocus();
-        form->BuchTree->setCurrentIndex({});
-        form->BuchTree->setCurrentIndex(form->BuchTree->model()->index(0, B::colEnde));
+        form->BookingPage()->View()->setFocus();
+        form->BookingPage()->View()->setCurrentIndex({});
+        form->BookingPage()->View()->setCurrentIndex(
+            form->BookingPage()->View()->model()->index(0, B::colEnde));
         QCoreApplication::processEvents();
-        ASSERT_TRUE(form->BuchTree->IsEditing());
+        ASSERT_TRUE(form->BookingPage()->View()->IsEditing());
         Ui.Messages.clear();
         Ui.Answers = {c.Answer};
-        form->btnReorganize->click();
+        form->btnReorganize()->click();
         ASSERT_EQ(Ui.Messages.size(), 1u);
         EXPECT_EQ(Ui.Messages[0].Type, TMsgType::Warning);
         EXPECT_EQ(Ui.Messages[0].Buttons, TMsgButtons::YesNoCancel);
         EXPECT_EQ(Ui.Messages[0].Text, "Achtung!\rDiese Funktion überschreibt manuell "
                                        "korrigierte Zeiten!\rFortsetzen?");
-        ASSERT_EQ(Rows(*form->BuchTree), 1);
-        EXPECT_EQ(static_cast<B*>(form->BuchTree->RecordModel())->BookingAt(0)->End,
+        ASSERT_EQ(Rows(*form->BookingPage()->View()), 1);
+        EXPECT_EQ(static_cast<B*>(form->BookingPage()->View()->RecordModel())->BookingAt(0)->End,
                   c.Rebuilt ? At(Monday, 12, 0) : At(Monday, 15, 30));
-        EXPECT_EQ(form->BuchTree->IsEditing(), !c.Rebuilt);
-        form->BuchTree->EndEdit(false);
+        EXPECT_EQ(form->BookingPage()->View()->IsEditing(), !c.Rebuilt);
+        form->BookingPage()->View()->EndEdit(false);
         // The archive is another matter, and everything is back to normal.
-        ASSERT_EQ(Rows(*form->Archivtree), 1);
-        EXPECT_EQ(static_cast<B*>(form->Archivtree->RecordModel())->BookingAt(0), archived);
+        ASSERT_EQ(Rows(*form->ArchivePage()->View()), 1);
+        EXPECT_EQ(static_cast<B*>(form->ArchivePage()->View()->RecordModel())->BookingAt(0),
+                  archived);
         EXPECT_EQ(archived->BookingText, "früh");
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        for (TRecordView* view : {form->ScanTree, form->BuchTree, form->Archivtree})
+        for (TRecordView* view :
+             {form->ScanPage()->View(), form->BookingPage()->View(), form->ArchivePage()->View()})
             EXPECT_TRUE(view->updatesEnabled());
     }
     form->close();
@@ -423,69 +427,70 @@ TEST_F(TCommandsTest, ReorganiseRebuildsAfterAHandCorrectionOnlyWhenConfirmed)
 TEST_F(TCommandsTest, ATimerTickWhileACellIsEditedTakesNothingAndTheNextOneDoes)
 {
     auto form = OpenWindow();
-    ShowOn(*form, form->TabSheet3);
+    ShowOn(*form, form->BookingPage());
     TzeProjektBuchung typed(2, "manual", "P1234/14", At(Tuesday, 13, 0), At(Tuesday, 13, 0),
                             At(Tuesday, 14, 0), "", "");
     const fs::path mbn = WriteManualBookings(Dir.Path(), {&typed}, Clock);
     const int before = form->Session().Bookings().Count();
-    form->AutoReadTimer->setInterval(60000);
+    form->AutoReadTimer()->setInterval(60000);
 
-    form->BuchTree->setFocus();
-    form->BuchTree->setCurrentIndex(form->BuchTree->model()->index(RowA, B::colBuchungstext));
+    form->BookingPage()->View()->setFocus();
+    form->BookingPage()->View()->setCurrentIndex(
+        form->BookingPage()->View()->model()->index(RowA, B::colBuchungstext));
     QCoreApplication::processEvents();
-    ASSERT_TRUE(form->BuchTree->IsEditing());
+    ASSERT_TRUE(form->BookingPage()->View()->IsEditing());
     form->AutoReadTimerTimer();
     EXPECT_TRUE(fs::exists(mbn));
     EXPECT_EQ(form->Session().Bookings().Count(), before);
-    EXPECT_TRUE(form->BuchTree->IsEditing());
-    EXPECT_TRUE(form->AutoReadTimer->isActive());
+    EXPECT_TRUE(form->BookingPage()->View()->IsEditing());
+    EXPECT_TRUE(form->AutoReadTimer()->isActive());
 
-    form->BuchTree->EndEdit(false);
-    ASSERT_FALSE(form->BuchTree->IsEditing());
+    form->BookingPage()->View()->EndEdit(false);
+    ASSERT_FALSE(form->BookingPage()->View()->IsEditing());
     form->AutoReadTimerTimer();
     EXPECT_FALSE(fs::exists(mbn));
     EXPECT_EQ(form->Session().Bookings().Count(), before + 1);
-    EXPECT_TRUE(form->AutoReadTimer->isActive());
-    EXPECT_EQ(form->AutoReadTimer->interval(), 60000);
+    EXPECT_TRUE(form->AutoReadTimer()->isActive());
+    EXPECT_EQ(form->AutoReadTimer()->interval(), 60000);
     form->close();
-    EXPECT_FALSE(form->AutoReadTimer->isActive());
+    EXPECT_FALSE(form->AutoReadTimer()->isActive());
 }
 
 TEST_F(TCommandsTest, DeletingMarkedRowsAsksFirstAndTakesOnlyTheMarkedOnes)
 {
     auto form = OpenWindow();
-    ShowOn(*form, form->TabSheet3);
+    ShowOn(*form, form->BookingPage());
     struct
     {
         TMsgResult Answer;
         int Left;
     } cases[] = {{TMsgResult::No, 5}, {TMsgResult::Yes, 3}};
     for (const auto& c : cases) {
-        form->BuchTree->clearSelection();
-        form->BuchTree->selectionModel()->select(form->BuchTree->model()->index(RowA, 0),
-                                                 QItemSelectionModel::Select |
-                                                     QItemSelectionModel::Rows);
-        form->BuchTree->selectionModel()->select(form->BuchTree->model()->index(RowF, 0),
-                                                 QItemSelectionModel::Select |
-                                                     QItemSelectionModel::Rows);
+        form->BookingPage()->View()->clearSelection();
+        form->BookingPage()->View()->selectionModel()->select(
+            form->BookingPage()->View()->model()->index(RowA, 0),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        form->BookingPage()->View()->selectionModel()->select(
+            form->BookingPage()->View()->model()->index(RowF, 0),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
         Ui.Messages.clear();
         Ui.Answers = {c.Answer};
-        form->BuchTree->setFocus();
-        QTest::keyClick(form->BuchTree, Qt::Key_Delete);
+        form->BookingPage()->View()->setFocus();
+        QTest::keyClick(form->BookingPage()->View(), Qt::Key_Delete);
         EXPECT_EQ(Ui.Texts(), std::vector<std::string>{
                                   "Sollen die markierten Buchungen wirklich gelöscht werden?"});
-        EXPECT_EQ(Rows(*form->BuchTree), c.Left);
+        EXPECT_EQ(Rows(*form->BookingPage()->View()), c.Left);
     }
-    EXPECT_EQ(ColumnTexts(*form->BuchTree->model(), B::colMitarbeiter),
+    EXPECT_EQ(ColumnTexts(*form->BookingPage()->View()->model(), B::colMitarbeiter),
               (std::vector<std::string>{"Anna", "Anna", "undefiniert"}));
-    EXPECT_EQ(Rows(*form->Archivtree), 1);
+    EXPECT_EQ(Rows(*form->ArchivePage()->View()), 1);
 
-    ShowOn(*form, form->TabSheet1);
-    form->ScanTree->selectRow(0);
+    ShowOn(*form, form->ScanPage());
+    form->ScanPage()->View()->selectRow(0);
     Ui.Messages.clear();
     Ui.Answers = {TMsgResult::Yes};
-    form->markierteScanslschen1->trigger();
-    EXPECT_EQ(Ui.Texts(), std::vector<std::string>{TZeiterfassung_Mainform::DeleteScansQuestion});
+    form->ScanPage()->DeleteMarkedAction()->trigger();
+    EXPECT_EQ(Ui.Texts(), std::vector<std::string>{TScanPage::DeleteScansQuestion});
     EXPECT_EQ(form->Session().Scans().Count(), 2);
     form->close();
 }
@@ -493,9 +498,9 @@ TEST_F(TCommandsTest, DeletingMarkedRowsAsksFirstAndTakesOnlyTheMarkedOnes)
 TEST_F(TCommandsTest, ToolbarButtonsInOrderWithInfoKeptAtTheRightEdge)
 {
     auto form = OpenWindow();
-    ShowOn(*form, form->TabSheet3);
+    ShowOn(*form, form->BookingPage());
     std::vector<std::pair<std::string, std::string>> buttons;
-    QList<QToolButton*> found = form->Panel1->findChildren<QToolButton*>();
+    QList<QToolButton*> found = form->Panel1()->findChildren<QToolButton*>();
     std::sort(found.begin(), found.end(),
               [](QToolButton* a, QToolButton* b) { return a->x() < b->x(); });
     for (QToolButton* button : found) {
@@ -517,7 +522,7 @@ TEST_F(TCommandsTest, ToolbarButtonsInOrderWithInfoKeptAtTheRightEdge)
     for (int width : {700, 1300, 900}) {
         form->resize(width, form->height());
         QCoreApplication::processEvents();
-        EXPECT_EQ(form->Panel1->width() - (form->btnInfo->geometry().right() + 1), 5) << width;
+        EXPECT_EQ(form->Panel1()->width() - (form->btnInfo()->geometry().right() + 1), 5) << width;
     }
     form->close();
 }
@@ -526,20 +531,20 @@ TEST_F(TCommandsTest, ClearingScannersAsksFirst)
 {
     auto form = OpenWindow();
     Ui.Answers = {TMsgResult::No};
-    form->btnClearScanner->click();
+    form->btnClearScanner()->click();
     EXPECT_EQ(Ui.Texts(), std::vector<std::string>{
                               "Wirklich die Scandaten aller angeschlossener Barcode Scanner "
                               "löschen?"});
     Ui.Messages.clear();
     Ui.Answers = {TMsgResult::Yes};
-    form->btnClearScanner->click();
+    form->btnClearScanner()->click();
     EXPECT_EQ(Ui.Texts(),
               (std::vector<std::string>{
                   "Wirklich die Scandaten aller angeschlossener Barcode Scanner löschen?",
                   "Es wurden keine installierten Opticon Scanner gefunden!",
                   "Es wurde kein Opticon Scanner gefunden!"}));
     Ui.Messages.clear();
-    form->SpeedButton1->click(); // no question
+    form->SpeedButton1()->click(); // no question
     EXPECT_EQ(Ui.Texts(),
               (std::vector<std::string>{"Es wurden keine installierten Opticon Scanner gefunden!",
                                         "Es wurde kein Opticon Scanner gefunden!"}));
@@ -580,7 +585,7 @@ TEST_F(TCommandsTest, InfoWindowShowsProductVersionAndBuildDate)
             about->OKButton->click();
         }
     });
-    form->btnInfo->click();
+    form->btnInfo()->click();
     EXPECT_EQ(seen, "Info");
     form->close();
 }

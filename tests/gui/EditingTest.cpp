@@ -5,7 +5,6 @@
 #include "booking/DomainData.h"
 #include "booking/ZePersonalScanner.h"
 #include "booking/ZeProjektBuchung.h"
-#include "gui/delegates/RecordDelegate.h"
 #include "gui/settings/TabConfig.h"
 #include "gui/views/RecordView.h"
 #include "models/BookingTableModel.h"
@@ -25,7 +24,7 @@ using B = TBookingTableModel;
 
 QWidget* OpenEditor(TRecordView& view)
 {
-    return static_cast<TRecordDelegate*>(view.itemDelegate())->OpenEditor();
+    return view.OpenEditor();
 }
 
 // Moves the focus to a cell (which opens its editor) and answers the editor.
@@ -67,8 +66,8 @@ TEST_F(TWindowTest, EveryBookingColumnIsEditedThroughItsEditor)
 {
     auto form = Open();
     WaitForDocuments(*form);
-    ShowOn(*form, form->TabSheet3);
-    TRecordView& view = *form->BuchTree;
+    ShowOn(*form, form->BookingPage());
+    TRecordView& view = *form->BookingPage()->View();
     TzeProjektBuchung* c = static_cast<B*>(view.RecordModel())->BookingAt(RowC);
 
     // "Mitarbeiter": a list of the employees, no free typing.
@@ -148,8 +147,8 @@ TEST_F(TWindowTest, RejectedProjectShowsARetryBoxAndReopensTheSameCell)
 {
     auto form = Open();
     WaitForDocuments(*form);
-    ShowOn(*form, form->TabSheet3);
-    TRecordView& view = *form->BuchTree;
+    ShowOn(*form, form->BookingPage());
+    TRecordView& view = *form->BookingPage()->View();
     TzeProjektBuchung* a = static_cast<B*>(view.RecordModel())->BookingAt(RowA);
 
     auto* project = EditCell<QLineEdit>(view, RowA, B::colProjekt);
@@ -189,8 +188,8 @@ TEST_F(TWindowTest, CheckBoxSetsTheHandCheckAndAnOpenEditIsSavedAtClose)
 {
     auto form = Open();
     WaitForDocuments(*form);
-    ShowOn(*form, form->TabSheet3);
-    TRecordView& view = *form->BuchTree;
+    ShowOn(*form, form->BookingPage());
+    TRecordView& view = *form->BookingPage()->View();
     TzeProjektBuchung* a = static_cast<B*>(view.RecordModel())->BookingAt(RowA);
     QModelIndex box = view.model()->index(RowA, 0);
 
@@ -219,8 +218,8 @@ TEST_F(TWindowTest, PersonalScannersAreEditedByIdAndEmployeeName)
     WaitForDocuments(*form);
     TzePersonalScanner* scanner =
         form->Session().AppendPersonalScanner(std::make_unique<TzePersonalScanner>("", 0));
-    ShowOn(*form, form->TabConfig);
-    TRecordView& view = *form->PersonalscannerTree;
+    ShowOn(*form, form->TabConfig());
+    TRecordView& view = *form->TabConfig()->PersonalscannerTree();
     ASSERT_EQ(view.model()->rowCount(), 1);
 
     auto* id = EditCell<QLineEdit>(view, 0, 0);

@@ -52,25 +52,30 @@ void TWindowTest::SetUp()
     LayoutFile = Dir / "quarnel.xml";
 }
 
-std::unique_ptr<TZeiterfassung_Mainform> TWindowTest::Open(TRecordingDialogs& ui,
-                                                           std::vector<std::string> args)
+TProgramOptions TWindowTest::Options(TRecordingDialogs& ui, std::vector<std::string> args)
 {
-    TZeiterfassung_Mainform::TOptions options;
+    TProgramOptions options;
+    options.Dir = Dir.Path();
     options.Args = std::move(args);
     options.Dialogs = &ui;
-    options.LayoutFile = LayoutFile;
+    options.Window.LayoutFile = LayoutFile;
     // The terminal windows have tests of their own; here only that the
-    // window hands the terminal modes to them.
+    // program hands the terminal modes to them.
     options.Terminal = [this](TzeSession& session, IUserDialogs&) {
         TerminalRuns.push_back(session.RunMode());
         return true;
     };
-    return std::make_unique<TZeiterfassung_Mainform>(std::move(options));
+    return options;
+}
+
+TOpenWindow TWindowTest::Open(TRecordingDialogs& ui, std::vector<std::string> args)
+{
+    return TOpenWindow(std::make_unique<TProgram>(Options(ui, std::move(args))));
 }
 
 void TWindowTest::ShowOn(TZeiterfassung_Mainform& form, QWidget* page)
 {
-    form.PageControl1->setCurrentWidget(page);
+    form.PageControl1()->setCurrentWidget(page);
     // Wide enough that every column of the booking view is on screen.
     form.resize(std::max(form.width(), 1600), form.height());
     form.show();

@@ -1,7 +1,12 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "gui/main/Program.h"
 #include "gui/main/Zeiterfassung_mainU.h"
+#include "gui/pages/BookingPage.h"
+#include "gui/pages/ScanPage.h"
+#include "gui/settings/TabConfig.h"
+#include "gui/views/RecordView.h"
 #include "persist/DateTime.h"
 
 #include <QColor>
@@ -17,6 +22,24 @@
 
 class QAbstractItemModel;
 class TRecordView;
+
+// A run of the program in process up to its main window, used like a
+// pointer to that window (none after a terminal run mode). Destroyed, the
+// window goes first, then the session.
+class TOpenWindow
+{
+public:
+    explicit TOpenWindow(std::unique_ptr<TProgram> program) : FProgram(std::move(program)) {}
+    TZeiterfassung_Mainform* get() const { return FProgram ? FProgram->Window() : nullptr; }
+    TZeiterfassung_Mainform* operator->() const { return get(); }
+    TZeiterfassung_Mainform& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    void reset() { FProgram.reset(); }
+    TProgram& Program() const { return *FProgram; }
+
+private:
+    std::unique_ptr<TProgram> FProgram;
+};
 
 // An installation for the main window: ERP data with the employees Anna (1)
 // and Bernd (2), the cost centres Werkstatt and Montage and the document
@@ -46,11 +69,12 @@ protected:
 
     void SetUp() override;
 
-    // The main window on the installation, answering through ui, with its
-    // layout file in the installation.
-    std::unique_ptr<TZeiterfassung_Mainform> Open(TRecordingDialogs& ui,
-                                                  std::vector<std::string> args = {});
-    std::unique_ptr<TZeiterfassung_Mainform> Open() { return Open(Ui); }
+    // The program started on the installation, answering through ui, with
+    // the main window's layout file in the installation; the terminal run
+    // modes are only recorded in TerminalRuns.
+    TProgramOptions Options(TRecordingDialogs& ui, std::vector<std::string> args = {});
+    TOpenWindow Open(TRecordingDialogs& ui, std::vector<std::string> args = {});
+    TOpenWindow Open() { return Open(Ui); }
     // Shown, active and laid out, on the given page, with every column of
     // the booking view in sight.
     static void ShowOn(TZeiterfassung_Mainform& form, QWidget* page);

@@ -69,9 +69,9 @@ TEST_F(TWindowTest, NormalRunLogsItsStepsInOrderAndSavesAtClose)
     auto form = Open();
     EXPECT_EQ(form->RunMode(), rmNormal);
     EXPECT_TRUE(IsDataFileLocked(Dir.Path()));
-    EXPECT_FALSE(form->EndsAtOnce());
+    EXPECT_TRUE(form);
     EXPECT_TRUE(Ui.Messages.empty());
-    ShowOn(*form, form->TabSheet3);
+    ShowOn(*form, form->BookingPage());
     form->Session().ChangeScans(
         [](TzeScanList& scans) { scans.AddScan("S9", "E", "Code 128", At(Tuesday, 12, 0), ""); });
     EXPECT_TRUE(form->close());
@@ -106,40 +106,44 @@ TEST_F(TWindowTest, SecondStartIsReadOnlyWithTheListedControlsDisabledAndSavesNo
     EXPECT_EQ(
         secondUi.Messages[0].Text.rfind(std::string(ReadOnlyText) + "\r\nDie Sperre hält ", 0), 0u)
         << secondUi.Messages[0].Text;
-    ShowOn(*second, second->TabSheet3);
+    ShowOn(*second, second->BookingPage());
 
     TZeiterfassung_Mainform& f = *second;
-    QTabWidget& pages = *f.PageControl1;
+    QTabWidget& pages = *f.PageControl1();
     for (QWidget* page :
-         {f.TabSheet1, static_cast<QWidget*>(f.TabConfig), static_cast<QWidget*>(f.TabPausen),
-          static_cast<QWidget*>(f.TabKernarbeitszeit)}) {
+         {static_cast<QWidget*>(f.ScanPage()), static_cast<QWidget*>(f.TabConfig()),
+          static_cast<QWidget*>(f.TabPausen()), static_cast<QWidget*>(f.TabKernarbeitszeit())}) {
         EXPECT_FALSE(pages.isTabEnabled(pages.indexOf(page))) << page->objectName().toStdString();
         EXPECT_FALSE(page->isEnabled()) << page->objectName().toStdString();
     }
-    for (QWidget* page : {f.TabSheet3, f.TabSheet4})
+    for (QWidget* page : {f.BookingPage(), f.ArchivePage()})
         EXPECT_TRUE(pages.isTabEnabled(pages.indexOf(page))) << page->objectName().toStdString();
-    EXPECT_FALSE(f.btnReadScanner->isEnabled());
-    EXPECT_FALSE(f.btnExport->isEnabled());
+    EXPECT_FALSE(f.btnReadScanner()->isEnabled());
+    EXPECT_FALSE(f.btnExport()->isEnabled());
     for (QToolButton* button :
-         {f.btnExit, f.btnClearScanner, f.SpeedButton1, f.btnReorganize, f.btnInfo})
+         {f.btnExit(), f.btnClearScanner(), f.SpeedButton1(), f.btnReorganize(), f.btnInfo()})
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     for (QAction* action :
-         {f.KillBuchTreeItems, f.markierteScanslschen1, f.AlteBuchungenlschen3,
-          f.killArchivTreeItems, f.Exportrckgngig1, f.AlteBuchungenlschen1, f.AlteBuchungenlschen2})
+         {f.BookingPage()->DeleteMarkedAction(), f.ScanPage()->DeleteMarkedAction(),
+          f.ScanPage()->DeleteOldAction(), f.ArchivePage()->DeleteMarkedAction(),
+          f.ArchivePage()->UndoExportAction(), f.ArchivePage()->DeleteOldAction(),
+          f.BookingPage()->DeleteOldAction()})
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
-    EXPECT_TRUE(f.Scanlistneusortieren1->isEnabled());
-    EXPECT_TRUE(f.Archivtree->isEnabled());
-    EXPECT_TRUE(f.Archivtree->isVisibleTo(&f) || pages.currentWidget() != f.TabSheet4);
+    EXPECT_TRUE(f.ScanPage()->ResortAction()->isEnabled());
+    EXPECT_TRUE(f.ArchivePage()->View()->isEnabled());
+    EXPECT_TRUE(f.ArchivePage()->View()->isVisibleTo(&f) ||
+                pages.currentWidget() != f.ArchivePage());
 
     // The booking view is read-only: no editor, no check mark.
-    EXPECT_TRUE(f.BuchTree->isEnabled());
-    f.BuchTree->setFocus();
-    f.BuchTree->setCurrentIndex(f.BuchTree->model()->index(RowA, B::colProjekt));
+    EXPECT_TRUE(f.BookingPage()->View()->isEnabled());
+    f.BookingPage()->View()->setFocus();
+    f.BookingPage()->View()->setCurrentIndex(
+        f.BookingPage()->View()->model()->index(RowA, B::colProjekt));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(f.BuchTree->IsEditing());
-    QModelIndex box = f.BuchTree->model()->index(RowA, 0);
-    EXPECT_FALSE(f.BuchTree->model()->setData(box, Qt::Unchecked, Qt::CheckStateRole));
-    EXPECT_FALSE(f.BuchTree->model()->flags(box) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(f.BookingPage()->View()->IsEditing());
+    QModelIndex box = f.BookingPage()->View()->model()->index(RowA, 0);
+    EXPECT_FALSE(f.BookingPage()->View()->model()->setData(box, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_FALSE(f.BookingPage()->View()->model()->flags(box) & Qt::ItemIsUserCheckable);
 
     // What changes in memory is not saved; the first run's lock stays.
     f.Session().ChangeScans([](TzeScanList& scans) { scans.Clear(); });
@@ -159,8 +163,8 @@ TEST_F(TWindowTest, TerminalModesEndWithoutShowingTheWindowOrTouchingTheLock)
 {
     for (const char* arg : {"/I", "-s"}) {
         auto form = Open(Ui, {arg});
-        EXPECT_TRUE(form->EndsAtOnce()) << arg;
-        EXPECT_FALSE(form->isVisible()) << arg;
+        // No main window at all.
+        EXPECT_FALSE(form) << arg;
         EXPECT_FALSE(IsDataFileLocked(Dir.Path())) << arg;
     }
     EXPECT_EQ(TerminalRuns, (std::vector<TRunMode>{rmInputTerminal, rmManualScan}));
@@ -189,27 +193,27 @@ TEST_F(TWindowTest, CloseWhileTheDocumentLoaderRunsWaitsForItThenSaves)
 TEST_F(TWindowTest, ActivePageThatRefusesToBeLeftKeepsTheWindowOpen)
 {
     auto form = Open();
-    ShowOn(*form, form->TabPausen);
+    ShowOn(*form, form->TabPausen());
     bool allow = false;
     int asked = 0;
-    form->TabPausen->LeaveCheck = [&] {
+    form->TabPausen()->LeaveCheck = [&] {
         ++asked;
-        EXPECT_EQ(form->PageControl1->currentWidget(), form->TabPausen);
+        EXPECT_EQ(form->PageControl1()->currentWidget(), form->TabPausen());
         return allow;
     };
 
-    form->PageControl1->setCurrentWidget(form->TabSheet3);
+    form->PageControl1()->setCurrentWidget(form->BookingPage());
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabPausen);
+    EXPECT_EQ(form->PageControl1()->currentWidget(), form->TabPausen());
     EXPECT_FALSE(form->close());
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(IsDataFileLocked(Dir.Path()));
 
     allow = true;
-    form->PageControl1->setCurrentWidget(form->TabSheet4);
-    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet4);
-    form->PageControl1->setCurrentWidget(form->TabPausen);
+    form->PageControl1()->setCurrentWidget(form->ArchivePage());
+    EXPECT_EQ(form->PageControl1()->currentWidget(), form->ArchivePage());
+    form->PageControl1()->setCurrentWidget(form->TabPausen());
     EXPECT_TRUE(form->close());
     EXPECT_EQ(asked, 4);
     EXPECT_FALSE(IsDataFileLocked(Dir.Path()));
@@ -228,11 +232,12 @@ TEST_F(TWindowTest, PickUpAtStartTakesOverTheTerminalsBookings)
     WriteManualBookings(Dir.Path(), {&typed}, clock);
 
     auto form = Open();
-    EXPECT_TRUE(form->AutoReadTimer->isActive());
-    EXPECT_EQ(form->AutoReadTimer->interval(), 3000);
+    EXPECT_TRUE(form->AutoReadTimer()->isActive());
+    EXPECT_EQ(form->AutoReadTimer()->interval(), 3000);
     EXPECT_TRUE(WaitingExchangeFiles(Dir.Path()).empty());
     WaitForDocuments(*form);
-    std::vector<std::string> texts = ColumnTexts(*form->BuchTree->model(), B::colBuchungstext);
+    std::vector<std::string> texts =
+        ColumnTexts(*form->BookingPage()->View()->model(), B::colBuchungstext);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "getippt"), texts.end());
 }
 
@@ -240,8 +245,8 @@ TEST_F(TWindowTest, PickUpTickWaitsForAnEditAndLeavesTheViewsAloneWithNothingToT
 {
     auto form = Open();
     WaitForDocuments(*form);
-    ShowOn(*form, form->TabSheet3);
-    TRecordView& view = *form->BuchTree;
+    ShowOn(*form, form->BookingPage());
+    TRecordView& view = *form->BookingPage()->View();
     int resets = 0;
     QObject::connect(view.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
 
@@ -249,7 +254,7 @@ TEST_F(TWindowTest, PickUpTickWaitsForAnEditAndLeavesTheViewsAloneWithNothingToT
     form->AutoReadTimerTimer();
     EXPECT_EQ(resets, 0);
     EXPECT_TRUE(view.selectionModel()->isRowSelected(RowB, {}));
-    EXPECT_TRUE(form->AutoReadTimer->isActive());
+    EXPECT_TRUE(form->AutoReadTimer()->isActive());
 
     TzeProjektBuchung typed(1, "manual", "P1234/14", At(Tuesday, 13, 0), At(Tuesday, 13, 0),
                             At(Tuesday, 14, 0), "getippt", "");
@@ -261,7 +266,7 @@ TEST_F(TWindowTest, PickUpTickWaitsForAnEditAndLeavesTheViewsAloneWithNothingToT
     form->AutoReadTimerTimer();
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(resets, 0);
-    EXPECT_TRUE(form->AutoReadTimer->isActive());
+    EXPECT_TRUE(form->AutoReadTimer()->isActive());
 
     view.EndEdit();
     form->AutoReadTimerTimer();
@@ -278,40 +283,41 @@ TEST_F(TWindowTest, LayoutFileIsRestoredAndADamagedOneIgnored)
         auto form = Open();
         defaultSize = form->size();
         WaitForDocuments(*form);
-        ShowOn(*form, form->TabSheet3);
+        ShowOn(*form, form->BookingPage());
         size = form->minimumSizeHint() + QSize(13, 7);
         form->resize(size);
-        QHeaderView* header = form->BuchTree->horizontalHeader();
+        QHeaderView* header = form->BookingPage()->View()->horizontalHeader();
         header->moveSection(header->visualIndex(B::colKunde), 0);
         header->resizeSection(B::colProjekt, 111);
-        ClickHeader(*form->BuchTree, B::colBetreff);
-        ClickHeader(*form->BuchTree, B::colBetreff);
-        form->ScanTree->horizontalHeader()->resizeSection(4, 77);
-        form->PageControl1->setCurrentWidget(form->TabSheet4);
+        ClickHeader(*form->BookingPage()->View(), B::colBetreff);
+        ClickHeader(*form->BookingPage()->View(), B::colBetreff);
+        form->ScanPage()->View()->horizontalHeader()->resizeSection(4, 77);
+        form->PageControl1()->setCurrentWidget(form->ArchivePage());
         EXPECT_TRUE(form->close());
     }
     ASSERT_TRUE(fs::exists(LayoutFile));
     {
         auto form = Open();
         EXPECT_EQ(form->size(), size);
-        EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet4);
-        QHeaderView* header = form->BuchTree->horizontalHeader();
+        EXPECT_EQ(form->PageControl1()->currentWidget(), form->ArchivePage());
+        QHeaderView* header = form->BookingPage()->View()->horizontalHeader();
         EXPECT_EQ(header->visualIndex(B::colKunde), 0);
         EXPECT_EQ(header->sectionSize(B::colProjekt), 111);
         EXPECT_TRUE(header->isSectionHidden(B::colExportiertAm));
-        EXPECT_EQ(form->BuchTree->SortColumn(), B::colBetreff);
-        EXPECT_EQ(form->BuchTree->SortDirection(), Qt::DescendingOrder);
+        EXPECT_EQ(form->BookingPage()->View()->SortColumn(), B::colBetreff);
+        EXPECT_EQ(form->BookingPage()->View()->SortDirection(), Qt::DescendingOrder);
         EXPECT_EQ(header->sortIndicatorSection(), B::colBetreff);
-        EXPECT_EQ(form->ScanTree->horizontalHeader()->sectionSize(4), 77);
+        EXPECT_EQ(form->ScanPage()->View()->horizontalHeader()->sectionSize(4), 77);
         // Restored sort marks do not sort: the rows stay in list order.
-        EXPECT_EQ(form->BuchTree->model()->index(0, B::colBeginn).data().toString(),
+        EXPECT_EQ(form->BookingPage()->View()->model()->index(0, B::colBeginn).data().toString(),
                   "wird geladen...");
         WaitForDocuments(*form);
-        EXPECT_EQ(form->BuchTree->model()->index(0, B::colBeginn).data().toString(), "07:00:00");
+        EXPECT_EQ(form->BookingPage()->View()->model()->index(0, B::colBeginn).data().toString(),
+                  "07:00:00");
         // The next click on the sort column reverses the restored direction.
-        ShowOn(*form, form->TabSheet3);
-        ClickHeader(*form->BuchTree, B::colBetreff);
-        EXPECT_EQ(form->BuchTree->SortDirection(), Qt::AscendingOrder);
+        ShowOn(*form, form->BookingPage());
+        ClickHeader(*form->BookingPage()->View(), B::colBetreff);
+        EXPECT_EQ(form->BookingPage()->View()->SortDirection(), Qt::AscendingOrder);
         EXPECT_TRUE(form->close());
     }
 
@@ -322,13 +328,14 @@ TEST_F(TWindowTest, LayoutFileIsRestoredAndADamagedOneIgnored)
     ASSERT_TRUE(WriteLayoutFile(LayoutFile, *layout));
     {
         auto form = Open();
-        EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet3);
-        QHeaderView* header = form->BuchTree->horizontalHeader();
+        EXPECT_EQ(form->PageControl1()->currentWidget(), form->BookingPage());
+        QHeaderView* header = form->BookingPage()->View()->horizontalHeader();
         EXPECT_EQ(header->visualIndex(B::colKunde), 3);
-        EXPECT_EQ(header->sectionSize(B::colProjekt), form->BuchTree->ScaledWidth(250));
+        EXPECT_EQ(header->sectionSize(B::colProjekt),
+                  form->BookingPage()->View()->ScaledWidth(250));
         EXPECT_TRUE(header->isSectionHidden(B::colExportiertAm));
-        EXPECT_EQ(form->BuchTree->SortColumn(), -1);
-        EXPECT_EQ(form->ScanTree->horizontalHeader()->sectionSize(4), 77);
+        EXPECT_EQ(form->BookingPage()->View()->SortColumn(), -1);
+        EXPECT_EQ(form->ScanPage()->View()->horizontalHeader()->sectionSize(4), 77);
         EXPECT_TRUE(form->close());
     }
 
@@ -340,12 +347,13 @@ TEST_F(TWindowTest, LayoutFileIsRestoredAndADamagedOneIgnored)
                       "</TZeiterfassung_Mainform></QuarnelLayout>")}) {
         WriteFileBytes(LayoutFile, damaged);
         auto form = Open();
-        EXPECT_EQ(form->PageControl1->currentIndex(), 0) << damaged;
+        EXPECT_EQ(form->PageControl1()->currentIndex(), 0) << damaged;
         EXPECT_EQ(form->size(), defaultSize) << damaged;
-        EXPECT_EQ(form->ScanTree->horizontalHeader()->sectionSize(4),
-                  form->ScanTree->ScaledWidth(150))
+        EXPECT_EQ(form->ScanPage()->View()->horizontalHeader()->sectionSize(4),
+                  form->ScanPage()->View()->ScaledWidth(150))
             << damaged;
-        EXPECT_EQ(form->BuchTree->horizontalHeader()->visualIndex(B::colKunde), 3) << damaged;
+        EXPECT_EQ(form->BookingPage()->View()->horizontalHeader()->visualIndex(B::colKunde), 3)
+            << damaged;
         EXPECT_TRUE(form->close());
     }
 }
@@ -381,7 +389,9 @@ TEST_F(TWindowTest, SplashIsHiddenWhileTheSettingsFileIsChosen)
     EXPECT_TRUE(fs::exists(Dir / "Alt.ini"));
     // The chosen file's data directory is in use: the employees are known.
     WaitForDocuments(*form);
-    EXPECT_EQ(form->BuchTree->model()->index(RowA, B::colMitarbeiter).data().toString(), "Bernd");
+    EXPECT_EQ(
+        form->BookingPage()->View()->model()->index(RowA, B::colMitarbeiter).data().toString(),
+        "Bernd");
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_NE(w->objectName(), "Tsplash") << "the splash outlived the start-up";
 }
@@ -466,14 +476,14 @@ TEST_F(TWindowTest, EveryControlCarriesItsNameAndASpokenNameUniqueInItsWindow)
 
     // Tooltips the toolbar buttons are spoken by.
     std::map<QToolButton*, const char*> tips = {
-        {form->btnExit, "Programm beenden"},
-        {form->btnReadScanner, "Alle angeschlossenen Opticon Scanner auslesen"},
-        {form->btnClearScanner, "Alle angeschlossenen Opticon Scanner löschen"},
-        {form->btnExport,
+        {form->btnExit(), "Programm beenden"},
+        {form->btnReadScanner(), "Alle angeschlossenen Opticon Scanner auslesen"},
+        {form->btnClearScanner(), "Alle angeschlossenen Opticon Scanner löschen"},
+        {form->btnExport(),
          "fehlerfreie, noch nicht exportierte Projektbuchungen zu Vorda ausgeben..."},
-        {form->SpeedButton1,
+        {form->SpeedButton1(),
          "Aktuelles Datum und Uhrzeit an die angeschlossenen Scanner übertragen"},
-        {form->btnReorganize, "Daten reorganisieren"}};
+        {form->btnReorganize(), "Daten reorganisieren"}};
     for (auto [button, tip] : tips) {
         EXPECT_EQ(button->toolTip().toStdString(), tip);
         EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
@@ -512,7 +522,8 @@ TEST_F(TWindowTest, EveryControlCarriesItsNameAndASpokenNameUniqueInItsWindow)
     EXPECT_GT(controls, 100);
 
     // Menu entries are spoken by their texts, unique in their menu.
-    for (QMenu* menu : {form->ScanTreeMenu, form->BuchtreeMenu, form->ArchivTreeMenu}) {
+    for (QMenu* menu :
+         {form->ScanPage()->Menu(), form->BookingPage()->Menu(), form->ArchivePage()->Menu()}) {
         std::set<QString> texts;
         for (QAction* action : menu->actions()) {
             EXPECT_FALSE(action->text().isEmpty());
@@ -524,16 +535,18 @@ TEST_F(TWindowTest, EveryControlCarriesItsNameAndASpokenNameUniqueInItsWindow)
 TEST_F(TWindowTest, KeyboardLeavesEveryViewWithTabAndChangesPagesWithCtrlTab)
 {
     auto form = Open();
-    for (QWidget* page : {form->TabSheet1, form->TabSheet3, form->TabSheet4}) {
+    for (QWidget* page :
+         {static_cast<QWidget*>(form->ScanPage()), static_cast<QWidget*>(form->BookingPage()),
+          static_cast<QWidget*>(form->ArchivePage())}) {
         ShowOn(*form, page);
-        TRecordView* view = page == form->TabSheet1   ? form->ScanTree
-                            : page == form->TabSheet3 ? form->BuchTree
-                                                      : form->Archivtree;
+        TRecordView* view = page == form->ScanPage()      ? form->ScanPage()->View()
+                            : page == form->BookingPage() ? form->BookingPage()->View()
+                                                          : form->ArchivePage()->View();
         view->setFocus();
         ASSERT_TRUE(view->hasFocus()) << view->objectName().toStdString();
         // Ctrl+Tab from inside the grid goes on to the next page.
         QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
-        EXPECT_EQ(form->PageControl1->currentIndex(), form->PageControl1->indexOf(page) + 1)
+        EXPECT_EQ(form->PageControl1()->currentIndex(), form->PageControl1()->indexOf(page) + 1)
             << view->objectName().toStdString();
         // Tab leaves the grid.
         ShowOn(*form, page);

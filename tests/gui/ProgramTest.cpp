@@ -1,5 +1,7 @@
-// Runs the real quarnel executable on the offscreen platform in a temporary
-// installation directory.
+// Runs the whole program on the offscreen platform in a temporary
+// installation directory: quarnel-screenshots (the program with the hooks
+// that close it unattended, raise a fault or take pictures), and the real
+// quarnel where no hook is needed.
 
 #include "ErpFixture.h"
 #include "TestSupport.h"
@@ -43,7 +45,7 @@ TRun RunQuarnel(const TTempDir& dir, const QStringList& args, const char* fault 
     if (fault)
         env.insert("QUARNEL_TEST_FAULT", fault);
     process.setProcessEnvironment(env);
-    process.start(QUARNEL_EXE, args);
+    process.start(QUARNEL_SCREENSHOTS_EXE, args);
     EXPECT_TRUE(process.waitForFinished(30000));
     TRun run;
     run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -262,8 +264,8 @@ TEST(Program, ReadOnlyInstallationEndsWithAnErrorNotAnAbort)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QUARNEL_DIR", QString::fromStdString(mounted.string()));
-    env.insert("QUARNEL_AUTOCLOSE_MS", "200");
     process.setProcessEnvironment(env);
+    // The product itself: it ends before any window.
     process.start(QUARNEL_EXE, QStringList{});
     EXPECT_TRUE(process.waitForFinished(30000));
     ::umount(mounted.c_str());

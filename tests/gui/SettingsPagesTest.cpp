@@ -140,8 +140,8 @@ TEST_F(TSettingsPagesTest, BreakCheckTakesValidBreaksAndRefusesTheFirstFault)
     };
 
     auto form = Open();
-    ShowOn(*form, form->TabPausen);
-    TTabPausen& page = *form->TabPausen;
+    ShowOn(*form, form->TabPausen());
+    TTabPausen& page = *form->TabPausen();
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         ClearBreaks(page);
@@ -182,8 +182,8 @@ TEST_F(TSettingsPagesTest, BreakCheckTakesValidBreaksAndRefusesTheFirstFault)
 TEST_F(TSettingsPagesTest, BreakBoxesSwitchTheirFieldsAndMondayIsCopied)
 {
     auto form = Open();
-    ShowOn(*form, form->TabPausen);
-    TTabPausen& page = *form->TabPausen;
+    ShowOn(*form, form->TabPausen());
+    TTabPausen& page = *form->TabPausen();
     ClearBreaks(page);
     for (int d = 1; d <= 7; ++d)
         for (int n = 1; n <= 3; ++n) {
@@ -230,8 +230,8 @@ TEST_F(TSettingsPagesTest, BreakBoxesSwitchTheirFieldsAndMondayIsCopied)
         expectMonday(d);
 
     // Leaving the page takes the copies over.
-    form->PageControl1->setCurrentWidget(form->TabSheet3);
-    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet3);
+    form->PageControl1()->setCurrentWidget(form->BookingPage());
+    EXPECT_EQ(form->PageControl1()->currentWidget(), form->BookingPage());
     const auto& pausen = form->Session().Settings().Pausen;
     for (int d = 1; d <= 7; ++d) {
         EXPECT_TRUE(pausen[d][1].Enable);
@@ -245,12 +245,12 @@ TEST_F(TSettingsPagesTest, BreakBoxesSwitchTheirFieldsAndMondayIsCopied)
 TEST_F(TSettingsPagesTest, InvalidBreakRefusesThePageChangeAndTheClose)
 {
     auto form = Open();
-    ShowOn(*form, form->TabPausen);
-    TTabPausen& page = *form->TabPausen;
+    ShowOn(*form, form->TabPausen());
+    TTabPausen& page = *form->TabPausen();
     SetBreak(page, 1, 1, true, Q(9, 0), Q(9, 0));
 
-    form->PageControl1->setCurrentWidget(form->TabSheet4);
-    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabPausen);
+    form->PageControl1()->setCurrentWidget(form->ArchivePage());
+    EXPECT_EQ(form->PageControl1()->currentWidget(), form->TabPausen());
     EXPECT_EQ(Ui.Texts(), std::vector<std::string>{EndBeforeBegin});
     EXPECT_EQ(form->focusWidget(), page.End[1][1]);
 
@@ -310,8 +310,8 @@ TEST_F(TSettingsPagesTest, CoreTimeCheckTakesSwitchedOnGroupsOnly)
     };
 
     auto form = Open();
-    ShowOn(*form, form->TabKernarbeitszeit);
-    TTabKernarbeitszeit& page = *form->TabKernarbeitszeit;
+    ShowOn(*form, form->TabKernarbeitszeit());
+    TTabKernarbeitszeit& page = *form->TabKernarbeitszeit();
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TzeSettings& settings = form->Session().Settings();
@@ -407,7 +407,7 @@ TEST_F(TSettingsPagesTest, PagesShowTheLoadedSettingsWithTheirSwitches)
     SaveSettings(settings, Dir.Path());
 
     auto form = Open();
-    TTabConfig& config = *form->TabConfig;
+    TTabConfig& config = *form->TabConfig();
     EXPECT_EQ(config.edVordaDataPath->text().toStdString(), settings.VordaDataPath);
     EXPECT_EQ(config.edPnrFormat->text(), "nnnnn/jj");
     EXPECT_EQ(config.OldItems->value(), 45);
@@ -420,7 +420,7 @@ TEST_F(TSettingsPagesTest, PagesShowTheLoadedSettingsWithTheirSwitches)
     EXPECT_FALSE(config.cbDontExportToday->isChecked());
     EXPECT_EQ(config.edKommenScan->text(), "KOMMEN");
 
-    TTabPausen& breaks = *form->TabPausen;
+    TTabPausen& breaks = *form->TabPausen();
     EXPECT_TRUE(breaks.Enable[3][2]->isChecked());
     EXPECT_TRUE(breaks.Start[3][2]->isEnabled());
     EXPECT_EQ(breaks.End[3][2]->time(), Q(12, 30));
@@ -428,7 +428,7 @@ TEST_F(TSettingsPagesTest, PagesShowTheLoadedSettingsWithTheirSwitches)
     EXPECT_FALSE(breaks.Start[4][1]->isEnabled());
     EXPECT_EQ(breaks.Start[4][1]->time(), Q(9, 0));
 
-    TTabKernarbeitszeit& core = *form->TabKernarbeitszeit;
+    TTabKernarbeitszeit& core = *form->TabKernarbeitszeit();
     EXPECT_FALSE(core.cbKernarbeitszeit->isChecked());
     EXPECT_FALSE(core.gbKernarbeitszeit->isEnabled());
     EXPECT_EQ(core.dtpKernarbeitszeitStart[2]->time(), Q(7, 0));
@@ -445,10 +445,10 @@ TEST_F(TSettingsPagesTest, PagesShowTheLoadedSettingsWithTheirSwitches)
 TEST_F(TSettingsPagesTest, ChangedFieldsReachTheSettingsAndQuarnelIni)
 {
     auto form = Open();
-    ShowOn(*form, form->TabConfig);
-    TTabConfig& config = *form->TabConfig;
+    ShowOn(*form, form->TabConfig());
+    TTabConfig& config = *form->TabConfig();
     const TzeSettings& settings = form->Session().Settings();
-    const bool timerWasActive = form->AutoReadTimer->isActive();
+    const bool timerWasActive = form->AutoReadTimer()->isActive();
 
     Type(config.edPnrFormat, "nnnnn/jj");
     EXPECT_EQ(settings.ProjectNumberFormat, "nnnnn/jj");
@@ -472,22 +472,22 @@ TEST_F(TSettingsPagesTest, ChangedFieldsReachTheSettingsAndQuarnelIni)
     EXPECT_TRUE(settings.DontExportToday);
     // The pick-up's settings act at the next start only.
     EXPECT_TRUE(settings.AutoReadManual);
-    EXPECT_EQ(form->AutoReadTimer->isActive(), timerWasActive);
+    EXPECT_EQ(form->AutoReadTimer()->isActive(), timerWasActive);
 
     // Core times reach the settings when their page is left.
-    form->PageControl1->setCurrentWidget(form->TabKernarbeitszeit);
-    TTabKernarbeitszeit& core = *form->TabKernarbeitszeit;
+    form->PageControl1()->setCurrentWidget(form->TabKernarbeitszeit());
+    TTabKernarbeitszeit& core = *form->TabKernarbeitszeit();
     core.cbKernarbeitszeit->setChecked(true);
     core.dtpKernarbeitszeitStart[1]->setTime(Q(7, 0));
     core.dtpKernarbeitszeitEnde[1]->setTime(Q(16, 0));
     core.edKarenzzeit->setText("15");
     EXPECT_FALSE(settings.Kernarbeitszeit.Enabled);
-    form->PageControl1->setCurrentWidget(form->TabSheet3);
+    form->PageControl1()->setCurrentWidget(form->BookingPage());
     EXPECT_TRUE(settings.Kernarbeitszeit.Enabled);
     EXPECT_DOUBLE_EQ(settings.Kernarbeitszeit.Beginn[1], T(7, 0));
 
     // Switched off again: a changed Monday is not taken, the old one saved.
-    form->PageControl1->setCurrentWidget(form->TabKernarbeitszeit);
+    form->PageControl1()->setCurrentWidget(form->TabKernarbeitszeit());
     core.dtpKernarbeitszeitStart[1]->setTime(Q(8, 0));
     core.cbKernarbeitszeit->setChecked(false);
     EXPECT_TRUE(form->close());
@@ -512,8 +512,8 @@ TEST_F(TSettingsPagesTest, ChangedFieldsReachTheSettingsAndQuarnelIni)
 TEST_F(TSettingsPagesTest, NumberFieldsKeepTheirRangesAndTheSwitchEnablesTheInterval)
 {
     auto form = Open();
-    ShowOn(*form, form->TabConfig);
-    TTabConfig& config = *form->TabConfig;
+    ShowOn(*form, form->TabConfig());
+    TTabConfig& config = *form->TabConfig();
     const TzeSettings& settings = form->Session().Settings();
 
     struct TCase
@@ -550,11 +550,11 @@ TEST_F(TSettingsPagesTest, NumberFieldsKeepTheirRangesAndTheSwitchEnablesTheInte
     // The fixture starts with the pick-up off.
     config.cbAutoReadManualClick();
     EXPECT_FALSE(config.edAutoReadInterval->isEnabled());
-    const int interval = form->AutoReadTimer->interval();
+    const int interval = form->AutoReadTimer()->interval();
     config.cbAutoReadManual->click();
     EXPECT_TRUE(config.edAutoReadInterval->isEnabled());
-    EXPECT_FALSE(form->AutoReadTimer->isActive());
-    EXPECT_EQ(form->AutoReadTimer->interval(), interval);
+    EXPECT_FALSE(form->AutoReadTimer()->isActive());
+    EXPECT_EQ(form->AutoReadTimer()->interval(), interval);
     config.cbAutoReadManual->click();
     EXPECT_FALSE(config.edAutoReadInterval->isEnabled());
     EXPECT_FALSE(settings.AutoReadManual);
@@ -574,8 +574,8 @@ TEST_F(TSettingsPagesTest, DataDirectoryChangesOnlyToADirectoryWithTheEmployees)
 
     auto form = Open();
     WaitForDocuments(*form);
-    ShowOn(*form, form->TabConfig);
-    TTabConfig& config = *form->TabConfig;
+    ShowOn(*form, form->TabConfig());
+    TTabConfig& config = *form->TabConfig();
     TzeSession& session = form->Session();
     const std::string first = session.Settings().VordaDataPath;
     ASSERT_EQ(session.MasterData().PersonalName(1), "Anna");
@@ -633,9 +633,9 @@ TEST_F(TSettingsPagesTest, PersonalScannersAreAddedAndDeletedFromThePage)
 {
     auto form = Open();
     WaitForDocuments(*form);
-    ShowOn(*form, form->TabConfig);
-    TTabConfig& config = *form->TabConfig;
-    TRecordView& view = *form->PersonalscannerTree;
+    ShowOn(*form, form->TabConfig());
+    TTabConfig& config = *form->TabConfig();
+    TRecordView& view = *form->TabConfig()->PersonalscannerTree();
     auto& scanners = form->Session().PersonalScanners();
 
     QTest::mouseClick(config.BitBtn1, Qt::LeftButton);
@@ -682,16 +682,16 @@ TEST_F(TSettingsPagesTest, ReadOnlyRunClosesOverABreakItCannotChange)
     TRecordingDialogs secondUi;
     auto second = Open(secondUi);
     ASSERT_EQ(second->RunMode(), rmReadOnly);
-    ShowOn(*second, second->TabPausen);
+    ShowOn(*second, second->TabPausen());
     secondUi.Messages.clear();
     EXPECT_TRUE(second->close());
     EXPECT_TRUE(secondUi.Messages.empty());
 
     // The normal run, whose page can be corrected, checks.
-    ShowOn(*first, first->TabPausen);
+    ShowOn(*first, first->TabPausen());
     Ui.Messages.clear();
     EXPECT_FALSE(first->close());
     EXPECT_EQ(Ui.Texts(), std::vector<std::string>{EndBeforeBegin});
-    first->TabPausen->End[1][1]->setTime(Q(9, 30));
+    first->TabPausen()->End[1][1]->setTime(Q(9, 30));
     EXPECT_TRUE(first->close());
 }

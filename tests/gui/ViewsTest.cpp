@@ -61,39 +61,40 @@ TEST_F(TWindowTest, ViewsAreLaidOutAsTheirColumnsSay)
         {"TabSheet1", "Scans"},        {"TabSheet3", "Projektbuchungen"},
         {"TabSheet4", "Archiv"},       {"TabConfig", "Einstellungen"},
         {"TabPausen", "Pausenzeiten"}, {"TabKernarbeitszeit", "Kernarbeitszeit"}};
-    ASSERT_EQ(form->PageControl1->count(), 6);
+    ASSERT_EQ(form->PageControl1()->count(), 6);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(form->PageControl1->widget(i)->objectName().toStdString(), pages[i].first);
-        EXPECT_EQ(form->PageControl1->tabText(i).toStdString(), pages[i].second);
+        EXPECT_EQ(form->PageControl1()->widget(i)->objectName().toStdString(), pages[i].first);
+        EXPECT_EQ(form->PageControl1()->tabText(i).toStdString(), pages[i].second);
     }
 
-    ExpectColumns(*form->ScanTree, {{0, "Scanner", 0, 50, false},
-                                    {1, "Scantyp", 1, 50, false},
-                                    {2, "Zeit", 2, 50, false},
-                                    {3, "Scan", 3, 50, false},
-                                    {4, "Buchungstext", 4, 150, false}});
-    ExpectColumns(*form->BuchTree, {{0, "Mitarbeiter", 0, 120, false},
-                                    {1, "Projekt", 1, 250, false},
-                                    {2, "Datum", 4, 60, false},
-                                    {3, "Beginn", 5, 100, false},
-                                    {4, "Ende", 6, 100, false},
-                                    {5, "", 7, 50, true},
-                                    {6, "Buchungstext", 8, 50, false},
-                                    {7, "Kostenstelle", 9, 70, false},
-                                    {8, "Betreff", 2, 50, false},
-                                    {9, "Kunde", 3, 100, false},
-                                    {10, "Kostenart", 10, 50, false},
-                                    {11, "Lohnart", 11, 50, false}});
-    ExpectColumns(*form->Archivtree, {{0, "Mitarbeiter", 0, 120, false},
-                                      {1, "Projekt", 1, 250, false},
-                                      {2, "Datum", 2, 60, false},
-                                      {3, "Beginn", 3, 100, false},
-                                      {4, "Ende", 4, 100, false},
-                                      {5, "exportiert am", 5, 50, false}});
-    ExpectColumns(*form->PersonalscannerTree,
+    ExpectColumns(*form->ScanPage()->View(), {{0, "Scanner", 0, 50, false},
+                                              {1, "Scantyp", 1, 50, false},
+                                              {2, "Zeit", 2, 50, false},
+                                              {3, "Scan", 3, 50, false},
+                                              {4, "Buchungstext", 4, 150, false}});
+    ExpectColumns(*form->BookingPage()->View(), {{0, "Mitarbeiter", 0, 120, false},
+                                                 {1, "Projekt", 1, 250, false},
+                                                 {2, "Datum", 4, 60, false},
+                                                 {3, "Beginn", 5, 100, false},
+                                                 {4, "Ende", 6, 100, false},
+                                                 {5, "", 7, 50, true},
+                                                 {6, "Buchungstext", 8, 50, false},
+                                                 {7, "Kostenstelle", 9, 70, false},
+                                                 {8, "Betreff", 2, 50, false},
+                                                 {9, "Kunde", 3, 100, false},
+                                                 {10, "Kostenart", 10, 50, false},
+                                                 {11, "Lohnart", 11, 50, false}});
+    ExpectColumns(*form->ArchivePage()->View(), {{0, "Mitarbeiter", 0, 120, false},
+                                                 {1, "Projekt", 1, 250, false},
+                                                 {2, "Datum", 2, 60, false},
+                                                 {3, "Beginn", 3, 100, false},
+                                                 {4, "Ende", 4, 100, false},
+                                                 {5, "exportiert am", 5, 50, false}});
+    ExpectColumns(*form->TabConfig()->PersonalscannerTree(),
                   {{0, "Scanner ID", 0, 100, false}, {1, "Mitarbeiter", 1, 180, false}});
 
-    for (TRecordView* view : {form->ScanTree, form->BuchTree, form->Archivtree}) {
+    for (TRecordView* view :
+         {form->ScanPage()->View(), form->BookingPage()->View(), form->ArchivePage()->View()}) {
         SCOPED_TRACE(view->objectName().toStdString());
         EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectRows);
         EXPECT_EQ(view->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -102,21 +103,24 @@ TEST_F(TWindowTest, ViewsAreLaidOutAsTheirColumnsSay)
         EXPECT_TRUE(view->horizontalHeader()->isSortIndicatorShown());
         EXPECT_EQ(view->SortColumn(), -1);
     }
-    EXPECT_EQ(form->PersonalscannerTree->selectionBehavior(), QAbstractItemView::SelectItems);
-    EXPECT_EQ(form->PersonalscannerTree->selectionMode(), QAbstractItemView::ExtendedSelection);
-    EXPECT_FALSE(form->PersonalscannerTree->showGrid());
+    EXPECT_EQ(form->TabConfig()->PersonalscannerTree()->selectionBehavior(),
+              QAbstractItemView::SelectItems);
+    EXPECT_EQ(form->TabConfig()->PersonalscannerTree()->selectionMode(),
+              QAbstractItemView::ExtendedSelection);
+    EXPECT_FALSE(form->TabConfig()->PersonalscannerTree()->showGrid());
 
     // The check box of every booking row shows whether it is valid.
-    QAbstractItemModel& bookings = *form->BuchTree->model();
+    QAbstractItemModel& bookings = *form->BookingPage()->View()->model();
     EXPECT_EQ(bookings.index(RowA, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_TRUE(bookings.flags(bookings.index(RowA, 0)) & Qt::ItemIsUserCheckable);
-    EXPECT_FALSE(form->Archivtree->model()->index(0, 0).data(Qt::CheckStateRole).isValid());
+    EXPECT_FALSE(
+        form->ArchivePage()->View()->model()->index(0, 0).data(Qt::CheckStateRole).isValid());
 }
 
 TEST_F(TWindowTest, ColumnWidthsFollowTheFontFromTheDesignWidthsOn)
 {
     auto form = Open();
-    TRecordView& view = *form->BuchTree;
+    TRecordView& view = *form->BookingPage()->View();
     QFont font = view.font();
     // A font with digits narrower than the design font's keeps the widths.
     font.setPixelSize(6);
@@ -140,25 +144,25 @@ TEST_F(TWindowTest, ColumnWidthsFollowTheFontFromTheDesignWidthsOn)
 TEST_F(TWindowTest, ValidScansOnlyFiltersTheScanViewAndEveryFillDropsItsSortColumn)
 {
     auto form = Open();
-    ShowOn(*form, form->TabSheet1);
-    QAbstractItemModel& scans = *form->ScanTree->model();
-    EXPECT_TRUE(form->cbValidScansOnly->isChecked());
+    ShowOn(*form, form->ScanPage());
+    QAbstractItemModel& scans = *form->ScanPage()->View()->model();
+    EXPECT_TRUE(form->ScanPage()->ValidScansOnly()->isChecked());
     EXPECT_EQ(ColumnTexts(scans, TScanTableModel::colScan),
               (std::vector<std::string>{"M1", "P1234/14"}));
 
-    ClickHeader(*form->ScanTree, TScanTableModel::colScanner);
-    ClickHeader(*form->ScanTree, TScanTableModel::colScanner);
-    EXPECT_EQ(form->ScanTree->SortColumn(), TScanTableModel::colScanner);
+    ClickHeader(*form->ScanPage()->View(), TScanTableModel::colScanner);
+    ClickHeader(*form->ScanPage()->View(), TScanTableModel::colScanner);
+    EXPECT_EQ(form->ScanPage()->View()->SortColumn(), TScanTableModel::colScanner);
     EXPECT_EQ(ColumnTexts(scans, TScanTableModel::colScanner),
               (std::vector<std::string>{"S2", "S1"}));
 
-    form->cbValidScansOnly->click();
+    form->ScanPage()->ValidScansOnly()->click();
     EXPECT_EQ(ColumnTexts(scans, TScanTableModel::colScan),
               (std::vector<std::string>{"M1", "4006381333931", "P1234/14"}));
-    EXPECT_EQ(form->ScanTree->SortColumn(), -1);
-    EXPECT_EQ(form->ScanTree->horizontalHeader()->sortIndicatorSection(), -1);
+    EXPECT_EQ(form->ScanPage()->View()->SortColumn(), -1);
+    EXPECT_EQ(form->ScanPage()->View()->horizontalHeader()->sortIndicatorSection(), -1);
     EXPECT_EQ(form->Session().Scans().Count(), 3);
-    form->cbValidScansOnly->click();
+    form->ScanPage()->ValidScansOnly()->click();
     EXPECT_EQ(scans.rowCount(), 2);
 }
 
@@ -167,14 +171,15 @@ TEST_F(TWindowTest, BookingRowsAndCellsShowTheirErrorsInColour)
     auto form = Open();
     WaitForDocuments(*form);
     // Row B counts as outside the core time and is not checked by hand.
-    TzeProjektBuchung* b = static_cast<B*>(form->BuchTree->RecordModel())->BookingAt(RowB);
+    TzeProjektBuchung* b =
+        static_cast<B*>(form->BookingPage()->View()->RecordModel())->BookingAt(RowB);
     form->Session().EditBooking(b, [](TzeProjektBuchung& booking) {
         booking.OutsideCoreTime = true;
         booking.ManuallyValid = false;
     });
-    ShowOn(*form, form->TabSheet3);
-    const TRecordView& view = *form->BuchTree;
-    QImage image = form->BuchTree->viewport()->grab().toImage();
+    ShowOn(*form, form->BookingPage());
+    const TRecordView& view = *form->BookingPage()->View();
+    QImage image = form->BookingPage()->View()->viewport()->grab().toImage();
     auto colour = [&](int row, int column) { return CellColour(image, view, row, column); };
 
     EXPECT_EQ(colour(RowD, B::colProjekt), White);
@@ -192,41 +197,42 @@ TEST_F(TWindowTest, BookingRowsAndCellsShowTheirErrorsInColour)
     EXPECT_EQ(view.model()->index(RowC, B::colMitarbeiter).data().toString(), "undefiniert");
 
     // A corrected end repaints the row with its new colours.
-    TzeProjektBuchung* c = static_cast<B*>(form->BuchTree->RecordModel())->BookingAt(RowC);
+    TzeProjektBuchung* c =
+        static_cast<B*>(form->BookingPage()->View()->RecordModel())->BookingAt(RowC);
     form->Session().EditBooking(c, [&](TzeProjektBuchung& booking) {
         booking.SetEnd(At(Tuesday, 11, 0));
         booking.SetProject("P1234/14");
     });
     form->Session().SetBookingEmployee(c, 2);
-    image = form->BuchTree->viewport()->grab().toImage();
+    image = form->BookingPage()->View()->viewport()->grab().toImage();
     EXPECT_EQ(colour(RowC, B::colEnde), White);
     EXPECT_EQ(colour(RowC, B::colMitarbeiter), White);
 
-    ShowOn(*form, form->TabSheet4);
-    QImage archive = form->Archivtree->viewport()->grab().toImage();
-    EXPECT_EQ(CellColour(archive, *form->Archivtree, 0, 1), White);
+    ShowOn(*form, form->ArchivePage());
+    QImage archive = form->ArchivePage()->View()->viewport()->grab().toImage();
+    EXPECT_EQ(CellColour(archive, *form->ArchivePage()->View(), 0, 1), White);
 
-    ShowOn(*form, form->TabSheet1);
-    QImage scans = form->ScanTree->viewport()->grab().toImage();
-    EXPECT_EQ(CellColour(scans, *form->ScanTree, 0, 4), White);
-    EXPECT_EQ(CellColour(scans, *form->ScanTree, 1, 4), Cream);
+    ShowOn(*form, form->ScanPage());
+    QImage scans = form->ScanPage()->View()->viewport()->grab().toImage();
+    EXPECT_EQ(CellColour(scans, *form->ScanPage()->View(), 0, 4), White);
+    EXPECT_EQ(CellColour(scans, *form->ScanPage()->View(), 1, 4), Cream);
 }
 
 TEST_F(TWindowTest, BookingViewsWaitForTheDocumentsThenShowTheirTexts)
 {
     auto form = Open();
     // The loader's hand-over is still in the event queue.
-    const QAbstractItemModel& current = *form->BuchTree->model();
-    const QAbstractItemModel& archive = *form->Archivtree->model();
+    const QAbstractItemModel& current = *form->BookingPage()->View()->model();
+    const QAbstractItemModel& archive = *form->ArchivePage()->View()->model();
     for (int column : {B::colMitarbeiter, B::colProjekt, B::colBetreff, B::colLohnart})
         EXPECT_EQ(ColumnTexts(current, column), std::vector<std::string>(5, "wird geladen..."));
     EXPECT_EQ(ColumnTexts(archive, B::colExportiertAm),
               std::vector<std::string>{"wird geladen..."});
-    EXPECT_EQ(ColumnTexts(*form->ScanTree->model(), 3),
+    EXPECT_EQ(ColumnTexts(*form->ScanPage()->View()->model(), 3),
               (std::vector<std::string>{"M1", "P1234/14"}));
 
     int repaints = 0;
-    QObject::connect(form->BuchTree->model(), &QAbstractItemModel::dataChanged,
+    QObject::connect(form->BookingPage()->View()->model(), &QAbstractItemModel::dataChanged,
                      [&] { ++repaints; });
     WaitForDocuments(*form);
     EXPECT_GT(repaints, 0);
@@ -247,18 +253,19 @@ TEST_F(TWindowTest, DocumentsThatCannotBeLoadedShowNichtGefundenNotWirdGeladen)
     std::filesystem::remove(Dir / "erp" / "DATEN" / "DOKUMENT.DBF");
     auto form = Open();
     ASSERT_TRUE(ProcessEventsUntil([&] { return !form->Session().DocumentsLoading(); }));
-    EXPECT_EQ(ColumnTexts(*form->BuchTree->model(), B::colBetreff),
+    EXPECT_EQ(ColumnTexts(*form->BookingPage()->View()->model(), B::colBetreff),
               (std::vector<std::string>{"nicht gefunden", "nicht gefunden", "nicht gefunden",
                                         "nicht gefunden", ""}));
-    EXPECT_EQ(form->BuchTree->model()->index(RowD, B::colProjekt).data().toString(), "P1234/14");
+    EXPECT_EQ(form->BookingPage()->View()->model()->index(RowD, B::colProjekt).data().toString(),
+              "P1234/14");
 }
 
 TEST_F(TWindowTest, HeaderClicksReverseTheSortColumnAndKeepTheDirectionForANewOne)
 {
     auto form = Open();
     WaitForDocuments(*form);
-    ShowOn(*form, form->TabSheet3);
-    TRecordView& view = *form->BuchTree;
+    ShowOn(*form, form->BookingPage());
+    TRecordView& view = *form->BookingPage()->View();
     QAbstractItemModel& model = *view.model();
     auto rows = [&] {
         std::vector<std::string> order;

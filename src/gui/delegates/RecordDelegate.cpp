@@ -1,15 +1,12 @@
 #include "gui/delegates/RecordDelegate.h"
 
-#include "gui/views/RecordView.h"
 #include "models/RecordTableModel.h"
 #include "persist/DateTime.h"
 #include "persist/Text.h"
-#include "persist/UserDialogs.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTimeEdit>
 
 namespace {
@@ -42,16 +39,54 @@ QString EditorText(const QWidget* editor)
     return {};
 }
 
+struct TBrushes
+{
+    QBrush White{QColor(255, 255, 255)};
+    QBrush Cream{QColor(248, 244, 228)};
+    QBrush ErrorRow{QColor(246, 128, 136)};
+    QBrush NotValidRow{QColor(255, 255, 0)};
+    QBrush ErrorCell{QColor(255, 0, 0)};
+};
+
+// Built once: painting copies these (a reference count), it never builds a
+// brush per cell.
+const TBrushes& Brushes()
+{
+    static const TBrushes brushes;
+    return brushes;
+}
+
+// The background of a cell, NoBrush for the style's own.
+QBrush CellBackground(TRowColours colours, const QModelIndex& index)
+{
+    if (colours == TRowColours::Default || !index.isValid())
+        return {};
+    const TBrushes& brushes = Brushes();
+    if (colours == TRowColours::Bookings) {
+        if (index.data(QuarnelRole::CellError).toBool())
+            return brushes.ErrorCell;
+        switch (static_cast<TRowState>(index.data(QuarnelRole::RowState).toInt())) {
+        case TRowState::Incomplete:
+            return brushes.ErrorRow;
+        case TRowState::NotValid:
+            return brushes.NotValidRow;
+        case TRowState::Normal:
+            break;
+        }
+    }
+    return index.row() % 2 ? brushes.Cream : brushes.White;
+}
+
 } // namespace
 
-TRecordDelegate::TRecordDelegate(TRecordView& view, IUserDialogs& ui)
-    : QStyledItemDelegate(&view), FView(view), FUi(ui)
+TRecordDelegate::TRecordDelegate(TRowColours colours, QObject* parent)
+    : QStyledItemDelegate(parent), FColours(colours)
 {}
 
 void TRecordDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    QBrush background = FView.CellBackground(index);
+    const QBrush background = CellBackground(FColours, index);
     if (background.style() != Qt::NoBrush)
         option->backgroundBrush = background;
 }
@@ -98,7 +133,6 @@ QWidget* TRecordDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     editor->setProperty(StartTextProperty, EditorText(editor));
     editor->setAccessibleName(
         model->headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString());
-    FEditor = editor;
     return editor;
 }
 
@@ -115,26 +149,6 @@ void TRecordDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     // Enter) must not store or check again.
     editor->setProperty(StartTextProperty, text);
     std::string message = records->SetCellText(index, FromQ(text));
-    if (!message.empty() && FRetryOnReject)
-        RejectedEdit(index, message);
-}
-
-void TRecordDelegate::RejectedEdit(const QModelIndex& index, const std::string& message) const
-{
-    // The editor is still being closed here: the box and the new editor
-    // come once the view is back in its event loop.
-    QPersistentModelIndex cell(index);
-    QPointer<TRecordView> view(&FView);
-    IUserDialogs* ui = &FUi;
-    QMetaObject::invokeMethod(
-        &FView,
-        [view, ui, cell, message] {
-            ui->Message(TMsgType::Error, message, TMsgButtons::Retry);
-            if (!view || !cell.isValid())
-                return;
-            view->setCurrentIndex(cell);
-            if (!view->IsEditing())
-                view->edit(cell);
-        },
-        Qt::QueuedConnection);
+    if (!message.empty())
+        emit EditRejected(index, message);
 }

@@ -1,27 +1,27 @@
 #pragma once
 
-#include <QPointer>
+#include "gui/views/ViewLayout.h"
+
 #include <QStyledItemDelegate>
 
-class IUserDialogs;
-class TRecordView;
+#include <string>
 
 // Draws and edits the cells of a record view.
 //
-// Drawing: the view's CellBackground gives each cell its background.
+// Drawing: the colours say the background of each cell, read from the
+// model's roles (QuarnelRole::RowState, QuarnelRole::CellError).
 //
 // Editing: the model's ColumnEditor describes the editor of a cell and the
 // delegate builds it: a line edit, a drop-down list without free typing, a
 // date field or a time field; cells without one are not edited. A confirmed
 // edit that changed the text goes to the model's SetCellText. When that
-// answers a message (a project code the check rejects) the message is shown
-// in an error box whose only button is Retry, and the editor opens again on
-// the same cell; the entered text stays stored meanwhile.
+// answers a message (a project code the check rejects) the delegate reports
+// it with EditRejected; the entered text stays stored.
 class TRecordDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    TRecordDelegate(TRecordView& view, IUserDialogs& ui);
+    explicit TRecordDelegate(TRowColours colours, QObject* parent = nullptr);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
@@ -31,20 +31,14 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override;
 
-    // The editor open now, or none.
-    QWidget* OpenEditor() const { return FEditor; }
-    // Off: a rejected edit is stored without the box and without a new
-    // editor (edits confirmed while the window closes).
-    void SetRetryOnReject(bool retry) { FRetryOnReject = retry; }
+signals:
+    // The model refused the text of an edit of index with message.
+    void EditRejected(const QModelIndex& index, const std::string& message) const;
 
 protected:
+    // Part of the paint of a cell: the background of the colours.
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
-    void RejectedEdit(const QModelIndex& index, const std::string& message) const;
-
-    TRecordView& FView;
-    IUserDialogs& FUi;
-    bool FRetryOnReject = true;
-    mutable QPointer<QWidget> FEditor;
+    TRowColours FColours;
 };

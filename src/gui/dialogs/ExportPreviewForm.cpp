@@ -65,6 +65,27 @@ bool ShowExportPreview(TzeSession& session, QWidget* parent)
     return form.exec() == QDialog::Accepted;
 }
 
+std::filesystem::path ChooseExportFile(const std::filesystem::path& last, QWidget* parent)
+{
+    QFileDialog sd(parent);
+    sd.setObjectName(QStringLiteral("sd"));
+    sd.setAccessibleName(QStringLiteral("Export speichern"));
+    sd.setAcceptMode(QFileDialog::AcceptSave);
+    sd.setFileMode(QFileDialog::AnyFile);
+    sd.setDefaultSuffix(QStringLiteral("csv"));
+    sd.setNameFilter(QStringLiteral("CSV Format (*.csv)"));
+    // The export replaces its file without asking; what it replaces is
+    // kept in Archiv.
+    sd.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!last.empty()) {
+        sd.setDirectory(ToQ(last.parent_path().string()));
+        sd.selectFile(ToQ(last.filename().string()));
+    }
+    if (sd.exec() != QDialog::Accepted || sd.selectedFiles().isEmpty())
+        return {};
+    return FromQ(sd.selectedFiles().constFirst());
+}
+
 TExportPreviewForm::TExportPreviewForm(TzeSession& session, QWidget* parent)
     : QDialog(parent), FSession(session), FPreview(ComputeExportPreview(session))
 {

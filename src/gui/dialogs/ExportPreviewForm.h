@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <filesystem>
 #include <functional>
 
 class QLabel;
@@ -20,6 +21,11 @@ class TzeSession;
 // with its reason. Modal; answers true when the user chose "Exportieren".
 // Nothing is marked or written.
 bool ShowExportPreview(TzeSession& session, QWidget* parent);
+
+// The export's file dialog sd, opened on last (the file the last export
+// wrote): the chosen file, or an empty path when cancelled. An existing
+// file is replaced without asking.
+std::filesystem::path ChooseExportFile(const std::filesystem::path& last, QWidget* parent);
 
 // The preview window: a summary line, one tab per part of the preview with
 // a read-only table, and the buttons to export, cancel, print and save the

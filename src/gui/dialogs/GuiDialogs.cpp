@@ -25,6 +25,12 @@ void TGuiDialogs::FinishProgress()
         FProgress->Finish();
 }
 
+void TGuiDialogs::SetParent(QWidget* parent)
+{
+    FProgress.reset();
+    FParent = parent;
+}
+
 TMsgResult TGuiDialogs::Message(TMsgType type, const std::string& text, TMsgButtons buttons)
 {
     if (FProgress)

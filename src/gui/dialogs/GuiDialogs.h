@@ -24,6 +24,9 @@ public:
     void Progress(const std::string& what, long long done, long long total) override;
     // The long work ended: the progress window goes.
     void FinishProgress();
+    // The window the dialogs are modal to from now on; none: the
+    // application. The progress window is made again for it.
+    void SetParent(QWidget* parent);
 
 private:
     QWidget* FParent;

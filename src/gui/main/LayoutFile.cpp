@@ -1,9 +1,15 @@
 #include "gui/main/LayoutFile.h"
 
+#include "gui/views/RecordView.h"
 #include "persist/InstallDir.h"
+#include "persist/Log.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QMainWindow>
 #include <QSaveFile>
+#include <QScreen>
+#include <QTabWidget>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -36,9 +42,9 @@ std::optional<QByteArray> Base64(const QString& text)
 
 } // namespace
 
-fs::path LayoutFilePath()
+fs::path LayoutFilePath(const fs::path& dir)
 {
-    return InstallationFile(ExecutablePath().stem().string() + ".xml");
+    return dir / (ExecutablePath().stem().string() + ".xml");
 }
 
 std::optional<TWindowLayout> ReadLayoutFile(const fs::path& file)
@@ -124,4 +130,50 @@ bool WriteLayoutFile(const fs::path& file, const TWindowLayout& layout)
     xml.writeEndElement();
     xml.writeEndDocument();
     return !xml.hasError() && out.commit();
+}
+
+void RestoreWindowLayout(const fs::path& file, QMainWindow& window, QTabWidget& pages,
+                         TRecordView& scans, TRecordView& bookings)
+{
+    QRect available = window.screen()->availableGeometry();
+    QSize size(std::min(available.width() * 9 / 10, bookings.ScaledWidth(1000) + 80),
+               std::min(available.height() * 9 / 10, 700));
+    window.resize(size.expandedTo(window.minimumSizeHint()));
+    window.move(available.center() - window.rect().center());
+    std::optional<TWindowLayout> layout = ReadLayoutFile(file);
+    if (!layout) {
+        scans.ApplyDefaultColumns();
+        bookings.ApplyDefaultColumns();
+        return;
+    }
+    if (layout->Geometry.isValid()) {
+        const QRect& rect = layout->Geometry;
+        bool visible = false;
+        for (QScreen* screen : QGuiApplication::screens())
+            visible = visible || screen->availableGeometry().intersects(rect);
+        if (visible)
+            window.setGeometry(rect);
+        else
+            window.resize(rect.size());
+        if (layout->Maximized)
+            window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    }
+    if (auto* page = pages.findChild<QWidget*>(layout->ActivePage);
+        page && pages.indexOf(page) >= 0)
+        pages.setCurrentWidget(page);
+    scans.RestoreHeaderState(layout->ScanTreeHeader);
+    bookings.RestoreHeaderState(layout->BuchTreeHeader);
+}
+
+void SaveWindowLayout(const fs::path& file, const QMainWindow& window, const QTabWidget& pages,
+                      const TRecordView& scans, const TRecordView& bookings)
+{
+    TWindowLayout layout;
+    layout.Geometry = window.isMaximized() ? window.normalGeometry() : window.geometry();
+    layout.Maximized = window.isMaximized();
+    layout.ActivePage = pages.currentWidget()->objectName();
+    layout.ScanTreeHeader = scans.HeaderState();
+    layout.BuchTreeHeader = bookings.HeaderState();
+    if (!WriteLayoutFile(file, layout))
+        Log("Fensterlayout nicht gespeichert: " + file.string(), ltInfo);
 }

@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <optional>
 
+class QMainWindow;
+class QTabWidget;
+class TRecordView;
+
 // The window layout the main window keeps between runs: its position and
 // size, the active page of PageControl1 and the header states of ScanTree
 // and BuchTree (opaque to the file, kept as base64). An empty value means
@@ -20,9 +24,9 @@ struct TWindowLayout
     QByteArray BuchTreeHeader;
 };
 
-// The layout file: the program file's name with ".xml", in the
-// installation directory (beside the program and its log file).
-std::filesystem::path LayoutFilePath();
+// The layout file of the installation directory dir: the program file's
+// name with ".xml" (beside the program and its log file).
+std::filesystem::path LayoutFilePath(const std::filesystem::path& dir);
 
 // Reads a layout file. Answers none when the file is missing or is not a
 // well-formed layout file, so that the caller keeps its defaults; unknown
@@ -33,3 +37,17 @@ std::optional<TWindowLayout> ReadLayoutFile(const std::filesystem::path& file);
 // Answers false when it cannot be written (the layout is no data: the
 // caller logs that and goes on).
 bool WriteLayoutFile(const std::filesystem::path& file, const TWindowLayout& layout);
+
+// The main window's layout from file: first its default geometry (wide
+// enough for the bookings' columns where the screen allows, centred), then
+// what the file holds: the geometry (a window that would lie off every
+// screen keeps its size only), the active page of pages and the header
+// states of scans (ScanTree) and bookings (BuchTree). Without a file the
+// views get their default columns.
+void RestoreWindowLayout(const std::filesystem::path& file, QMainWindow& window, QTabWidget& pages,
+                         TRecordView& scans, TRecordView& bookings);
+// Writes the layout RestoreWindowLayout reads; a file that cannot be
+// written is logged.
+void SaveWindowLayout(const std::filesystem::path& file, const QMainWindow& window,
+                      const QTabWidget& pages, const TRecordView& scans,
+                      const TRecordView& bookings);

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <string>
 
+class QApplication;
 class QCoreApplication;
+class TZeiterfassung_Mainform;
 
 // The report of an error that escaped a GUI event handler: "Program
 // exception! ", the error's class and message, then one line per stack frame.
@@ -26,6 +30,26 @@ void LastChanceErrorWriter();
 // they are not installed; the English texts then stay.
 bool InstallGermanTranslations(QCoreApplication& app);
 
-// The program entry: logs, initialises the GUI, creates the main window and
-// runs the event loop until the application ends. Answers the exit code.
-int RunProgram(int argc, char** argv);
+// What a caller adds to a run of the program (a tool driving the window);
+// the program itself adds nothing.
+struct TProgramHooks
+{
+    // Once the application exists, before the start-up.
+    std::function<void(QApplication&)> ApplicationCreated;
+    // With the main window, before it is shown.
+    std::function<void(QApplication&, TZeiterfassung_Mainform&)> WindowOpened;
+};
+
+// The program entry: logs, initialises the GUI, starts a TProgram on the
+// installation directory dir and runs the event loop of its main window
+// until the application ends (a terminal run mode ends without one).
+// Answers the exit code.
+int RunProgram(int argc, char** argv, const std::filesystem::path& dir,
+               const TProgramHooks& hooks = {});
+
+// The whole process around RunProgram: the object streams and the log file
+// up, the domain classes registered, RunProgram, the streams down. Answers
+// the exit code; 1 without a log file (a read-only installation), saying
+// why on standard error.
+int ProgramMain(int argc, char** argv, const std::filesystem::path& dir,
+                const TProgramHooks& hooks = {});

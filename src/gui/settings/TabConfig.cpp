@@ -4,7 +4,8 @@
 #include "booking/ZePersonalScanner.h"
 #include "erp/ErpPaths.h"
 #include "gui/settings/SettingsWidgets.h"
-#include "gui/views/RecordView.h"
+#include "gui/views/RecordGrid.h"
+#include "models/PersonalScannerTableModel.h"
 #include "models/RecordTableModel.h"
 #include "persist/Text.h"
 #include "persist/UserDialogs.h"
@@ -51,10 +52,22 @@ QSpinBox* NumberField(const char* name, int minimum, int maximum, QWidget* paren
     return field;
 }
 
+TViewLayout PersonalscannerTreeLayout()
+{
+    using P = TPersonalScannerTableModel;
+    TViewLayout layout;
+    layout.Columns = {{P::colScannerId, 100}, {P::colMitarbeiter, 180}};
+    layout.SelectRows = false;
+    layout.GridLines = false;
+    layout.Sortable = false;
+    layout.Colours = TRowColours::Default;
+    return layout;
+}
+
 } // namespace
 
-TTabConfig::TTabConfig(TRecordView* personalScannerView, QWidget* parent)
-    : TSettingsPage(parent), FPersonalScannerView(personalScannerView)
+TTabConfig::TTabConfig(TzeSession& session, IUserDialogs& ui, QWidget* parent)
+    : TSettingsPage(parent)
 {
     setObjectName(QStringLiteral("TabConfig"));
     auto* columns = new QHBoxLayout(this);
@@ -82,8 +95,13 @@ TTabConfig::TTabConfig(TRecordView* personalScannerView, QWidget* parent)
     gbPersonalScanner = Group("gbPersonalScanner", " personalisierte Scanner ", this);
     {
         auto* box = new QVBoxLayout(gbPersonalScanner);
-        personalScannerView->setParent(gbPersonalScanner);
-        box->addWidget(personalScannerView, 1);
+        auto* model = new TPersonalScannerTableModel(session);
+        FPersonalScannerView = NewRecordGrid(QStringLiteral("PersonalscannerTree"), model,
+                                             PersonalscannerTreeLayout(), ui, gbPersonalScanner);
+        FPersonalScannerView->setAccessibleName(QStringLiteral("personalisierte Scanner"));
+        FPersonalScannerView->setEditTriggers(CellEditTriggers);
+        model->Fill();
+        box->addWidget(FPersonalScannerView, 1);
         auto* buttons = new QHBoxLayout;
         BitBtn1 = new QPushButton(QStringLiteral("Neu"), gbPersonalScanner);
         BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -172,6 +190,7 @@ TTabConfig::TTabConfig(TRecordView* personalScannerView, QWidget* parent)
     };
     connect(btnVordaDataPath, &QToolButton::clicked, this, &TTabConfig::btnVordaDataPathClick);
     connect(cbAutoReadManual, &QCheckBox::toggled, this, &TTabConfig::cbAutoReadManualClick);
+    Attach(session, ui);
 }
 
 void TTabConfig::Attach(TzeSession& session, IUserDialogs& ui)

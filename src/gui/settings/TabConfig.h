@@ -27,14 +27,13 @@ public:
     static constexpr const char* DeleteScannersQuestion =
         "Die markierten personalisierten Scanner aus der Liste löschen?";
 
-    // personalScannerView is the view PersonalscannerTree; the page places
-    // it in its group " personalisierte Scanner " and takes it over.
-    explicit TTabConfig(TRecordView* personalScannerView, QWidget* parent = nullptr);
+    // Shows session's settings and its personal scanners (the view
+    // PersonalscannerTree in the group " personalisierte Scanner "), writes
+    // changes back and runs the page's commands through session; ui asks
+    // the questions. Both must outlive the page.
+    TTabConfig(TzeSession& session, IUserDialogs& ui, QWidget* parent = nullptr);
 
-    // Shows session's settings and, from now on, writes changes back and
-    // runs the page's commands through session; ui asks the questions.
-    // Both must outlive the page's use.
-    void Attach(TzeSession& session, IUserDialogs& ui);
+    TRecordView* PersonalscannerTree() const { return FPersonalScannerView; }
 
     // The directory chooser of the browse button: answers the chosen
     // directory, empty when cancelled. By default a directory dialog.
@@ -78,11 +77,12 @@ public:
     QCheckBox* cbDontExportToday;
 
 private:
+    void Attach(TzeSession& session, IUserDialogs& ui);
     void btnVordaDataPathClick();
     // Writes the text fields, numbers and boxes into the settings.
     void ConnectFields();
 
-    TRecordView* FPersonalScannerView;
+    TRecordView* FPersonalScannerView = nullptr;
     TzeSession* FSession = nullptr;
     IUserDialogs* FUi = nullptr;
 };

@@ -1,11 +1,12 @@
 #include "gui/views/RecordView.h"
 
-#include "gui/delegates/RecordDelegate.h"
 #include "models/RecordTableModel.h"
+#include "persist/UserDialogs.h"
 
 #include <QDataStream>
 #include <QHeaderView>
 #include <QIODevice>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -14,33 +15,15 @@ namespace {
 
 constexpr quint32 HeaderStateMagic = 0x51524831; // "QRH1"
 
-struct TBrushes
-{
-    QBrush White{QColor(255, 255, 255)};
-    QBrush Cream{QColor(248, 244, 228)};
-    QBrush ErrorRow{QColor(246, 128, 136)};
-    QBrush NotValidRow{QColor(255, 255, 0)};
-    QBrush ErrorCell{QColor(255, 0, 0)};
-};
-
-// Built once: painting copies these (a reference count), it never builds a
-// brush per cell.
-const TBrushes& Brushes()
-{
-    static const TBrushes brushes;
-    return brushes;
-}
-
 } // namespace
 
 TRecordView::TRecordView(const QString& name, TRecordTableModel* model, TViewLayout layout,
                          IUserDialogs& ui, QWidget* parent)
-    : QTableView(parent), FModel(model), FLayout(std::move(layout))
+    : QTableView(parent), FModel(model), FLayout(std::move(layout)), FUi(ui)
 {
     setObjectName(name);
     model->setParent(this);
     setModel(model);
-    setItemDelegate(new TRecordDelegate(*this, ui));
     setSelectionBehavior(FLayout.SelectRows ? SelectRows : SelectItems);
     setSelectionMode(ExtendedSelection);
     setShowGrid(FLayout.GridLines);
@@ -162,33 +145,6 @@ void TRecordView::ClearSortColumn()
     horizontalHeader()->setSortIndicator(-1, FSortOrder);
 }
 
-QBrush TRecordView::CellBackground(const QModelIndex& index) const
-{
-    if (FLayout.Colours == TRowColours::Default || !index.isValid())
-        return {};
-    const TBrushes& brushes = Brushes();
-    if (index.row() != FCachedRow) {
-        FCachedRow = index.row();
-        FCachedRowBrush = index.row() % 2 ? brushes.Cream : brushes.White;
-        if (FLayout.Colours == TRowColours::Bookings) {
-            switch (static_cast<TRowState>(
-                FModel->index(index.row(), 0).data(QuarnelRole::RowState).toInt())) {
-            case TRowState::Incomplete:
-                FCachedRowBrush = brushes.ErrorRow;
-                break;
-            case TRowState::NotValid:
-                FCachedRowBrush = brushes.NotValidRow;
-                break;
-            case TRowState::Normal:
-                break;
-            }
-        }
-    }
-    if (FLayout.Colours == TRowColours::Bookings && index.data(QuarnelRole::CellError).toBool())
-        return brushes.ErrorCell;
-    return FCachedRowBrush;
-}
-
 std::vector<const TNoxPersistent*> TRecordView::SelectedRecords() const
 {
     std::vector<int> rows;
@@ -206,20 +162,46 @@ std::vector<const TNoxPersistent*> TRecordView::SelectedRecords() const
 
 void TRecordView::EndEdit(bool retry)
 {
-    auto* delegate = static_cast<TRecordDelegate*>(itemDelegate());
-    QWidget* editor = delegate->OpenEditor();
-    if (!editor || !IsEditing())
+    QWidget* editor = IsEditing() ? OpenEditor() : nullptr;
+    if (!editor)
         return;
-    delegate->SetRetryOnReject(retry);
+    FRetryOnReject = retry;
     commitData(editor);
-    delegate->SetRetryOnReject(true);
+    FRetryOnReject = true;
     closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+bool TRecordView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened)
+        FEditedCell = index;
+    return opened;
+}
+
+void TRecordView::ShowRejectedEdit(const QModelIndex& index, const std::string& message)
+{
+    if (!FRetryOnReject)
+        return;
+    QPersistentModelIndex cell(index);
+    QPointer<TRecordView> view(this);
+    IUserDialogs* ui = &FUi;
+    QMetaObject::invokeMethod(
+        this,
+        [view, ui, cell, message] {
+            ui->Message(TMsgType::Error, message, TMsgButtons::Retry);
+            if (!view || !cell.isValid())
+                return;
+            view->setCurrentIndex(cell);
+            if (!view->IsEditing())
+                view->edit(cell);
+        },
+        Qt::QueuedConnection);
 }
 
 void TRecordView::paintEvent(QPaintEvent* event)
 {
     FPainting = true;
-    FCachedRow = -1;
     QTableView::paintEvent(event);
     FPainting = false;
 }

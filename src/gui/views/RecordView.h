@@ -1,43 +1,17 @@
 #pragma once
 
-#include <QBrush>
+#include "gui/views/ViewLayout.h"
+
+#include <QPersistentModelIndex>
 #include <QTableView>
+
+#include <string>
 
 #include <vector>
 
 class IUserDialogs;
 class TNoxPersistent;
 class TRecordTableModel;
-
-// How a view colours the background of its rows and cells.
-enum class TRowColours
-{
-    Default,     // the style's colours
-    Alternating, // white and light cream by row index
-    Bookings     // alternating, then incomplete light red, not valid yellow, red error cells
-};
-
-// The fixed layout of a view: its columns in screen order and how it
-// selects, draws and sorts.
-struct TViewLayout
-{
-    struct TColumn
-    {
-        int Index; // the model column
-        int Width; // at the design font (see TRecordView::ScaledWidth)
-        bool Hidden = false;
-    };
-    std::vector<TColumn> Columns; // position 0 first
-    bool SelectRows = true;       // whole rows, else single cells
-    bool GridLines = true;
-    // Header clicks sort; the sort column carries a sort mark.
-    bool Sortable = true;
-    // Every fill of the model leaves the view without a sort column (the
-    // scan view); otherwise the sort column stays while the rows appear in
-    // list order until the next header click.
-    bool ClearSortColumnOnFill = false;
-    TRowColours Colours = TRowColours::Alternating;
-};
 
 // A flat grid over one record table model, which it owns: columns with an
 // index (the model column) and a position (the order on screen, changed by
@@ -49,7 +23,9 @@ struct TViewLayout
 // with the current direction, then asks the model to sort. Nothing else
 // sorts: a fill or a restored header shows the rows in model order.
 //
-// Cells are drawn and edited by a TRecordDelegate; ui answers its messages.
+// Cells are drawn and edited by the item delegate set on it (see
+// NewRecordGrid); an edit the model rejects comes back to ShowRejectedEdit,
+// and ui shows its message.
 class TRecordView : public QTableView
 {
     Q_OBJECT
@@ -83,22 +59,29 @@ public:
     // No sort column; the direction stays for the next click.
     void ClearSortColumn();
 
-    // The background of a cell, NoBrush for the style's own. Never raises;
-    // the row's state is read once per row and paint.
-    QBrush CellBackground(const QModelIndex& index) const;
-
     // The records of the selected rows, in row order.
     std::vector<const TNoxPersistent*> SelectedRecords() const;
 
     // True while the view paints (the pick-up leaves such a view alone).
     bool IsPainting() const { return FPainting; }
     bool IsEditing() const { return state() == EditingState; }
+    // The editor opened last while it is open, or none.
+    QWidget* OpenEditor() const { return indexWidget(FEditedCell); }
     // Confirms and closes the open editor, as the Enter key would; retry
     // off stores a rejected project code without the Retry box.
     void EndEdit(bool retry = true);
 
+    // The model rejected the text of an edit with message: the message in
+    // an error box whose only button is Retry, then the editor again on the
+    // same cell (the text stays stored meanwhile). The editor is still being
+    // closed when this comes, so both follow once the view is back in its
+    // event loop. Nothing while EndEdit confirms without retry.
+    void ShowRejectedEdit(const QModelIndex& index, const std::string& message);
+    using QTableView::edit;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     TRecordTableModel* FModel;
@@ -106,7 +89,8 @@ private:
     int FSortColumn = -1;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
     bool FPainting = false;
-    // The row background of the row painted last; reset at every paint.
-    mutable int FCachedRow = -1;
-    mutable QBrush FCachedRowBrush;
+    bool FRetryOnReject = true;
+    IUserDialogs& FUi;
+    // The cell whose editor was opened last.
+    QPersistentModelIndex FEditedCell;
 };

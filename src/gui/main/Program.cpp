@@ -1,0 +1,136 @@
+#include "gui/main/Program.h"
+
+#include "gui/dialogs/GuiDialogs.h"
+#include "gui/main/LayoutFile.h"
+#include "gui/main/ProgramEntry.h"
+#include "gui/main/Splash.h"
+#include "gui/terminals/Terminals.h"
+#include "persist/Log.h"
+#include "persist/UserDialogs.h"
+#include "session/Session.h"
+
+#include <QCoreApplication>
+
+// Hides the splash window while a message or a choice is up during the
+// start-up: the splash stays on top of every window and would cover it.
+class TSplashAwareDialogs final : public IUserDialogs
+{
+public:
+    explicit TSplashAwareDialogs(IUserDialogs& inner) : FInner(inner) {}
+
+    void SetSplash(QWidget* splash) { FSplash = splash; }
+
+    TMsgResult Message(TMsgType type, const std::string& text, TMsgButtons buttons) override
+    {
+        THidden hidden(FSplash);
+        return FInner.Message(type, text, buttons);
+    }
+    int Choose(const std::string& caption, const std::string& text, const std::string& listLabel,
+               const std::vector<std::string>& items) override
+    {
+        THidden hidden(FSplash);
+        return FInner.Choose(caption, text, listLabel, items);
+    }
+    void Progress(const std::string& what, long long done, long long total) override
+    {
+        FInner.Progress(what, done, total);
+    }
+
+private:
+    // The splash is hidden while this lives, when it was shown.
+    class THidden
+    {
+    public:
+        explicit THidden(QWidget* splash)
+            : FHidden(splash && splash->isVisible() ? splash : nullptr)
+        {
+            if (FHidden)
+                FHidden->hide();
+        }
+        ~THidden()
+        {
+            if (FHidden)
+                FHidden->show();
+        }
+        THidden(const THidden&) = delete;
+        THidden& operator=(const THidden&) = delete;
+
+    private:
+        QWidget* FHidden;
+    };
+
+    IUserDialogs& FInner;
+    QWidget* FSplash = nullptr;
+};
+
+TProgram::TProgram(TProgramOptions options)
+{
+    if (!options.Dialogs)
+        FOwnDialogs = std::make_unique<TGuiDialogs>();
+    FDialogs =
+        std::make_unique<TSplashAwareDialogs>(options.Dialogs ? *options.Dialogs : *FOwnDialogs);
+    FSession = std::make_unique<TzeSession>(options.Dir, *FDialogs,
+                                            options.Clock ? *options.Clock : SystemClock());
+    std::unique_ptr<Tsplash> splash;
+    try {
+        // DocumentsLoaded starts false with the session's document holder;
+        // the application reports every error that escapes an event handler.
+        if (options.ShowSplash) {
+            splash = std::make_unique<Tsplash>();
+            FDialogs->SetSplash(splash.get());
+            splash->ShowNow();
+        }
+        Log("TZeiterfassung_Mainform.FormCreate", ltInfo);
+        TzeSession::TStartOptions start;
+        start.Args = options.Args;
+        start.ProcessEvents = [] { QCoreApplication::processEvents(); };
+        FSession->StartUp(start);
+        FDialogs->SetSplash(nullptr);
+        splash.reset();
+        Start(options);
+        Log("TZeiterfassung_Mainform.Formcreate done", ltInfo);
+    } catch (const std::exception& e) {
+        splash.reset();
+        ReportProgramException(&e);
+    } catch (...) {
+        splash.reset();
+        ReportProgramException(nullptr);
+    }
+}
+
+TProgram::~TProgram()
+{
+    // The progress window is the main window's child: it goes first.
+    if (FOwnDialogs)
+        FOwnDialogs->SetParent(nullptr);
+    FWindow.reset();
+}
+
+void TProgram::Start(TProgramOptions& options)
+{
+    switch (FSession->RunMode()) {
+    case rmInputTerminal:
+    case rmManualScan:
+        // The terminal window takes over: the input terminal shown again
+        // and again until it is cancelled, or the manual scan terminal's
+        // Execute; then the application ends, leaving the lock alone.
+        if (options.Terminal)
+            options.Terminal(*FSession, *FDialogs);
+        else
+            RunTerminal(*FSession, *FDialogs);
+        return;
+    case rmNormal:
+    case rmReadOnly:
+        break;
+    }
+    TZeiterfassung_Mainform::TOptions window = std::move(options.Window);
+    window.Args = options.Args;
+    if (window.LayoutFile.empty())
+        window.LayoutFile = LayoutFilePath(options.Dir);
+    if (FOwnDialogs && !window.CommandEnded)
+        window.CommandEnded = [dialogs = FOwnDialogs.get()] { dialogs->FinishProgress(); };
+    FWindow = std::make_unique<TZeiterfassung_Mainform>(*FSession, *FDialogs, std::move(window));
+    // Messages from now on are modal to the main window.
+    if (FOwnDialogs)
+        FOwnDialogs->SetParent(FWindow.get());
+}

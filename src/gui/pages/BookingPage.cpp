@@ -1,0 +1,189 @@
+#include "gui/pages/BookingPage.h"
+
+#include "booking/ZeProjektBuchung.h"
+#include "gui/pages/PageSupport.h"
+#include "gui/views/RecordGrid.h"
+#include "models/BookingTableModel.h"
+#include "session/Commands.h"
+#include "session/Session.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+using B = TBookingTableModel;
+
+TViewLayout BuchTreeLayout()
+{
+    TViewLayout layout;
+    // Screen order: Mitarbeiter, Projekt, Betreff, Kunde, Datum, Beginn,
+    // Ende, (hidden ExportiertAm), Buchungstext, Kostenstelle, Kostenart,
+    // Lohnart.
+    layout.Columns = {{B::colMitarbeiter, 120}, {B::colProjekt, 250},
+                      {B::colBetreff, 50},      {B::colKunde, 100},
+                      {B::colDatum, 60},        {B::colBeginn, 100},
+                      {B::colEnde, 100},        {B::colExportiertAm, 50, true},
+                      {B::colBuchungstext, 50}, {B::colKostenstelle, 70},
+                      {B::colKostenart, 50},    {B::colLohnart, 50}};
+    layout.Colours = TRowColours::Bookings;
+    return layout;
+}
+
+TViewLayout ArchivtreeLayout()
+{
+    TViewLayout layout;
+    layout.Columns = {{B::colMitarbeiter, 120}, {B::colProjekt, 250}, {B::colDatum, 60},
+                      {B::colBeginn, 100},      {B::colEnde, 100},    {B::colExportiertAm, 50}};
+    layout.Colours = TRowColours::Bookings;
+    return layout;
+}
+
+} // namespace
+
+TBookingPage::TBookingPage(TKind kind, TzeSession& session, IUserDialogs& ui, IBusyGuard& busy,
+                           QWidget* parent)
+    : QWidget(parent), FKind(kind), FSession(session), FUi(ui), FBusy(busy),
+      FModel(new TBookingTableModel(session,
+                                    kind == TKind::Current ? B::TView::Current : B::TView::Archive))
+{
+    const bool current = kind == TKind::Current;
+    setObjectName(current ? QStringLiteral("TabSheet3") : QStringLiteral("TabSheet4"));
+    auto* page = new QVBoxLayout(this);
+    FView = NewRecordGrid(current ? QStringLiteral("BuchTree") : QStringLiteral("Archivtree"),
+                          FModel, current ? BuchTreeLayout() : ArchivtreeLayout(), ui, this);
+    FView->setAccessibleName(current ? QStringLiteral("Projektbuchungen")
+                                     : QStringLiteral("Archiv"));
+    if (current)
+        FView->setEditTriggers(CellEditTriggers);
+    page->addWidget(FView);
+    BuildMenu();
+    if (current)
+        qApp->installEventFilter(this);
+}
+
+TBookingPage::~TBookingPage()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TBookingPage::BuildMenu()
+{
+    if (FKind == TKind::Current) {
+        FMenu = NewContextMenu("BuchtreeMenu", *FView);
+        FDeleteMarked =
+            AddMenuEntry(*FMenu, *FView, "KillBuchTreeItems", "markierte Buchungen löschen", true);
+        FDeleteOld = AddMenuEntry(*FMenu, *FView, "AlteBuchungenlschen2", "Alte Buchungen löschen");
+    } else {
+        FMenu = NewContextMenu("ArchivTreeMenu", *FView);
+        FMenu->setToolTipsVisible(true);
+        FDeleteMarked =
+            AddMenuEntry(*FMenu, *FView, "killArchivTreeItems", "markierte Buchungen löschen", true,
+                         "Löscht die markierten Buchungen endgültig");
+        FUndoExport = AddMenuEntry(
+            *FMenu, *FView, "Exportrckgngig1", "Export rückgängig", false,
+            "Macht den Export für die markierten Buchungen rückgängig. (Diese erscheinen dann "
+            "wieder in der Liste Projektbuchungen)");
+        FDeleteOld = AddMenuEntry(*FMenu, *FView, "AlteBuchungenlschen1", "Alte Buchungen löschen");
+        connect(FUndoExport, &QAction::triggered, this, &TBookingPage::UndoExport);
+    }
+    connect(FDeleteMarked, &QAction::triggered, this, &TBookingPage::DeleteMarked);
+    connect(FDeleteOld, &QAction::triggered, this, &TBookingPage::DeleteOld);
+}
+
+void TBookingPage::Fill()
+{
+    FModel->Fill();
+}
+
+void TBookingPage::SetReadOnly()
+{
+    if (FKind == TKind::Current) {
+        FModel->SetReadOnly(true);
+        FView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
+    for (QAction* action : {FDeleteMarked, FDeleteOld, FUndoExport})
+        if (action)
+            action->setEnabled(false);
+}
+
+void TBookingPage::DeleteMarked()
+{
+    if (!Confirmed(FUi, DeleteBookingsQuestion))
+        return;
+    TCommandScope command(FBusy);
+    TNoRepaint frozen(FView);
+    FSession.DeleteBookings(As<TzeProjektBuchung>(FView->SelectedRecords()));
+}
+
+void TBookingPage::DeleteOld()
+{
+    TCommandScope command(FBusy);
+    DeleteOldBookings(FSession, As<TzeProjektBuchung>(RowRecords(*FView)));
+}
+
+void TBookingPage::UndoExport()
+{
+    TCommandScope command(FBusy);
+    ::UndoExport(FSession, As<TzeProjektBuchung>(FView->SelectedRecords()));
+    // The bookings move between the two pages.
+    emit BookingsMoved();
+}
+
+bool TBookingPage::IsShownPage() const
+{
+    auto* stack = qobject_cast<const QStackedWidget*>(parentWidget());
+    return stack ? stack->currentWidget() == this : isVisible();
+}
+
+bool TBookingPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QWidget::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != window())
+        return QWidget::eventFilter(watched, event);
+    // A key its control ignores travels up to the parents and past this
+    // filter again: only its first receiver counts.
+    if (event == FLastKey && FLastKeyReceiver && widget->isAncestorOf(FLastKeyReceiver)) {
+        FLastKeyReceiver = widget;
+        return QWidget::eventFilter(watched, event);
+    }
+    FLastKey = event;
+    FLastKeyReceiver = widget;
+    // The plus of the keypad comes with KeypadModifier, that of the main
+    // keyboard without; other modifiers do not matter.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & Qt::ControlModifier) && key->key() == Qt::Key_Plus && IsShownPage())
+        NewBooking();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TBookingPage::NewBooking()
+{
+    if (FKind != TKind::Current || FModel->IsReadOnly())
+        return;
+    if (FSession.Bookings().Count() == 0) {
+        const int widths[] = {150, 150, 100, 100, 100};
+        for (int column = 0; column < 5; ++column)
+            FView->setColumnWidth(column, FView->ScaledWidth(widths[column]));
+    }
+    const TzeProjektBuchung* booking =
+        FSession.AppendBooking(NewManualBooking(FSession.Clock().Now()));
+    const int row = FModel->RowOf(booking);
+    if (row < 0)
+        return;
+    const int column = FView->currentIndex().isValid() ? FView->currentIndex().column()
+                                                       : FView->horizontalHeader()->logicalIndex(0);
+    FView->clearSelection();
+    FView->setFocus();
+    // Focus on the cell opens its editor.
+    FView->setCurrentIndex(FModel->index(row, column));
+    FView->selectionModel()->select(FModel->index(row, column),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class IBusyGuard;
+class IUserDialogs;
+class QAction;
+class QKeyEvent;
+class QMenu;
+class TBookingTableModel;
+class TRecordView;
+class TzeSession;
+
+// A page of bookings: "Projektbuchungen" (TabSheet3 with BuchTree and
+// BuchtreeMenu; its cells are edited in place and Ctrl with a plus key adds
+// a manual booking) or "Archiv" (TabSheet4 with Archivtree and
+// ArchivTreeMenu, which can also undo the export). Both menus delete the
+// marked bookings and the old ones.
+class TBookingPage final : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class TKind
+    {
+        Current,
+        Archive
+    };
+
+    static constexpr const char* DeleteBookingsQuestion =
+        "Sollen die markierten Buchungen wirklich gelöscht werden?";
+
+    TBookingPage(TKind kind, TzeSession& session, IUserDialogs& ui, IBusyGuard& busy,
+                 QWidget* parent = nullptr);
+    ~TBookingPage() override;
+
+    TKind Kind() const { return FKind; }
+    TRecordView* View() const { return FView; }
+    QMenu* Menu() const { return FMenu; }
+    QAction* DeleteMarkedAction() const { return FDeleteMarked; }
+    QAction* DeleteOldAction() const { return FDeleteOld; }
+    // None on "Projektbuchungen".
+    QAction* UndoExportAction() const { return FUndoExport; }
+
+    // The view again from the list, in list order (the window fills its
+    // pages once their layout is restored).
+    void Fill();
+    // Nothing on the page changes the list any more (the read-only mode).
+    void SetReadOnly();
+
+    // The menu's commands.
+    void DeleteMarked();
+    void DeleteOld();
+    void UndoExport();
+    // A new manual booking with its editor open, in the column of the
+    // current cell ("Projektbuchungen" only, not read-only).
+    void NewBooking();
+
+signals:
+    // Bookings went from one booking page to the other: both are to be
+    // filled again.
+    void BookingsMoved();
+
+protected:
+    // Sees every key of the window before its controls: Ctrl with a plus
+    // key while this page is shown is NewBooking, and the key goes on.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenu();
+    bool IsShownPage() const;
+
+    TKind FKind;
+    TzeSession& FSession;
+    IUserDialogs& FUi;
+    IBusyGuard& FBusy;
+    TBookingTableModel* FModel;
+    TRecordView* FView;
+    QMenu* FMenu = nullptr;
+    QAction* FDeleteMarked = nullptr;
+    QAction* FDeleteOld = nullptr;
+    QAction* FUndoExport = nullptr;
+    // The key press seen last and where it is being delivered.
+    const QEvent* FLastKey = nullptr;
+    QPointer<QWidget> FLastKeyReceiver;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <vector>
+
+class IUserDialogs;
+class QAction;
+class QMenu;
+class QWidget;
+class TNoxPersistent;
+class TRecordView;
+
+// Who runs the commands of the pages and the toolbar: told when a command
+// starts and ends, so that nothing else (the pick-up of the terminals'
+// files) changes the lists while the command's message boxes are up.
+class IBusyGuard
+{
+public:
+    virtual ~IBusyGuard() = default;
+    virtual void CommandStarted() = 0;
+    // Also after an error: the progress window goes.
+    virtual void CommandEnded() = 0;
+};
+
+// A command from its start to its end: the busy pointer, the guard told,
+// and afterwards the pointer back, whatever happened.
+class TCommandScope
+{
+public:
+    explicit TCommandScope(IBusyGuard& guard);
+    ~TCommandScope();
+    TCommandScope(const TCommandScope&) = delete;
+    TCommandScope& operator=(const TCommandScope&) = delete;
+
+private:
+    IBusyGuard& FGuard;
+};
+
+// Repainting of a view suspended while this lives.
+class TNoRepaint
+{
+public:
+    explicit TNoRepaint(QWidget* view);
+    ~TNoRepaint();
+    TNoRepaint(const TNoRepaint&) = delete;
+    TNoRepaint& operator=(const TNoRepaint&) = delete;
+
+private:
+    QWidget* FView;
+};
+
+// The context menu name of view, popped up where the user clicks.
+QMenu* NewContextMenu(const char* name, TRecordView& view);
+// An entry of a context menu. One with the delete key as its shortcut works
+// while its view has the focus.
+QAction* AddMenuEntry(QMenu& menu, TRecordView& view, const char* name, const char* text,
+                      bool deleteKey = false, const char* tip = nullptr);
+
+// True when the user answers the question with "Ja".
+bool Confirmed(IUserDialogs& ui, const char* question);
+
+// The records of a view's rows, in view order.
+std::vector<const TNoxPersistent*> RowRecords(const TRecordView& view);
+
+// The records as the list's own type (the view's model knows it).
+template <class T> std::vector<const T*> As(const std::vector<const TNoxPersistent*>& records)
+{
+    std::vector<const T*> typed;
+    typed.reserve(records.size());
+    for (const TNoxPersistent* record : records)
+        typed.push_back(static_cast<const T*>(record));
+    return typed;
+}

@@ -1,0 +1,101 @@
+#include "gui/pages/ScanPage.h"
+
+#include "booking/ZeScan.h"
+#include "gui/pages/PageSupport.h"
+#include "gui/views/RecordGrid.h"
+#include "models/ScanTableModel.h"
+#include "session/Commands.h"
+#include "session/Session.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace {
+
+TViewLayout ScanTreeLayout()
+{
+    using S = TScanTableModel;
+    TViewLayout layout;
+    layout.Columns = {{S::colScanner, 50},
+                      {S::colScantyp, 50},
+                      {S::colZeit, 50},
+                      {S::colScan, 50},
+                      {S::colBuchungstext, 150}};
+    layout.ClearSortColumnOnFill = true;
+    layout.Colours = TRowColours::Alternating;
+    return layout;
+}
+
+} // namespace
+
+TScanPage::TScanPage(TzeSession& session, IUserDialogs& ui, IBusyGuard& busy, QWidget* parent)
+    : QWidget(parent), FSession(session), FUi(ui), FBusy(busy), FModel(new TScanTableModel(session))
+{
+    setObjectName(QStringLiteral("TabSheet1"));
+    auto* page = new QVBoxLayout(this);
+    auto* options = new QGroupBox(QStringLiteral(" Ansichtoptionen "), this);
+    options->setObjectName(QStringLiteral("gbAnsichtoptionen"));
+    auto* row = new QHBoxLayout(options);
+    FValidScansOnly = new QCheckBox(QStringLiteral("Nur gültige Scans zeigen"), options);
+    FValidScansOnly->setObjectName(QStringLiteral("cbValidScansOnly"));
+    FValidScansOnly->setToolTip(QStringLiteral(
+        "Wenn diese Option aktiviert ist, werden nur Barcodes des Typs \"Code 128\" angezeigt"));
+    FValidScansOnly->setChecked(true);
+    connect(FValidScansOnly, &QCheckBox::clicked, this, &TScanPage::Fill);
+    row->addWidget(FValidScansOnly);
+    row->addStretch();
+    page->addWidget(options);
+    FView = NewRecordGrid(QStringLiteral("ScanTree"), FModel, ScanTreeLayout(), ui, this);
+    FView->setAccessibleName(QStringLiteral("Scans"));
+    page->addWidget(FView, 1);
+    BuildMenu();
+}
+
+void TScanPage::BuildMenu()
+{
+    FMenu = NewContextMenu("ScanTreeMenu", *FView);
+    FDeleteMarked =
+        AddMenuEntry(*FMenu, *FView, "markierteScanslschen1", "markierte Scans löschen", true);
+    FDeleteOld = AddMenuEntry(*FMenu, *FView, "AlteBuchungenlschen3", "Alte Buchungen löschen");
+    FResort = AddMenuEntry(*FMenu, *FView, "Scanlistneusortieren1", "Scanlist neu sortieren");
+    connect(FDeleteMarked, &QAction::triggered, this, &TScanPage::DeleteMarked);
+    connect(FDeleteOld, &QAction::triggered, this, &TScanPage::DeleteOld);
+    connect(FResort, &QAction::triggered, this, &TScanPage::Resort);
+}
+
+void TScanPage::Fill()
+{
+    FModel->SetValidScansOnly(FValidScansOnly->isChecked());
+}
+
+void TScanPage::SetReadOnly()
+{
+    FDeleteMarked->setEnabled(false);
+    FDeleteOld->setEnabled(false);
+}
+
+void TScanPage::DeleteMarked()
+{
+    if (!Confirmed(FUi, DeleteScansQuestion))
+        return;
+    TCommandScope command(FBusy);
+    TNoRepaint frozen(FView);
+    FSession.DeleteScans(As<TzeScan>(FView->SelectedRecords()));
+}
+
+void TScanPage::DeleteOld()
+{
+    TCommandScope command(FBusy);
+    DeleteOldScans(FSession, As<TzeScan>(RowRecords(*FView)));
+}
+
+void TScanPage::Resort()
+{
+    TCommandScope command(FBusy);
+    ResortScans(FSession);
+    Fill();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+
+class IBusyGuard;
+class IUserDialogs;
+class QAction;
+class QCheckBox;
+class QMenu;
+class TRecordView;
+class TScanTableModel;
+class TzeSession;
+
+// The page "Scans" (TabSheet1): the view options, the scans in ScanTree and
+// its context menu ScanTreeMenu (delete the marked scans, delete old ones,
+// sort the list again).
+class TScanPage final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr const char* DeleteScansQuestion =
+        "Möchten Sie wirklich alle markierten Scans löschen?\rHinweis: Diese Funktion löscht "
+        "die Scans nur aus der Liste und\rnicht aus den angeschlossenen Scannern.";
+
+    TScanPage(TzeSession& session, IUserDialogs& ui, IBusyGuard& busy, QWidget* parent = nullptr);
+
+    TRecordView* View() const { return FView; }
+    QCheckBox* ValidScansOnly() const { return FValidScansOnly; }
+    QMenu* Menu() const { return FMenu; }
+    QAction* DeleteMarkedAction() const { return FDeleteMarked; }
+    QAction* DeleteOldAction() const { return FDeleteOld; }
+    QAction* ResortAction() const { return FResort; }
+
+    // The view again from the list, filtered by "Nur gültige Scans zeigen"
+    // (the window fills its pages once their layout is restored).
+    void Fill();
+    // Nothing on the page changes the list any more (the read-only mode).
+    void SetReadOnly();
+
+    // The menu's commands.
+    void DeleteMarked();
+    // The rows of the view: scans the filter hides stay.
+    void DeleteOld();
+    void Resort();
+
+private:
+    void BuildMenu();
+
+    TzeSession& FSession;
+    IUserDialogs& FUi;
+    IBusyGuard& FBusy;
+    TScanTableModel* FModel;
+    QCheckBox* FValidScansOnly;
+    TRecordView* FView;
+    QMenu* FMenu = nullptr;
+    QAction* FDeleteMarked = nullptr;
+    QAction* FDeleteOld = nullptr;
+    QAction* FResort = nullptr;
+};

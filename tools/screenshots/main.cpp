@@ -1,0 +1,9 @@
+#include "ScreenshotHooks.h"
+
+#include "gui/main/ProgramEntry.h"
+#include "persist/InstallDir.h"
+
+int main(int argc, char** argv)
+{
+    return ProgramMain(argc, argv, InstallationDir(), ScreenshotHooks());
+}
