@@ -49,7 +49,8 @@ TRun RunQuarnel(const TTempDir& dir, const QStringList& args, const char* fault 
     EXPECT_TRUE(process.waitForFinished(30000));
     TRun run;
     run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Log = ReadFileBytes(dir / "quarnel.log");
+    // The log file is named after the program file.
+    run.Log = ReadFileBytes(dir / "quarnel-screenshots.log");
     return run;
 }
 
