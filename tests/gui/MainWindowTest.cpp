@@ -171,6 +171,34 @@ TEST_F(TWindowTest, TerminalModesEndWithoutShowingTheWindowOrTouchingTheLock)
     EXPECT_FALSE(fs::exists(LayoutFile));
 }
 
+TEST_F(TWindowTest, WindowOverAStartedSessionShowsItsListsAndTakesItDownAtClose)
+{
+    TzeSession session(Dir.Path(), Ui);
+    TzeSession::TStartOptions start;
+    start.ProcessEvents = [] { QCoreApplication::processEvents(); };
+    session.StartUp(start);
+    ASSERT_EQ(session.RunMode(), rmNormal);
+    // Changed before the window exists: the window shows the lists as the
+    // session holds them, it neither starts nor loads anything again.
+    session.ChangeScans(
+        [](TzeScanList& scans) { scans.AddScan("S9", "E", "Code 128", At(Tuesday, 12, 0), ""); });
+    TZeiterfassung_Mainform::TOptions options;
+    options.LayoutFile = LayoutFile;
+    {
+        TZeiterfassung_Mainform form(session, Ui, options);
+        // Three "Code 128" scans; the EAN-13 one is filtered out.
+        EXPECT_EQ(form.ScanPage()->View()->model()->rowCount(), 3);
+        EXPECT_EQ(form.BookingPage()->View()->model()->rowCount(), 5);
+        EXPECT_EQ(form.ArchivePage()->View()->model()->rowCount(), 1);
+        EXPECT_TRUE(IsDataFileLocked(Dir.Path()));
+        EXPECT_TRUE(form.close());
+    }
+    EXPECT_TRUE(Ui.Messages.empty());
+    EXPECT_FALSE(IsDataFileLocked(Dir.Path()));
+    EXPECT_EQ(LoadScanList(Dir / "Scanlist.bin").Scans->Count(), 4);
+    EXPECT_TRUE(fs::exists(LayoutFile));
+}
+
 TEST_F(TWindowTest, CloseWhileTheDocumentLoaderRunsWaitsForItThenSaves)
 {
     TErpFixture erp;
