@@ -69,17 +69,10 @@ TZeiterfassung_Mainform::TZeiterfassung_Mainform(TzeSession& session, IUserDialo
 
     FToolTips = new TStayingToolTips(this);
     qApp->installEventFilter(FToolTips);
-    switch (RunMode()) {
-    case rmReadOnly:
+    if (RunMode() == rmReadOnly)
         EnterReadOnlyMode();
-        break;
-    case rmNormal:
+    else
         StartPickUp();
-        break;
-    case rmInputTerminal:
-    case rmManualScan:
-        break;
-    }
 }
 
 TZeiterfassung_Mainform::~TZeiterfassung_Mainform()

@@ -87,14 +87,19 @@ public:
     // Fills BuchTree and Archivtree again from the list.
     void FillBookingViews();
 
-    // Whether the active page may be left: asked before PageControl1
-    // changes its page and before the window closes.
-    bool PageControl1Changing();
-
     // One tick of the pick-up timer: takes over the terminals' files unless
     // a booking is being edited, BuchTree paints or another command runs,
     // then restarts the timer.
     void AutoReadTimerTimer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Whether the active page may be left: asked before PageControl1
+    // changes its page and before the window closes.
+    bool PageControl1Changing();
 
     // --- the toolbar's commands ---
     void btnExitClick();
@@ -111,11 +116,6 @@ public:
     // Lays the toolbar out at once: btnInfo keeps 5 pixels to the right.
     void FormResize();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
     void CommandStarted() override;
     void CommandEnded() override;
 
