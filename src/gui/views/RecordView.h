@@ -6,7 +6,6 @@
 #include <QTableView>
 
 #include <string>
-
 #include <vector>
 
 class IUserDialogs;
@@ -77,6 +76,7 @@ public:
     // closed when this comes, so both follow once the view is back in its
     // event loop. Nothing while EndEdit confirms without retry.
     void ShowRejectedEdit(const QModelIndex& index, const std::string& message);
+    // edit(index) stays public beside the override that notes the cell.
     using QTableView::edit;
 
 protected:
