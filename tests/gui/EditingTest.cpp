@@ -8,6 +8,7 @@
 #include "gui/delegates/RecordDelegate.h"
 #include "gui/settings/TabConfig.h"
 #include "gui/views/RecordView.h"
+#include "gui/widgets/TimeEdit.h"
 #include "models/BookingTableModel.h"
 #include "session/Session.h"
 
@@ -17,7 +18,6 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
-#include <QTimeEdit>
 
 namespace {
 
@@ -100,7 +100,7 @@ TEST_F(TWindowTest, EveryBookingColumnIsEditedThroughItsEditor)
     EXPECT_DOUBLE_EQ(c->Begin, At(Monday + 3, 10, 0));
     EXPECT_DOUBLE_EQ(c->End, Monday + 3);
 
-    auto* begin = EditCell<QTimeEdit>(view, RowC, B::colBeginn);
+    auto* begin = EditCell<TTimeEdit>(view, RowC, B::colBeginn);
     ASSERT_TRUE(begin);
     EXPECT_EQ(begin->time(), QTime(10, 0));
     begin->setTime(QTime(9, 30, 15));
@@ -108,7 +108,7 @@ TEST_F(TWindowTest, EveryBookingColumnIsEditedThroughItsEditor)
     EXPECT_DOUBLE_EQ(c->Begin, At(Monday + 3, 9, 30) + EncodeTime(0, 0, 15));
 
     // An end before the begin is taken and shown red.
-    auto* end = EditCell<QTimeEdit>(view, RowC, B::colEnde);
+    auto* end = EditCell<TTimeEdit>(view, RowC, B::colEnde);
     ASSERT_TRUE(end);
     end->setTime(QTime(8, 0));
     Confirm(view, end);
