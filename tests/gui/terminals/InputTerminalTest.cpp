@@ -1,6 +1,7 @@
 #include "gui/terminals/InputTerminalU.h"
 
 #include "TerminalTestSupport.h"
+#include "booking/MasterData.h"
 #include "booking/ZeProjektBuchung.h"
 #include "erp/ExchangeFiles.h"
 #include "gui/terminals/ProjektwaehlenU.h"
@@ -584,6 +585,43 @@ TEST_F(InputTerminalTest, EmployeeFieldCompletesNamesAndNumbers)
     QTest::keyClick(completer->popup(), Qt::Key_Return);
     EXPECT_EQ(Employee()->Text(), "Anna Schmidt");
     EXPECT_TRUE(Inst->Ui.Messages.empty());
+}
+
+TEST(InputTerminalFields, EmployeeCompletionIgnoresUmlautsAndSharpS)
+{
+    TzeMasterData data;
+    data.PersonalList->Entries = {{"Günter Groß", 31}, {"Jürgen Müller", 32}, {"Gunda Gross", 33}};
+    QWidget window;
+    auto* field = new TTerminalComboBox(&window);
+    field->SetItems(data.PersonalNames());
+    CompleteEmployees(*field, data);
+    ShowActive(window);
+    field->setFocus();
+    struct
+    {
+        const char* Typed;
+        std::vector<std::string> Offered;
+    } cases[] = {
+        {"gunter", {"Günter Groß"}},
+        {"GÜNTER", {"Günter Groß"}},
+        {"gross", {"Günter Groß", "Gunda Gross"}},
+        {"groß", {"Günter Groß", "Gunda Gross"}},
+        {"muller", {"Jürgen Müller"}},
+        {"jurg", {"Jürgen Müller"}},
+        {"32", {"Jürgen Müller"}},
+    };
+    QCompleter* completer = field->completer();
+    ASSERT_NE(completer, nullptr);
+    for (const auto& c : cases) {
+        field->clearEditText();
+        QTest::keyClicks(field->lineEdit(), QString::fromUtf8(c.Typed));
+        std::vector<std::string> offered;
+        for (int i = 0; completer->setCurrentRow(i); ++i)
+            offered.push_back(FromQ(completer->currentCompletion()));
+        EXPECT_EQ(offered, c.Offered) << c.Typed;
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
 }
 
 TEST(InputTerminalFields, FoldingIgnoresCaseAccentsAndUmlauts)
