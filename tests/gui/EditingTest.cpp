@@ -7,6 +7,7 @@
 #include "booking/ZeProjektBuchung.h"
 #include "gui/settings/TabConfig.h"
 #include "gui/views/RecordView.h"
+#include "gui/widgets/TimeEdit.h"
 #include "models/BookingTableModel.h"
 #include "session/Session.h"
 
@@ -16,7 +17,6 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
-#include <QTimeEdit>
 
 namespace {
 
@@ -99,7 +99,7 @@ TEST_F(TWindowTest, EveryBookingColumnIsEditedThroughItsEditor)
     EXPECT_DOUBLE_EQ(c->Begin, At(Monday + 3, 10, 0));
     EXPECT_DOUBLE_EQ(c->End, Monday + 3);
 
-    auto* begin = EditCell<QTimeEdit>(view, RowC, B::colBeginn);
+    auto* begin = EditCell<TTimeEdit>(view, RowC, B::colBeginn);
     ASSERT_TRUE(begin);
     EXPECT_EQ(begin->time(), QTime(10, 0));
     begin->setTime(QTime(9, 30, 15));
@@ -107,7 +107,7 @@ TEST_F(TWindowTest, EveryBookingColumnIsEditedThroughItsEditor)
     EXPECT_DOUBLE_EQ(c->Begin, At(Monday + 3, 9, 30) + EncodeTime(0, 0, 15));
 
     // An end before the begin is taken and shown red.
-    auto* end = EditCell<QTimeEdit>(view, RowC, B::colEnde);
+    auto* end = EditCell<TTimeEdit>(view, RowC, B::colEnde);
     ASSERT_TRUE(end);
     end->setTime(QTime(8, 0));
     Confirm(view, end);

@@ -12,6 +12,7 @@
 #include "gui/settings/TabKernarbeitszeit.h"
 #include "gui/settings/TabPausen.h"
 #include "gui/views/RecordView.h"
+#include "gui/widgets/TimeEdit.h"
 #include "session/Session.h"
 
 #include <QCheckBox>
@@ -22,7 +23,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
 

@@ -1,5 +1,6 @@
 #include "gui/delegates/RecordDelegate.h"
 
+#include "gui/widgets/TimeEdit.h"
 #include "models/RecordTableModel.h"
 #include "persist/DateTime.h"
 #include "persist/Text.h"
@@ -7,7 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QTimeEdit>
+#include <QPointer>
 
 namespace {
 
@@ -28,14 +29,15 @@ QString TimeText(const QTime& time)
 // The text an editor holds now; a null string when it holds no choice.
 QString EditorText(const QWidget* editor)
 {
+    // A typed text that is no time is no choice: the cell keeps its time.
+    if (auto* time = qobject_cast<const TTimeEdit*>(editor))
+        return time->HoldsTime() ? TimeText(time->time()) : QString();
     if (auto* line = qobject_cast<const QLineEdit*>(editor))
         return line->text();
     if (auto* list = qobject_cast<const QComboBox*>(editor))
         return list->currentIndex() < 0 ? QString() : list->currentText();
     if (auto* date = qobject_cast<const QDateEdit*>(editor))
         return DateText(date->date());
-    if (auto* time = qobject_cast<const QTimeEdit*>(editor))
-        return TimeText(time->time());
     return {};
 }
 
@@ -124,8 +126,10 @@ QWidget* TRecordDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
         break;
     }
     case TColumnEditor::TKind::Time: {
-        auto* time = new QTimeEdit(ToQDateTime(spec->Value).time(), parent);
-        time->setDisplayFormat(UserLongTimeFormat());
+        // Scanned times carry seconds; they are shown where a value has them.
+        auto* time = new TTimeEdit(TTimeEdit::TSeconds::WhenSet, parent);
+        time->setFrame(false);
+        time->setTime(ToQDateTime(spec->Value).time());
         editor = time;
         break;
     }

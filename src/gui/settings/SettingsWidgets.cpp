@@ -1,8 +1,9 @@
 #include "gui/settings/SettingsWidgets.h"
 
+#include "gui/widgets/TimeEdit.h"
+
 #include <QGroupBox>
 #include <QLabel>
-#include <QTimeEdit>
 
 #include <algorithm>
 #include <cmath>
@@ -28,24 +29,24 @@ QLabel* SettingsWidgets::LabelFor(const char* caption, QWidget* field, QWidget* 
     return label;
 }
 
-QTimeEdit* SettingsWidgets::TimeField(const QString& name, const QString& accessibleName,
+TTimeEdit* SettingsWidgets::TimeField(const QString& name, const QString& accessibleName,
                                       QWidget* parent)
 {
-    auto* field = new QTimeEdit(parent);
+    auto* field = new TTimeEdit(TTimeEdit::TSeconds::Never, parent);
     field->setObjectName(name);
     field->setAccessibleName(accessibleName);
-    field->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    field->setTime(QTime(0, 0));
     return field;
 }
 
-void SettingsWidgets::ShowTime(QTimeEdit* field, TDateTime value)
+void SettingsWidgets::ShowTime(TTimeEdit* field, TDateTime value)
 {
     const double seconds = std::round(TimeOf(value) * 86400.0);
     const int whole = static_cast<int>(std::clamp(seconds, 0.0, 86399.0));
     field->setTime(QTime::fromMSecsSinceStartOfDay(whole * 1000));
 }
 
-TDateTime SettingsWidgets::TimeIn(const QTimeEdit* field)
+TDateTime SettingsWidgets::TimeIn(const TTimeEdit* field)
 {
     const QTime time = field->time();
     return EncodeTime(time.hour(), time.minute(), time.second());

@@ -2,6 +2,7 @@
 
 #include "booking/Settings.h"
 #include "gui/settings/SettingsWidgets.h"
+#include "gui/widgets/TimeEdit.h"
 #include "persist/UserDialogs.h"
 #include "session/Session.h"
 
@@ -11,7 +12,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 using namespace SettingsWidgets;

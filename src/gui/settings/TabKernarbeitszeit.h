@@ -9,7 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
-class QTimeEdit;
+class TTimeEdit;
 class TzeSession;
 
 // The page "Kernarbeitszeit" (TabKernarbeitszeit): the core working time
@@ -43,8 +43,8 @@ public:
     QCheckBox* cbKernarbeitszeit;
     QGroupBox* gbKernarbeitszeit;
     // [d], d = 1 (Monday) to 7; index 0 is unused.
-    std::array<QTimeEdit*, 8> dtpKernarbeitszeitStart{};
-    std::array<QTimeEdit*, 8> dtpKernarbeitszeitEnde{};
+    std::array<TTimeEdit*, 8> dtpKernarbeitszeitStart{};
+    std::array<TTimeEdit*, 8> dtpKernarbeitszeitEnde{};
     QLineEdit* edKarenzzeit;
     QCheckBox* cbRunde;
     QCheckBox* cbRoundFirstAndLast;

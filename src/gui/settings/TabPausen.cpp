@@ -2,6 +2,7 @@
 
 #include "booking/Settings.h"
 #include "gui/settings/SettingsWidgets.h"
+#include "gui/widgets/TimeEdit.h"
 #include "persist/UserDialogs.h"
 #include "session/Session.h"
 
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 using namespace SettingsWidgets;
@@ -116,7 +116,7 @@ void TTabPausen::PEnableClick(QCheckBox* sender)
     const QString prefix = sender->objectName().left(3);
     const bool on = sender->isChecked();
     for (QChar which : {QLatin1Char('S'), QLatin1Char('E')})
-        if (auto* field = findChild<QTimeEdit*>(prefix + which))
+        if (auto* field = findChild<TTimeEdit*>(prefix + which))
             field->setEnabled(on);
 }
 
@@ -144,7 +144,7 @@ bool TTabPausen::CheckAndApplyBreaks()
     for (int d = 1; d <= 7; ++d) {
         bool on[4] = {};
         TDateTime s[4] = {}, e[4] = {};
-        QTimeEdit* lastStart = nullptr;
+        TTimeEdit* lastStart = nullptr;
         for (int n = 1; n <= 3; ++n) {
             TzeSettings::TPause& pause = pausen[d][n];
             s[n] = TimeIn(Start[d][n]);

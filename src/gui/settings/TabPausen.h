@@ -7,7 +7,7 @@
 class IUserDialogs;
 class QCheckBox;
 class QPushButton;
-class QTimeEdit;
+class TTimeEdit;
 class TzeSession;
 
 // The page "Pausenzeiten" (TabPausen): up to three breaks per weekday, each
@@ -42,8 +42,8 @@ public:
 
     // [d][n]; index 0 is unused.
     std::array<std::array<QCheckBox*, 4>, 8> Enable{};
-    std::array<std::array<QTimeEdit*, 4>, 8> Start{};
-    std::array<std::array<QTimeEdit*, 4>, 8> End{};
+    std::array<std::array<TTimeEdit*, 4>, 8> Start{};
+    std::array<std::array<TTimeEdit*, 4>, 8> End{};
     QPushButton* btnMon2Sun;
     QPushButton* btnMon2Fri;
 

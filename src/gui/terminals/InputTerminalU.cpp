@@ -7,12 +7,12 @@
 #include "erp/ExchangeFiles.h"
 #include "gui/terminals/ProjektwaehlenU.h"
 #include "gui/terminals/TerminalFields.h"
+#include "gui/widgets/TimeEdit.h"
 #include "persist/Text.h"
 #include "persist/UserDialogs.h"
 #include "session/Session.h"
 
-#include <QAbstractListModel>
-#include <QDateEdit>
+#include <QAbstractTableModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,12 +29,36 @@ namespace {
 const char* const DefaultBookingText = "manuelle Buchung";
 const char* const DefaultWageType = "001";
 
+// The time typed into a time field; 0 for an empty field or a text that is
+// no time, which the checks refuse like midnight.
+TDateTime FieldTime(const TTimeEdit& field)
+{
+    const QTime time = field.time();
+    if (!field.HoldsTime() || !time.isValid())
+        return 0;
+    return EncodeTime(time.hour(), time.minute(), time.second());
+}
+
+std::string WriteQuestion(size_t count)
+{
+    if (count == 1)
+        return "Soll die erfasste Buchung jetzt geschrieben werden?";
+    return "Sollen die " + std::to_string(count) + " erfassten Buchungen jetzt geschrieben werden?";
+}
+
+std::string WrittenMessage(size_t count)
+{
+    if (count == 1)
+        return "1 Buchung wurde geschrieben.";
+    return std::to_string(count) + " Buchungen wurden geschrieben.";
+}
+
 } // namespace
 
-// The rows of the window's list: each the text the bookings view shows for
-// its booking when no column is meant (the employee, or "wird geladen..."
-// while the documents load). The form owns the bookings.
-class TEnteredBookingsModel final : public QAbstractListModel
+// The rows of the window's list: per booking the employee, the date, begin,
+// end and project, each as the bookings view shows it (every cell "wird
+// geladen..." while the documents load). The form owns the bookings.
+class TEnteredBookingsModel final : public QAbstractTableModel
 {
 public:
     TEnteredBookingsModel(TzeSession& session,
@@ -47,12 +71,26 @@ public:
         return parent.isValid() ? 0 : static_cast<int>(FBookings.size());
     }
 
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(std::size(Columns));
+    }
+
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || role != Qt::DisplayRole)
             return {};
-        return ToQ(BuchTreeGetText(FBookings[static_cast<size_t>(index.row())].get(), -1,
+        return ToQ(BuchTreeGetText(FBookings[static_cast<size_t>(index.row())].get(),
+                                   Columns[index.column()].ViewColumn,
                                    FSession.BookingTextContext()));
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+            section >= columnCount())
+            return {};
+        return QString::fromUtf8(Columns[section].Caption);
     }
 
     void BeginAppend()
@@ -66,10 +104,20 @@ public:
     void TextsChanged()
     {
         if (!FBookings.empty())
-            emit dataChanged(index(0), index(static_cast<int>(FBookings.size()) - 1));
+            emit dataChanged(index(0, 0),
+                             index(static_cast<int>(FBookings.size()) - 1, columnCount() - 1));
     }
 
 private:
+    // The bookings view's columns shown, in this order.
+    struct TColumn
+    {
+        const char* Caption;
+        int ViewColumn;
+    };
+    static constexpr TColumn Columns[] = {
+        {"Mitarbeiter", 0}, {"Datum", 2}, {"Beginn", 3}, {"Ende", 4}, {"Projekt", 1}};
+
     TzeSession& FSession;
     const std::vector<std::unique_ptr<TzeProjektBuchung>>& FBookings;
 };
@@ -79,18 +127,19 @@ TInputTerminalForm::TInputTerminalForm(TzeSession& session, IUserDialogs& ui, QW
       FModel(std::make_unique<TEnteredBookingsModel>(session, FBookings))
 {
     setObjectName(QStringLiteral("TInputTerminalForm"));
-    setWindowTitle(QStringLiteral("InputTerminalForm"));
+    setWindowTitle(QStringLiteral("Quarnel – Eingabeterminal"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(670, 480);
 
     Tree = new QTreeView(this);
     Tree->setObjectName(QStringLiteral("Tree"));
     Tree->setAccessibleName(QStringLiteral("Erfasste Buchungen"));
-    Tree->setHeaderHidden(true);
+    Tree->header()->setStretchLastSection(true);
     Tree->setRootIsDecorated(false);
     Tree->setUniformRowHeights(true);
     Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Tree->setModel(FModel.get());
+    Tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 
     auto* Label1 = new QLabel(QStringLiteral("Mitarbeiter"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -116,7 +165,7 @@ TInputTerminalForm::TInputTerminalForm(TzeSession& session, IUserDialogs& ui, QW
 
     auto* Label3 = new QLabel(QStringLiteral("Datum"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
-    DateEdit1 = new QDateEdit(this);
+    DateEdit1 = new TDateField(this);
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
     DateEdit1->setCalendarPopup(true);
     DateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -125,14 +174,16 @@ TInputTerminalForm::TInputTerminalForm(TzeSession& session, IUserDialogs& ui, QW
 
     auto* Label4 = new QLabel(QStringLiteral("Beginn"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
-    edStart = new TTimeField(this);
+    edStart = new TTimeEdit(TTimeEdit::TSeconds::WhenSet, this);
+    edStart->SetEmptyAllowed(true);
     edStart->setObjectName(QStringLiteral("edStart"));
     edStart->setToolTip(QStringLiteral("Uhrzeit des Tätigkeitsbeginns"));
     LabelField(Label4, edStart);
 
     auto* Label5 = new QLabel(QStringLiteral("Ende"), this);
     Label5->setObjectName(QStringLiteral("Label5"));
-    edStop = new TTimeField(this);
+    edStop = new TTimeEdit(TTimeEdit::TSeconds::WhenSet, this);
+    edStop->SetEmptyAllowed(true);
     edStop->setObjectName(QStringLiteral("edStop"));
     edStop->setToolTip(QStringLiteral("Uhrzeit des Tätigkeitsendes"));
     LabelField(Label5, edStop);
@@ -227,6 +278,7 @@ void TInputTerminalForm::FormCreate()
 {
     const TzeMasterData& master = FSession.MasterData();
     ComboBox1->SetItems(master.PersonalNames());
+    CompleteEmployees(*ComboBox1, master);
     edKostenstelle->SetItems(master.CostCentreNames());
     DateEdit1->setDate(ToQDateTime(FSession.Clock().Now()).date());
     const TzeSettings& settings = FSession.Settings();
@@ -238,25 +290,39 @@ void TInputTerminalForm::FormCreate()
     lbBuchungstext->setVisible(settings.BuchungstextErfassen);
 }
 
+void TInputTerminalForm::ReturnTo(QWidget* field)
+{
+    // The field that takes the focus now loses it again at once: its check
+    // must not run (two refused fields would hand the focus back and forth).
+    FReturningFocus = true;
+    SelectField(field);
+    FReturningFocus = false;
+}
+
 void TInputTerminalForm::ComboBox1Exit()
 {
-    CheckEmployeeField(*ComboBox1, FSession.MasterData(), FUi);
+    if (!FReturningFocus && !CheckEmployeeField(*ComboBox1, FSession.MasterData(), FUi))
+        ReturnTo(ComboBox1);
 }
 
 void TInputTerminalForm::edProjektNameExit()
 {
     const std::string text = FromQ(edProjektName->text());
-    if (text.empty())
+    if (FReturningFocus || text.empty())
         return;
     const std::string error = CheckProject(text, FSession.Settings().ProjectNumberFormat);
-    if (!error.empty())
+    if (!error.empty()) {
         ShowWarning(FUi, error);
+        ReturnTo(edProjektName);
+    }
 }
 
 void TInputTerminalForm::edKostenstelleExit()
 {
-    CheckKstField(*edKostenstelle, edKostenstelle->Text(), *FSession.MasterData().KostenstellenList,
-                  FUi, "Die angegebene Kostenstelle ist nicht vorhanden!");
+    if (!FReturningFocus && !CheckKstField(*edKostenstelle, edKostenstelle->Text(),
+                                           *FSession.MasterData().KostenstellenList, FUi,
+                                           "Die angegebene Kostenstelle ist nicht vorhanden!"))
+        ReturnTo(edKostenstelle);
 }
 
 void TInputTerminalForm::BitBtn4Click()
@@ -276,31 +342,32 @@ void TInputTerminalForm::BitBtn1Click()
     const int employee = master.IndexOfPersonalName(ComboBox1->Text());
     if (employee < 0) {
         ShowError(FUi, "Bitte geben Sie eine gültige Personalnummer ein oder wählen aus der Liste");
-        ComboBox1->setFocus();
+        ReturnTo(ComboBox1);
         return;
     }
     const std::string project = FromQ(edProjektName->text());
     const std::string error = CheckProject(project, FSession.Settings().ProjectNumberFormat);
     if (!error.empty()) {
         ShowError(FUi, error);
-        edProjektName->setFocus();
+        ReturnTo(edProjektName);
         return;
     }
-    const TDateTime start = edStart->Time();
+    const TDateTime start = FieldTime(*edStart);
     if (start <= 0) {
         ShowError(FUi, "Bitte geben Sie eine gültige Uhrzeit bei Beginn ein!");
-        edStart->setFocus();
+        ReturnTo(edStart);
         return;
     }
-    const TDateTime stop = edStop->Time();
+    const TDateTime stop = FieldTime(*edStop);
     if (stop <= 0) {
         ShowError(FUi, "Bitte geben Sie eine gültige Uhrzeit bei Ende ein!");
-        edStop->setFocus();
+        ReturnTo(edStop);
         return;
     }
     if (start >= stop) {
         FUi.Message(TMsgType::Error, "Die Endezeit kann nicht kleiner sein als die Startzeit!",
                     TMsgButtons::Cancel);
+        ReturnTo(edStop);
         return;
     }
 
@@ -324,7 +391,7 @@ void TInputTerminalForm::BitBtn1Click()
     Tree->scrollToBottom();
 
     edProjektName->clear();
-    edStart->SetTime(stop);
+    edStart->setTime(ToQDateTime(stop).time());
     edStop->clear();
     edProjektName->setFocus();
 }
@@ -334,7 +401,13 @@ void TInputTerminalForm::BitBtn2Click()
     std::vector<TzeProjektBuchung*> bookings;
     for (const auto& booking : FBookings)
         bookings.push_back(booking.get());
+    const size_t count = bookings.size();
+    if (count > 0 && FUi.Message(TMsgType::Confirmation, WriteQuestion(count),
+                                 TMsgButtons::YesNo) != TMsgResult::Yes)
+        return;
     WriteManualBookings(FSession.Dir(), bookings, FSession.Clock());
+    if (count > 0)
+        ShowInformation(FUi, WrittenMessage(count));
     FModel->BeginClear();
     FBookings.clear();
     FModel->EndClear();
@@ -344,7 +417,7 @@ void TInputTerminalForm::BitBtn2Click()
     edLohnart->setText(QString::fromLatin1(DefaultWageType));
     const TDateTime now = FSession.Clock().Now();
     DateEdit1->setDate(ToQDateTime(now).date());
-    edStart->SetTime(now);
+    edStart->setTime(ToQDateTime(now).time());
     edStop->clear();
     ComboBox1->setFocus();
     accept();

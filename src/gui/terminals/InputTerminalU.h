@@ -6,14 +6,14 @@
 #include <vector>
 
 class IUserDialogs;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeView;
 class TEnteredBookingsModel;
 class TTerminalComboBox;
-class TTimeField;
+class TDateField;
+class TTimeEdit;
 class TzeProjektBuchung;
 class TzeSession;
 
@@ -40,6 +40,7 @@ public:
     // "Übernehmen und Neueingabe": checks the fields and lists one booking.
     void BitBtn1Click();
     // "Eingabe abschließen": writes the listed bookings and starts over.
+    // With bookings listed it asks first and tells how many were written.
     void BitBtn2Click();
     // "Projekt ...": the project chooser, while documents are there.
     void BitBtn4Click();
@@ -49,6 +50,8 @@ protected:
 
 private:
     void FormCreate();
+    // After a refused field: the focus back in it, its text selected.
+    void ReturnTo(QWidget* field);
     void ComboBox1Exit();
     void edProjektNameExit();
     void edKostenstelleExit();
@@ -57,13 +60,14 @@ private:
     IUserDialogs& FUi;
     std::vector<std::unique_ptr<TzeProjektBuchung>> FBookings;
     std::unique_ptr<TEnteredBookingsModel> FModel;
+    bool FReturningFocus = false;
 
     TTerminalComboBox* ComboBox1 = nullptr;
     QLineEdit* edProjektName = nullptr;
     QLineEdit* edLohnart = nullptr;
-    QDateEdit* DateEdit1 = nullptr;
-    TTimeField* edStart = nullptr;
-    TTimeField* edStop = nullptr;
+    TDateField* DateEdit1 = nullptr;
+    TTimeEdit* edStart = nullptr;
+    TTimeEdit* edStop = nullptr;
     QLineEdit* edBuchungsText = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;

@@ -71,7 +71,7 @@ TManualScanForm::TManualScanForm(TzeSession& session, IUserDialogs& ui, ITickClo
       FKeytimer(ticks.CreateTimer(KeytimerMs, [this] { KeytimerTimer(); }))
 {
     setObjectName(QStringLiteral("TManualScanForm"));
-    setWindowTitle(QStringLiteral("Manuelle Scanerfassung"));
+    setWindowTitle(QStringLiteral("Quarnel – Scanterminal"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(836, 249);
 

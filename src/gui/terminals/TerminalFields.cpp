@@ -4,8 +4,13 @@
 #include "persist/Text.h"
 #include "persist/UserDialogs.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QStandardItemModel>
 #include <QWheelEvent>
 
 TTerminalComboBox::TTerminalComboBox(QWidget* parent) : QComboBox(parent)
@@ -59,36 +64,96 @@ void TTerminalComboBox::wheelEvent(QWheelEvent* event)
         QComboBox::wheelEvent(event);
 }
 
-TTimeField::TTimeField(QWidget* parent) : QLineEdit(parent)
-{
-    setInputMask(QStringLiteral("99:99:99; "));
-    const int width = fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 16;
-    setMinimumWidth(width);
-    setMaximumWidth(width + 16);
-}
+TDateField::TDateField(QWidget* parent) : QDateEdit(parent) {}
 
-TDateTime TTimeField::Time() const
+bool TDateField::event(QEvent* event)
 {
-    const QStringList parts = text().split(QLatin1Char(':'));
-    int values[3] = {0, 0, 0};
-    for (int i = 0; i < 3 && i < parts.size(); ++i) {
-        const QString part = parts[i].trimmed();
-        if (part.isEmpty())
-            continue;
-        bool ok = false;
-        values[i] = part.toInt(&ok);
-        if (!ok)
-            return 0;
+    // QDateTimeEdit walks its sections on Tab before it lets go (and walks
+    // them on a typed separator through the same call, which stays).
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            QWidget::focusNextPrevChild(key->key() == Qt::Key_Tab &&
+                                        !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
     }
-    TDateTime time = 0;
-    if (!TryEncodeTime(values[0], values[1], values[2], 0, time))
-        return 0;
-    return time;
+    return QDateEdit::event(event);
 }
 
-void TTimeField::SetTime(TDateTime value)
+QString FoldForMatch(const QString& text)
 {
-    setText(ToQ(FormatDateTime("hh:nn:ss", TimeOf(value))));
+    const QString decomposed = text.toLower().normalized(QString::NormalizationForm_D);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        if (c == QChar(0x00DF))
+            folded += QLatin1String("ss");
+        else
+            folded += c;
+    }
+    return folded;
+}
+
+namespace {
+
+// The popup matches the folded text against each entry's folded name and
+// number and puts in the name.
+class TEmployeeCompleter final : public QCompleter
+{
+public:
+    static constexpr int KeyRole = Qt::UserRole + 1;
+    static constexpr int NameRole = Qt::UserRole + 2;
+
+    TEmployeeCompleter(QStandardItemModel* model, QObject* parent) : QCompleter(model, parent)
+    {
+        model->setParent(this);
+        setCompletionMode(QCompleter::PopupCompletion);
+        setCompletionRole(KeyRole);
+        setFilterMode(Qt::MatchContains);
+        setCaseSensitivity(Qt::CaseSensitive); // both sides are folded
+        setModelSorting(QCompleter::UnsortedModel);
+    }
+
+    QStringList splitPath(const QString& path) const override { return {FoldForMatch(path)}; }
+
+    QString pathFromIndex(const QModelIndex& index) const override
+    {
+        return index.data(NameRole).toString();
+    }
+};
+
+} // namespace
+
+void CompleteEmployees(TTerminalComboBox& field, const TzeMasterData& data)
+{
+    auto* model = new QStandardItemModel;
+    for (const TPersonalEntry& entry : data.PersonalList->Entries) {
+        const QString name = ToQ(entry.Name);
+        const QString number = QString::number(entry.Nr);
+        auto* item = new QStandardItem(name + QStringLiteral(" (") + number + QLatin1Char(')'));
+        item->setData(FoldForMatch(name) + QLatin1Char(' ') + number, TEmployeeCompleter::KeyRole);
+        item->setData(name, TEmployeeCompleter::NameRole);
+        model->appendRow(item);
+    }
+    auto* completer = new TEmployeeCompleter(model, &field);
+    // On the line edit, not the box: the box would look the chosen entry up
+    // among its own items by the list's text and select none.
+    field.lineEdit()->setCompleter(completer);
+}
+
+void SelectField(QWidget* field)
+{
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+    else if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->selectAll();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+        spin->selectAll();
 }
 
 namespace {
@@ -106,8 +171,18 @@ public:
     {
         if (event->type() == QEvent::FocusOut) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            // A pop-up opening takes the focus with the pop-up reason; when it
+            // closes and hands the focus on to another control (Tab in a
+            // completion list), the reason is the same but no pop-up is open.
+            const bool ownPopup =
+                reason == Qt::PopupFocusReason && QApplication::activePopupWidget() != nullptr;
+            if (reason != Qt::ActiveWindowFocusReason && !ownPopup) {
+                // The field's own focus-out first (a line edit drops its
+                // selection there), so that the check may select its text.
+                watched->event(event);
                 FOnExit();
+                return true;
+            }
         }
         return QObject::eventFilter(watched, event);
     }
@@ -129,36 +204,38 @@ void LabelField(QLabel* label, QWidget* field)
     field->setAccessibleName(label->text());
 }
 
-void CheckEmployeeField(TTerminalComboBox& field, const TzeMasterData& data, IUserDialogs& ui)
+bool CheckEmployeeField(TTerminalComboBox& field, const TzeMasterData& data, IUserDialogs& ui)
 {
     const std::string text = field.Text();
     if (text.empty() || data.IndexOfPersonalName(text) >= 0)
-        return;
+        return true;
     int nr = 0;
     if (!TryStrToInt(text, nr)) {
         ShowWarning(ui, "Dies ist keine gültige Personalnummer!");
-        return;
+        return false;
     }
     const int index = data.IndexOfPersonalNr(nr);
     if (index < 0) {
         ShowWarning(ui, "Diese Personalnummer wurde nicht gefunden!");
-        return;
+        return false;
     }
     field.SetText(data.PersonalList->Entries[static_cast<size_t>(index)].Name);
+    return true;
 }
 
-void CheckKstField(TTerminalComboBox& field, const std::string& number, const TKstList& list,
+bool CheckKstField(TTerminalComboBox& field, const std::string& number, const TKstList& list,
                    IUserDialogs& ui, const std::string& message)
 {
     const QString text = field.currentText();
     if (text.isEmpty() || field.findText(text, Qt::MatchFixedString) >= 0)
-        return;
+        return true;
     for (int i = 0; i < list.Count(); ++i)
         if (list.Item(i)->Nr4() == number) {
             field.SetText(list.Item(i)->Bez);
-            return;
+            return true;
         }
     ShowWarning(ui, message);
+    return false;
 }
 
 std::vector<std::string> KstNames(const TKstList& list)

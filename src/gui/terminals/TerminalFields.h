@@ -3,6 +3,7 @@
 #include "persist/DateTime.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 
 #include <functional>
@@ -42,21 +43,33 @@ private:
     bool FSimple = false;
 };
 
-// A time of day typed as hh:mm:ss into a masked field; empty shows
-// "  :  :  ".
-class TTimeField final : public QLineEdit
+// A date field that Tab leaves at once: day, month and year are reached
+// with the cursor keys or by typing the separator, so digits meant for the
+// next field never change the date.
+class TDateField final : public QDateEdit
 {
     Q_OBJECT
 public:
-    explicit TTimeField(QWidget* parent = nullptr);
+    explicit TDateField(QWidget* parent = nullptr);
 
-    // The time typed as a fraction of a day. Empty, incomplete parts count as
-    // 0 (so an empty field is 0); an hour above 23 or a minute or second
-    // above 59 is no time and gives 0 as well.
-    TDateTime Time() const;
-    // Shows the time of day of value.
-    void SetTime(TDateTime value);
+protected:
+    bool event(QEvent* event) override;
 };
+
+// Completion for an employee field: a list pops up under the field with
+// every employee whose name or personnel number contains the typed text,
+// letter case and umlauts ignored ("gunter" finds "Günter", "17" finds
+// employee 17); choosing an entry puts in its name. Nothing is put into the
+// field without a choice.
+void CompleteEmployees(TTerminalComboBox& field, const TzeMasterData& data);
+
+// A text folded for matching: lower case, letters without their accents or
+// umlaut dots, "ß" as "ss".
+QString FoldForMatch(const QString& text);
+
+// The focus into field, its whole text selected, so that what is typed
+// next replaces it.
+void SelectField(QWidget* field);
 
 // Calls onExit whenever field loses the focus to another control of its
 // window (not when the window itself loses the focus, nor for a pop-up of
@@ -70,15 +83,15 @@ void LabelField(QLabel* label, QWidget* field);
 // The exit check of an employee field: an empty text or a known name (letter
 // case ignored) stays; a personnel number is replaced by the employee's
 // name; anything else is warned about ("Dies ist keine gültige
-// Personalnummer!", "Diese Personalnummer wurde nicht gefunden!"). The focus
-// is not held.
-void CheckEmployeeField(TTerminalComboBox& field, const TzeMasterData& data, IUserDialogs& ui);
+// Personalnummer!", "Diese Personalnummer wurde nicht gefunden!"). False
+// after a warning; the focus is left to the caller.
+bool CheckEmployeeField(TTerminalComboBox& field, const TzeMasterData& data, IUserDialogs& ui);
 
 // The exit check of a cost-centre or cost-type field: an empty text or the
 // text of an item (letter case ignored) stays; else the first entry of list
 // whose four-digit number equals number is put in as its name; none: warning
-// box with message.
-void CheckKstField(TTerminalComboBox& field, const std::string& number, const TKstList& list,
+// box with message and false.
+bool CheckKstField(TTerminalComboBox& field, const std::string& number, const TKstList& list,
                    IUserDialogs& ui, const std::string& message);
 
 // The names of a list's entries, in list order.

@@ -1,15 +1,19 @@
 #include "gui/terminals/InputTerminalU.h"
 
 #include "TerminalTestSupport.h"
+#include "booking/MasterData.h"
 #include "booking/ZeProjektBuchung.h"
 #include "erp/ExchangeFiles.h"
 #include "gui/terminals/ProjektwaehlenU.h"
 #include "gui/terminals/TerminalFields.h"
+#include "gui/widgets/TimeEdit.h"
 #include "persist/NoxStreams.h"
 #include "persist/Streams.h"
 #include "persist/Text.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,8 +54,8 @@ protected:
     TTerminalComboBox* Employee() const { return Field<TTerminalComboBox>("ComboBox1"); }
     QLineEdit* Project() const { return Field<QLineEdit>("edProjektName"); }
     QLineEdit* WageType() const { return Field<QLineEdit>("edLohnart"); }
-    TTimeField* Start() const { return Field<TTimeField>("edStart"); }
-    TTimeField* Stop() const { return Field<TTimeField>("edStop"); }
+    TTimeEdit* Start() const { return Field<TTimeEdit>("edStart"); }
+    TTimeEdit* Stop() const { return Field<TTimeEdit>("edStop"); }
     QLineEdit* Text() const { return Field<QLineEdit>("edBuchungsText"); }
     TTerminalComboBox* CostCentre() const { return Field<TTerminalComboBox>("edKostenstelle"); }
     QDateEdit* Date() const { return Field<QDateEdit>("DateEdit1"); }
@@ -83,7 +87,17 @@ protected:
         else if (auto* edit = qobject_cast<QLineEdit*>(field))
             edit->clear();
         QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(text));
+        // A click elsewhere first closes an open completion list.
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
         Text()->setFocus();
+    }
+
+    static QString SelectedText(QWidget* field)
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(field))
+            return combo->lineEdit()->selectedText();
+        return qobject_cast<QLineEdit*>(field)->selectedText();
     }
 
     std::string RowText(int row) const
@@ -101,7 +115,7 @@ TEST_F(InputTerminalTest, WindowControlsCaptionsHintsAndTabOrder)
 {
     Open();
     EXPECT_EQ(Form->objectName(), "TInputTerminalForm");
-    EXPECT_EQ(Form->windowTitle(), "InputTerminalForm");
+    EXPECT_EQ(Form->windowTitle(), "Quarnel – Eingabeterminal");
     EXPECT_EQ(Form->size(), QSize(670, 480));
     struct
     {
@@ -138,8 +152,8 @@ TEST_F(InputTerminalTest, WindowControlsCaptionsHintsAndTabOrder)
     // Initial texts and pick lists.
     EXPECT_EQ(WageType()->text(), "001");
     EXPECT_EQ(Text()->text(), "manuelle Buchung");
-    EXPECT_EQ(Start()->displayText(), "  :  :  ");
-    EXPECT_EQ(Start()->Time(), 0);
+    EXPECT_EQ(Start()->displayText(), "");
+    EXPECT_FALSE(Start()->time().isValid());
     EXPECT_EQ(Date()->date(), QDate(2015, 3, 2));
     EXPECT_EQ(Employee()->Text(), "");
     ASSERT_EQ(Employee()->count(), 3);
@@ -201,8 +215,8 @@ TEST_F(InputTerminalTest, ChecksRunInOrderWithTheirBoxesAndLeaveTheFields)
         {"Maier", "P1234/15", "00:00:00", "10:00:00", beginText, TMsgButtons::Ok, "edStart"},
         {"Maier", "P1234/15", "25:00:00", "10:00:00", beginText, TMsgButtons::Ok, "edStart"},
         {"Maier", "P1234/15", "08:00:00", "", endText, TMsgButtons::Ok, "edStop"},
-        {"Maier", "P1234/15", "08:00:00", "08:00:00", order, TMsgButtons::Cancel, "edBuchungsText"},
-        {"Maier", "P1234/15", "10:00:00", "08:00:00", order, TMsgButtons::Cancel, "edBuchungsText"},
+        {"Maier", "P1234/15", "08:00:00", "08:00:00", order, TMsgButtons::Cancel, "edStop"},
+        {"Maier", "P1234/15", "10:00:00", "08:00:00", order, TMsgButtons::Cancel, "edStop"},
     };
     for (const auto& c : cases) {
         Fill(c.Employee, c.Project, c.Start, c.Stop);
@@ -218,7 +232,8 @@ TEST_F(InputTerminalTest, ChecksRunInOrderWithTheirBoxesAndLeaveTheFields)
         EXPECT_EQ(Employee()->Text(), c.Employee);
         EXPECT_EQ(FromQ(Project()->text()), c.Project);
         EXPECT_EQ(WageType()->text(), "7");
-        EXPECT_EQ(FromQ(Stop()->text()), std::string(c.Stop).empty() ? "::" : c.Stop);
+        // The time fields may show a time in their own format.
+        EXPECT_EQ(Stop()->time(), QTime::fromString(QString::fromLatin1(c.Stop), "HH:mm:ss"));
     }
     EXPECT_TRUE(FilesLike(Inst->Dir.Path(), "", ".mbn").empty());
 }
@@ -245,8 +260,8 @@ TEST_F(InputTerminalTest, BookingTakesTheFieldsAndTheNextBeginsAtTheLastEnd)
     EXPECT_EQ(RowText(0), "Maier");
 
     // The next booking of the same person starts where this one ended.
-    EXPECT_EQ(Start()->text(), "10:30:00");
-    EXPECT_EQ(Stop()->Time(), 0);
+    EXPECT_EQ(Start()->text(), "10:30");
+    EXPECT_EQ(Stop()->text(), "");
     EXPECT_EQ(Project()->text(), "");
     EXPECT_EQ(Focused(), "edProjektName");
     EXPECT_EQ(Employee()->Text(), "maier");
@@ -354,8 +369,13 @@ TEST_F(InputTerminalTest, FieldExitsTurnNumbersIntoNamesOrWarn)
             EXPECT_EQ(Inst->Ui.Messages[0].Type, TMsgType::Warning);
             EXPECT_EQ(Inst->Ui.Messages[0].Buttons, TMsgButtons::Ok);
         }
-        // The focus is not held.
-        EXPECT_EQ(Focused(), "edBuchungsText");
+        // A refused text gets the focus back, selected to be typed over.
+        if (c.Warning.empty()) {
+            EXPECT_EQ(Focused(), "edBuchungsText");
+        } else {
+            EXPECT_EQ(Focused(), c.Field);
+            EXPECT_EQ(FromQ(SelectedText(field)), c.Typed);
+        }
     }
 }
 
@@ -387,7 +407,7 @@ TEST_F(InputTerminalTest, FinishingWritesOneFileAlsoWithoutBookingsAndStartsOver
     EXPECT_EQ(WageType()->text(), "001");
     EXPECT_EQ(Date()->date(), QDate(2015, 3, 4));
     EXPECT_EQ(Start()->text(), "11:15:30");
-    EXPECT_EQ(Stop()->Time(), 0);
+    EXPECT_EQ(Stop()->text(), "");
     EXPECT_EQ(Text()->text(), "Text bleibt");
     EXPECT_EQ(CostCentre()->Text(), "Montage");
     ShowActive(*Form);
@@ -415,13 +435,13 @@ TEST_F(InputTerminalTest, TypedBookingReachesTheBookingListOfAnotherSession)
     PressKey(Qt::Key_Tab);
     EXPECT_EQ(Focused(), "DateEdit1");
     Date()->setDate(QDate(2015, 2, 27));
-    // Tab walks through the sections of a date field first.
-    Start()->setFocus();
+    PressKey(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), "edStart");
     QTest::keyClicks(QApplication::focusWidget(), "073000");
     PressKey(Qt::Key_Tab);
     QTest::keyClicks(QApplication::focusWidget(), "114500");
-    EXPECT_EQ(Start()->text(), "07:30:00");
-    EXPECT_EQ(Stop()->text(), "11:45:00");
+    EXPECT_EQ(Start()->text(), "07:30");
+    EXPECT_EQ(Stop()->time(), QTime(11, 45));
     TypeAndLeave(CostCentre(), "0012");
     Text()->setText("Dachrinne");
     PressEnterInText();
@@ -496,4 +516,237 @@ TEST_F(InputTerminalTest, ProjectButtonOpensTheChooserOnlyWithDocuments)
     Field<QPushButton>("BitBtn4")->click();
     EXPECT_EQ(preselected, "A0815/14");
     EXPECT_EQ(Project()->text(), "A0815/14");
+}
+
+TEST_F(InputTerminalTest, RefusedFieldGetsTheFocusBackWithItsTextSelected)
+{
+    Open();
+    struct
+    {
+        const char* Employee;
+        const char* Project;
+        const char* Start;
+        const char* Stop;
+        const char* Focus;
+        const char* Selected;
+    } cases[] = {
+        {"Niemand", "P1234/15", "08:00", "10:00", "ComboBox1", "Niemand"},
+        {"Maier", "X1234/15", "08:00", "10:00", "edProjektName", "X1234/15"},
+        {"Maier", "P1234/15", "25:00", "10:00", "edStart", "25:00"},
+        {"Maier", "P1234/15", "08:00", "8 Uhr", "edStop", "8 Uhr"},
+        {"Maier", "P1234/15", "10:00", "08:00", "edStop", "08:00"},
+    };
+    for (const auto& c : cases) {
+        Fill(c.Employee, c.Project, c.Start, c.Stop);
+        PressEnterInText();
+        ASSERT_EQ(Inst->Ui.Messages.size(), 1u) << c.Focus;
+        EXPECT_EQ(Focused(), c.Focus);
+        EXPECT_EQ(FromQ(SelectedText(Field(c.Focus))), c.Selected) << c.Focus;
+    }
+    EXPECT_TRUE(Form->Bookings().empty());
+}
+
+TEST_F(InputTerminalTest, EmployeeFieldCompletesNamesAndNumbers)
+{
+    Open();
+    struct
+    {
+        const char* Typed;
+        std::vector<std::string> Offered; // the names put in when chosen
+    } cases[] = {
+        {"mai", {"Maier"}},
+        {"MAI", {"Maier"}},
+        {"18", {"Huber"}},
+        {"schmi", {"Anna Schmidt"}},
+        {"a", {"Maier", "Anna Schmidt"}},
+        {"1", {"Maier", "Huber"}},
+        {"xyz", {}},
+    };
+    QCompleter* completer = Employee()->completer();
+    ASSERT_NE(completer, nullptr);
+    EXPECT_EQ(completer->completionMode(), QCompleter::PopupCompletion);
+    for (const auto& c : cases) {
+        Employee()->setFocus();
+        Employee()->clearEditText();
+        QTest::keyClicks(Employee()->lineEdit(), QString::fromUtf8(c.Typed));
+        std::vector<std::string> offered;
+        for (int i = 0; completer->setCurrentRow(i); ++i)
+            offered.push_back(FromQ(completer->currentCompletion()));
+        EXPECT_EQ(offered, c.Offered) << c.Typed;
+        // Nothing is put in without a choice.
+        EXPECT_EQ(Employee()->Text(), c.Typed);
+    }
+
+    // Choosing an offer from the list puts in the name.
+    Employee()->clearEditText();
+    QTest::keyClicks(Employee()->lineEdit(), "20");
+    ASSERT_TRUE(completer->popup()->isVisible());
+    QTest::keyClick(completer->popup(), Qt::Key_Down);
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    EXPECT_EQ(Employee()->Text(), "Anna Schmidt");
+    EXPECT_TRUE(Inst->Ui.Messages.empty());
+}
+
+TEST(InputTerminalFields, EmployeeCompletionIgnoresUmlautsAndSharpS)
+{
+    TzeMasterData data;
+    data.PersonalList->Entries = {{"Günter Groß", 31}, {"Jürgen Müller", 32}, {"Gunda Gross", 33}};
+    QWidget window;
+    auto* field = new TTerminalComboBox(&window);
+    field->SetItems(data.PersonalNames());
+    CompleteEmployees(*field, data);
+    ShowActive(window);
+    field->setFocus();
+    struct
+    {
+        const char* Typed;
+        std::vector<std::string> Offered;
+    } cases[] = {
+        {"gunter", {"Günter Groß"}},
+        {"GÜNTER", {"Günter Groß"}},
+        {"gross", {"Günter Groß", "Gunda Gross"}},
+        {"groß", {"Günter Groß", "Gunda Gross"}},
+        {"muller", {"Jürgen Müller"}},
+        {"jurg", {"Jürgen Müller"}},
+        {"32", {"Jürgen Müller"}},
+    };
+    QCompleter* completer = field->completer();
+    ASSERT_NE(completer, nullptr);
+    for (const auto& c : cases) {
+        field->clearEditText();
+        QTest::keyClicks(field->lineEdit(), QString::fromUtf8(c.Typed));
+        std::vector<std::string> offered;
+        for (int i = 0; completer->setCurrentRow(i); ++i)
+            offered.push_back(FromQ(completer->currentCompletion()));
+        EXPECT_EQ(offered, c.Offered) << c.Typed;
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+}
+
+TEST(InputTerminalFields, FoldingIgnoresCaseAccentsAndUmlauts)
+{
+    struct
+    {
+        const char* Text;
+        const char* Folded;
+    } cases[] = {{"Günter Groß", "gunter gross"},
+                 {"ÄÖÜ äöü", "aou aou"},
+                 {"José Müller-Lüdenscheidt", "jose muller-ludenscheidt"},
+                 {"MAIER 17", "maier 17"},
+                 {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FromQ(FoldForMatch(QString::fromUtf8(c.Text))), c.Folded) << c.Text;
+}
+
+TEST_F(InputTerminalTest, TabLeavesTheDateAndTheSeparatorMovesWithin)
+{
+    Open();
+    WageType()->setFocus();
+    PressKey(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), "DateEdit1");
+    // Day, separator, month, separator, year.
+    QTest::keyClicks(QApplication::focusWidget(), "3.4.2014");
+    EXPECT_EQ(Date()->date(), QDate(2014, 4, 3));
+    PressKey(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), "edStart");
+    // Digits meant for the begin go there and nowhere else.
+    QTest::keyClicks(QApplication::focusWidget(), "0800");
+    PressKey(Qt::Key_Tab);
+    EXPECT_EQ(Date()->date(), QDate(2014, 4, 3));
+    EXPECT_EQ(Start()->text(), "08:00");
+    EXPECT_EQ(Focused(), "edStop");
+
+    // Back into the date: Shift+Tab leaves it too; the cursor keys move
+    // between day, month and year.
+    PressKey(Qt::Key_Backtab, {}, Qt::ShiftModifier);
+    PressKey(Qt::Key_Backtab, {}, Qt::ShiftModifier);
+    ASSERT_EQ(Focused(), "DateEdit1");
+    Date()->setCurrentSection(QDateTimeEdit::DaySection);
+    Date()->setSelectedSection(QDateTimeEdit::DaySection);
+    for (int i = 0; i < 4 && Date()->currentSection() == QDateTimeEdit::DaySection; ++i)
+        PressKey(Qt::Key_Right);
+    EXPECT_EQ(Date()->currentSection(), QDateTimeEdit::MonthSection);
+    PressKey(Qt::Key_Up);
+    EXPECT_EQ(Date()->date(), QDate(2014, 5, 3));
+    PressKey(Qt::Key_Backtab, {}, Qt::ShiftModifier);
+    EXPECT_EQ(Focused(), "edLohnart");
+}
+
+TEST_F(InputTerminalTest, ListShowsDateBeginEndAndProjectOfEachBooking)
+{
+    Open();
+    Fill("Maier", "P1234/15", "08:00", "10:30");
+    Date()->setDate(QDate(2015, 3, 3));
+    PressEnterInText();
+    Project()->setText("A0815/14");
+    Stop()->setText("12:00:00");
+    PressEnterInText();
+    ASSERT_EQ(Form->Bookings().size(), 2u);
+
+    const QAbstractItemModel& model = *Field<QTreeView>("Tree")->model();
+    ASSERT_EQ(model.columnCount(), 5);
+    std::vector<std::string> header;
+    for (int column = 0; column < 5; ++column)
+        header.push_back(FromQ(model.headerData(column, Qt::Horizontal).toString()));
+    EXPECT_EQ(header,
+              (std::vector<std::string>{"Mitarbeiter", "Datum", "Beginn", "Ende", "Projekt"}));
+    EXPECT_FALSE(Field<QTreeView>("Tree")->isHeaderHidden());
+    const std::vector<std::vector<std::string>> rows = {
+        {"Maier", "03.03.2015", "08:00:00", "10:30:00", "P1234/15$001"},
+        {"Maier", "03.03.2015", "10:30:00", "12:00:00", "A0815/14$001"}};
+    for (int row = 0; row < 2; ++row) {
+        std::vector<std::string> cells;
+        for (int column = 0; column < 5; ++column)
+            cells.push_back(FromQ(model.index(row, column).data().toString()));
+        EXPECT_EQ(cells, rows[static_cast<size_t>(row)]);
+    }
+}
+
+TEST_F(InputTerminalTest, FinishingAsksWhenBookingsAreListedAndTellsHowManyWereWritten)
+{
+    Open();
+    Fill("Maier", "P1234/15", "08:00", "09:00");
+    PressEnterInText();
+    Project()->setText("P1234/15");
+    Stop()->setText("10:00");
+    PressEnterInText();
+    ASSERT_EQ(Form->Bookings().size(), 2u);
+
+    // No: nothing written, the list and the window stay.
+    Inst->Ui.Messages.clear();
+    Inst->Ui.Answers = {TMsgResult::No};
+    Field<QPushButton>("BitBtn2")->click();
+    ASSERT_EQ(Inst->Ui.Messages.size(), 1u);
+    EXPECT_EQ(Inst->Ui.Messages[0].Text,
+              "Sollen die 2 erfassten Buchungen jetzt geschrieben werden?");
+    EXPECT_EQ(Inst->Ui.Messages[0].Type, TMsgType::Confirmation);
+    EXPECT_EQ(Inst->Ui.Messages[0].Buttons, TMsgButtons::YesNo);
+    EXPECT_TRUE(FilesLike(Inst->Dir.Path(), "", ".mbn").empty());
+    EXPECT_EQ(Form->Bookings().size(), 2u);
+    EXPECT_TRUE(Form->isVisible());
+
+    // Yes: written, and the count said.
+    Inst->Ui.Messages.clear();
+    Inst->Ui.Answers = {TMsgResult::Yes};
+    Field<QPushButton>("BitBtn2")->click();
+    EXPECT_EQ(Inst->Ui.Texts(), (std::vector<std::string>{
+                                    "Sollen die 2 erfassten Buchungen jetzt geschrieben werden?",
+                                    "2 Buchungen wurden geschrieben."}));
+    EXPECT_EQ(Inst->Ui.Messages[1].Type, TMsgType::Information);
+    const auto files = FilesLike(Inst->Dir.Path(), "manual__", ".mbn");
+    ASSERT_EQ(files.size(), 1u);
+    TzeProjektBuchungslist written;
+    EXPECT_TRUE(ReadManualBookings(Inst->Dir.Path(), written, Inst->Ui));
+    EXPECT_EQ(written.Count(), 2);
+    EXPECT_TRUE(Form->Bookings().empty());
+    EXPECT_EQ(Form->result(), QDialog::Accepted);
+
+    // Nothing listed: written without a question, nothing to count.
+    Inst->Clock.Set(TTerminalInstallation::StartTime() + OneMinute);
+    ShowActive(*Form);
+    Inst->Ui.Messages.clear();
+    Field<QPushButton>("BitBtn2")->click();
+    EXPECT_TRUE(Inst->Ui.Messages.empty());
+    EXPECT_EQ(FilesLike(Inst->Dir.Path(), "manual__", ".mbn").size(), 1u);
 }

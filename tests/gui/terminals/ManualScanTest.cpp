@@ -86,7 +86,7 @@ TEST_F(ManualScanTest, WindowListFieldsNamesAndClock)
 {
     Open();
     EXPECT_EQ(Form->objectName(), "TManualScanForm");
-    EXPECT_EQ(Form->windowTitle(), "Manuelle Scanerfassung");
+    EXPECT_EQ(Form->windowTitle(), "Quarnel – Scanterminal");
     EXPECT_EQ(Form->size(), QSize(836, 249));
     EXPECT_EQ(Field<QGroupBox>("GroupBox1")->title(), " Bereits erfasste Scans ");
     auto* tree = Field<QTreeWidget>("Tree");

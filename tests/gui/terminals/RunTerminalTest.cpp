@@ -8,6 +8,7 @@
 #include "gui/terminals/InputTerminalU.h"
 #include "gui/terminals/ManualScanU.h"
 #include "gui/terminals/TerminalFields.h"
+#include "gui/widgets/TimeEdit.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -73,8 +74,8 @@ TEST(RunTerminal, InputTerminalComesBackAfterEachFinishAndEndsWithItsCloseButton
         ++shown;
         Child<TTerminalComboBox>(form, "ComboBox1")->SetText("Maier");
         Child<QLineEdit>(form, "edProjektName")->setText("P1234/15");
-        Child<TTimeField>(form, "edStart")->setText("07:00:00");
-        Child<TTimeField>(form, "edStop")->setText("09:00:00");
+        Child<TTimeEdit>(form, "edStart")->setText("07:00:00");
+        Child<TTimeEdit>(form, "edStop")->setText("09:00:00");
         Child<QPushButton>(form, "BitBtn1")->click();
         inst.Clock.Set(TTerminalInstallation::StartTime() + OneMinute);
         Child<QPushButton>(form, "BitBtn2")->click(); // writes and closes with OK
@@ -86,7 +87,7 @@ TEST(RunTerminal, InputTerminalComesBackAfterEachFinishAndEndsWithItsCloseButton
         EXPECT_TRUE(form.isVisible());
         Child<TTerminalComboBox>(form, "ComboBox1")->SetText("Huber");
         Child<QLineEdit>(form, "edProjektName")->setText("P1234/15");
-        Child<TTimeField>(form, "edStop")->setText("17:00:00");
+        Child<TTimeEdit>(form, "edStop")->setText("17:00:00");
         Child<QPushButton>(form, "BitBtn1")->click();
         EXPECT_EQ(static_cast<TInputTerminalForm&>(form).Bookings().size(), 1u);
         Child<QPushButton>(form, "BitBtn3")->click();
@@ -94,7 +95,10 @@ TEST(RunTerminal, InputTerminalComesBackAfterEachFinishAndEndsWithItsCloseButton
     script.Start();
     EXPECT_TRUE(RunTerminal(*inst.Session, inst.Ui));
     EXPECT_EQ(shown, 2);
-    EXPECT_TRUE(inst.Ui.Messages.empty());
+    // Only the question before writing and the count written.
+    EXPECT_EQ(inst.Ui.Texts(),
+              (std::vector<std::string>{"Soll die erfasste Buchung jetzt geschrieben werden?",
+                                        "1 Buchung wurde geschrieben."}));
 
     const auto files = FilesLike(inst.Dir.Path(), "manual__", ".mbn");
     ASSERT_EQ(files.size(), 1u);

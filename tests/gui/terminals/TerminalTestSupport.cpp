@@ -129,7 +129,11 @@ void ShowActive(QWidget& window)
 
 void PressKey(int qtKey, const QString& text, Qt::KeyboardModifiers modifiers)
 {
-    QWidget* target = QApplication::focusWidget();
+    // While a pop-up is open (a completion list) the window system hands
+    // it the keys.
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target)
+        target = QApplication::focusWidget();
     ASSERT_NE(target, nullptr) << "no widget has the keyboard focus";
     QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
     QApplication::sendEvent(target, &press);

@@ -94,8 +94,9 @@ std::vector<std::filesystem::path> FilesLike(const std::filesystem::path& dir,
 // changes (and the fields' exit checks) happen as for a user.
 void ShowActive(QWidget& window);
 
-// One key-down and key-up, sent to the widget with the keyboard focus as a
-// keyboard would: key, the text it types and the modifiers held.
+// One key-down and key-up, sent to the widget with the keyboard focus (or
+// the open pop-up) as a keyboard would: key, the text it types and the
+// modifiers held.
 void PressKey(int qtKey, const QString& text = {}, Qt::KeyboardModifiers modifiers = {});
 // The keys a keyboard-wedge reader sends for a barcode: Shift before each
 // capital letter and "$", then the key; Enter at the end when asked. With a
