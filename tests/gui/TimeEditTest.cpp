@@ -5,7 +5,7 @@
 #include "gui/widgets/TimeEdit.h"
 #include "GuiTestSupport.h"
 #include "booking/ZeProjektBuchung.h"
-#include "gui/delegates/RecordDelegate.h"
+#include "gui/pages/BookingPage.h"
 #include "gui/settings/TabKernarbeitszeit.h"
 #include "gui/views/RecordView.h"
 #include "models/BookingTableModel.h"
@@ -48,8 +48,7 @@ TTimeEdit* EditTime(TRecordView& view, int row, int column)
     if (!view.IsEditing())
         view.edit(index);
     QCoreApplication::processEvents();
-    auto* delegate = static_cast<TRecordDelegate*>(view.itemDelegate());
-    auto* editor = qobject_cast<TTimeEdit*>(delegate->OpenEditor());
+    auto* editor = qobject_cast<TTimeEdit*>(view.OpenEditor());
     EXPECT_NE(editor, nullptr) << "no time editor on " << row << "," << column;
     return editor;
 }
@@ -65,8 +64,8 @@ TEST_F(TWindowTest, EveryTypedTimeFormReachesTheGridCell)
 {
     auto form = Open();
     WaitForDocuments(*form);
-    ShowOn(*form, form->TabSheet3);
-    TRecordView& view = *form->BuchTree;
+    ShowOn(*form, form->BookingPage());
+    TRecordView& view = *form->BookingPage()->View();
     TzeProjektBuchung* c = static_cast<B*>(view.RecordModel())->BookingAt(RowC);
     const TDateTime day = DateOf(c->Begin);
 
@@ -94,8 +93,8 @@ TEST_F(TWindowTest, TextThatIsNoTimeKeepsTheCellAndSaysSo)
 {
     auto form = Open();
     WaitForDocuments(*form);
-    ShowOn(*form, form->TabSheet3);
-    TRecordView& view = *form->BuchTree;
+    ShowOn(*form, form->BookingPage());
+    TRecordView& view = *form->BookingPage()->View();
     TzeProjektBuchung* c = static_cast<B*>(view.RecordModel())->BookingAt(RowC);
     const TDateTime before = c->Begin;
 
@@ -124,8 +123,8 @@ TEST_F(TWindowTest, TextThatIsNoTimeKeepsTheCellAndSaysSo)
 TEST_F(TWindowTest, EveryTypedTimeFormReachesTheCoreTimeAfterAClick)
 {
     auto form = Open();
-    ShowOn(*form, form->TabKernarbeitszeit);
-    TTabKernarbeitszeit& page = *form->TabKernarbeitszeit;
+    ShowOn(*form, form->TabKernarbeitszeit());
+    TTabKernarbeitszeit& page = *form->TabKernarbeitszeit();
     page.cbKernarbeitszeit->setChecked(true);
     page.dtpKernarbeitszeitEnde[1]->setTime(QTime(23, 0));
     TTimeEdit* field = page.dtpKernarbeitszeitStart[1];
@@ -176,9 +175,9 @@ TEST_F(TWindowTest, CoreTimeWithSecondsIsShownWithoutAndKeptUntilTyped)
     settings.Kernarbeitszeit.Enabled = true;
     settings.Kernarbeitszeit.Beginn[2] = EncodeTime(7, 0, 30);
     settings.Kernarbeitszeit.Ende[2] = EncodeTime(16, 0, 0);
-    TTabKernarbeitszeit& page = *form->TabKernarbeitszeit;
+    TTabKernarbeitszeit& page = *form->TabKernarbeitszeit();
     page.Attach(form->Session(), Ui);
-    ShowOn(*form, form->TabKernarbeitszeit);
+    ShowOn(*form, form->TabKernarbeitszeit());
     EXPECT_EQ(page.dtpKernarbeitszeitStart[2]->text(), "07:00");
     ASSERT_TRUE(page.CheckAndApplyCoreTime());
     EXPECT_DOUBLE_EQ(settings.Kernarbeitszeit.Beginn[2], EncodeTime(7, 0, 30));
