@@ -183,6 +183,7 @@ protected:
     }
     void SetUp() override
     {
+        ASSERT_NE(WithBookings, nullptr) << "the installation could not be prepared";
         Seed = std::random_device{}();
         Random.seed(Seed);
     }
