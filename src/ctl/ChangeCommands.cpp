@@ -11,6 +11,7 @@
 #include "scanner/ScannerData.h"
 #include "scanner/ScannerReadout.h"
 #include "session/Commands.h"
+#include "session/SignalWatcher.h"
 
 #include <array>
 #include <cstdio>
@@ -29,9 +30,32 @@ TScannerWalkOptions WalkOptions()
     return options;
 }
 
-void Rebuild(TzeSession& session)
+// The replay works in memory: a stop between two progress reports leaves
+// half-rebuilt bookings, which WithLockedLists then does not save.
+void Rebuild(TContext& ctx, TzeSession& session)
 {
-    session.RebuildBookings();
+    session.ChangeBookings([&](TzeProjektBuchungslist& bookings) {
+        bookings.RebuildFromScans(session.Scans(), session.PersonalScanners(),
+                                  [&](long long done, long long total) {
+                                      TSignalWatcher::ThrowIfStopRequested();
+                                      ctx.Ui.Progress("Buchungen aus den Scans", done, total);
+                                  });
+    });
+}
+
+// A stop requested by SIGTERM, SIGINT or SIGHUP, said on standard error and
+// in the log; answers the exit code of that signal. saved: the command had
+// passed its last safe point and ran to its end (saving, unless it failed).
+int ReportStop(TContext& ctx, int signal, bool saved)
+{
+    const std::string text =
+        "Abgebrochen: Signal " + TSignalWatcher::SignalName(signal) +
+        (saved ? "; der Befehl konnte an keiner sicheren Stelle mehr anhalten und ist zu Ende "
+                 "gelaufen."
+               : "; es wurde nichts gespeichert, die Daten sind unverändert.");
+    std::fprintf(stderr, "%s\n", text.c_str());
+    ctx.Note(text);
+    return TSignalWatcher::ExitCodeFor(signal);
 }
 
 // Runs a command that changes the lists in a session of the normal run
@@ -44,8 +68,16 @@ void Rebuild(TzeSession& session)
 // taken from exchange files is only in memory: it is saved even after a
 // later error of the command, and taken files go into Archiv only after
 // Scanlist.bin is written.
+//
+// SIGTERM, SIGINT and SIGHUP are caught meanwhile. The command stops at the
+// next safe point (after the start-up, between the progress reports of a
+// rebuild or of the export's lines: all before anything is written); then
+// nothing is saved and the lock is released. A signal after the last safe
+// point lets the command and its save run to the end. Either way the answer
+// is the signal's exit code; a second signal ends the process at once.
 int WithLockedLists(TContext& ctx, bool masterData, const std::function<int(TzeSession&)>& command)
 {
+    TSignalWatcher watcher;
     TzeSession session(ctx.Dir, ctx.Ui, ctx.Clock);
     TzeSession::TStartOptions options =
         StartOptions(true, masterData, TzeSession::TDocumentLoad::None);
@@ -53,43 +85,54 @@ int WithLockedLists(TContext& ctx, bool masterData, const std::function<int(TzeS
     // taken over only when the user says so.
     options.RecoveryCopies = false;
     options.AskRecovery = ctx.Options.Yes;
+    // Ended before the command: nothing was saved.
+    auto notStarted = [&](int rc) {
+        const int signal = TSignalWatcher::CaughtSignal();
+        return signal ? ReportStop(ctx, signal, false) : rc;
+    };
     try {
         session.StartUp(options);
     } catch (const ERecoveryPending&) {
         std::fprintf(stderr, "%s\n", RecoveryPendingText);
-        return ctlError;
+        return notStarted(ctlError);
     } catch (const std::exception& e) {
         ReportStartUpError(ctx, e);
-        return ctlError;
+        return notStarted(ctlError);
     }
     if (session.RunMode() == rmReadOnly) {
         if (!session.LockError().empty()) {
             ctx.Ui.Message(TMsgType::Error,
                            "Die Daten können nicht gesperrt werden: " + session.LockError(),
                            TMsgButtons::Ok);
-            return ctlError;
+            return notStarted(ctlError);
         }
         std::fprintf(stderr, "%s %s\n", LockHeldText, LockHolderText(session.LockHolder()).c_str());
         if (session.LockHolder().Stale())
             std::fprintf(stderr, "%s\n", StaleLockHint);
-        return ctlLocked;
+        return notStarted(ctlLocked);
     }
     int rc = ctlOk;
+    bool stopped = false;
     try {
+        TSignalWatcher::ThrowIfStopRequested();
         rc = command(session);
+    } catch (const EStopRequested&) {
+        stopped = true;
     } catch (const std::exception& e) {
         ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
         rc = ctlError;
     }
     TzeSession::TShutdownOptions shutdown;
     shutdown.SaveSettings = false;
-    shutdown.SaveLists = !ctx.Ui.Declined();
+    shutdown.SaveLists = !ctx.Ui.Declined() && !stopped;
     try {
         session.ShutDown(shutdown);
     } catch (const std::exception& e) {
         ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
         rc = ctlError;
     }
+    if (const int signal = TSignalWatcher::CaughtSignal())
+        return ReportStop(ctx, signal, !stopped);
     if (ctx.Ui.Declined()) {
         std::fprintf(stderr, "%s\n", DeclinedText);
         rc = ctlError;
@@ -294,7 +337,7 @@ int CmdPickup(TContext& ctx)
 int CmdRebuild(TContext& ctx)
 {
     return WithLockedLists(ctx, false, [&](TzeSession& session) {
-        Rebuild(session);
+        Rebuild(ctx, session);
         PrintCounts(ctx, session);
         return ctlOk;
     });
@@ -396,7 +439,12 @@ int CmdExport(TContext& ctx)
         int heldBack = 0;
         const TDateTime now = ctx.Clock.Now();
         const int lines = session.ExportBookings(
-            file, [&](long long done, long long total) { ctx.Ui.Progress("Export", done, total); },
+            file,
+            [&](long long done, long long total) {
+                // Before the marks are saved: the export is rolled back.
+                TSignalWatcher::ThrowIfStopRequested();
+                ctx.Ui.Progress("Export", done, total);
+            },
             &heldBack);
         ctx.Say(std::to_string(lines));
         // Nothing to export: the session has said so and left the file alone.

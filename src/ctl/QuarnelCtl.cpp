@@ -298,7 +298,10 @@ void PrintToolHelp()
     }
     std::printf(
         "\n\"quarnelctl help BEFEHL\" beschreibt einen Befehl; \"--\" beendet die Optionen.\n"
-        "Rückgabewerte: 0 Erfolg, 1 Fehler, 2 Aufruffehler, 3 Datei gesperrt.\n"
+        "Rückgabewerte: 0 Erfolg, 1 Fehler, 2 Aufruffehler, 3 Datei gesperrt;\n"
+        "ein ändernder Befehl, der durch ein Signal abgebrochen wurde: 129 (SIGHUP),\n"
+        "130 (SIGINT, Strg+C), 143 (SIGTERM). Er hält an der nächsten sicheren Stelle an\n"
+        "und gibt die Sperre frei; ein zweites Signal beendet ihn sofort.\n"
         "Meldungen stehen auf der Standardfehlerausgabe, Daten auf der Standardausgabe;\n"
         "das Protokoll steht in quarnelctl.log im Installationsverzeichnis.\n\n"
         "Beispiele (crontab):\n"

@@ -7,7 +7,9 @@
 //
 // Exit codes: 0 success, 1 error, 2 usage, 3 the data-file lock is held by
 // another process. A changing command that does not get the lock ends at
-// once with 3 and changes nothing; it never waits for the lock.
+// once with 3 and changes nothing; it never waits for the lock. A changing
+// command ended by SIGHUP, SIGINT or SIGTERM answers 128 + the signal's
+// number (129, 130, 143), as a shell reports a process the signal killed.
 int RunQuarnelCtl(int argc, char** argv);
 
 enum TCtlExitCode
