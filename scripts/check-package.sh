@@ -53,6 +53,15 @@ expected=(
   /usr/lib/udev/rules.d/60-quarnel-scanners.rules
   /usr/lib/x86_64-linux-gnu/quarnel/libcsp2sim.so
 )
+# The demo tool and our own scanner library, once the sources build them.
+if grep -qs 'add_executable(quarnel-demo' tools/demo/CMakeLists.txt; then
+  expected+=(/usr/bin/quarnel-demo)
+fi
+if [ -d src/scanner/native ]; then
+  grep -qE '^/usr/lib/x86_64-linux-gnu/quarnel/lib.*\.so' <<<"$(dpkg-deb -c "$deb" |
+    awk '{print substr($6, 2)}' | grep -v libcsp2sim)" ||
+    fail "our scanner library is missing in /usr/lib/x86_64-linux-gnu/quarnel"
+fi
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$app.png")
 done
@@ -61,10 +70,10 @@ for f in "${expected[@]}"; do
 done
 # Only the programs in bin; no test, benchmark, fixture or build tool, no
 # static library, header or CMake file anywhere.
-unexpected=$(grep -E '^/usr/bin/' <<<"$files" |
-  grep -vxE '/usr/bin/(quarnel|quarnelctl|quarnel-demo)' || true)
-unexpected+=$(grep -iE 'test|bench|fixture|scansim|erpfixture|\.a$|\.h$|\.cmake$|/include/' \
-  <<<"$files" || true)
+unexpected=$({
+  grep -E '^/usr/bin/' <<<"$files" | grep -vxE '/usr/bin/(quarnel|quarnelctl|quarnel-demo)'
+  grep -iE 'test|bench|fixture|scansim|\.a$|\.h$|\.cmake$|/include/' <<<"$files"
+} | sort -u | tr '\n' ' ' || true)
 [ -z "$unexpected" ] || fail "must not be in the package: $unexpected"
 echo "$(wc -l <<<"$files") files"
 
