@@ -1,14 +1,8 @@
 # What an installation gets: the programs, the demo with its scanner
-# simulator, and the scanner library in the package's own library folder,
-# which is no search path of the system: the program opens the library there
-# by its full name. Test programs, benchmarks and the other tools stay in
-# the build tree. No RPATH: every library the programs link is a system one.
-
-# The package's own library folder, relative to the prefix; the program looks
-# in ${CMAKE_INSTALL_FULL_LIBDIR}/quarnel (on Debian
-# /usr/lib/x86_64-linux-gnu/quarnel).
-set(QUARNEL_INSTALL_PKGLIBDIR ${CMAKE_INSTALL_LIBDIR}/quarnel)
-set(QUARNEL_INSTALL_FULL_PKGLIBDIR ${CMAKE_INSTALL_FULL_LIBDIR}/quarnel)
+# simulator, and the scanner library in the package's own library folder
+# (QUARNEL_INSTALL_PKGLIBDIR). Test programs, benchmarks and the other tools
+# stay in the build tree. No RPATH: every library the programs link is a
+# system one.
 
 install(TARGETS quarnelctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(QUARNEL_BUILD_GUI)
