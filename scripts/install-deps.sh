@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Quarnel needs to build, test and run its demo.
+# Installs the Debian packages Quarnel needs to build, test and run its demo;
+# with --package also those that build and check the Debian package.
 # Does nothing when they are all present; runs apt-get update first only
 # when something is missing.
 set -euo pipefail
@@ -11,6 +12,18 @@ packages=(
   libgtest-dev libgmock-dev
   clang-format
 )
+if [ "${1:-}" = "--package" ]; then
+  packages=(
+    build-essential debhelper dpkg-dev fakeroot lintian
+    cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
+    libshp-dev libsimpleini-dev zlib1g-dev libudev-dev
+    librsvg2-bin desktop-file-utils appstream man-db
+  )
+elif [ $# -gt 0 ]; then
+  echo "usage: $0 [--package]" >&2
+  exit 2
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,23 @@
+# What an installation gets: the programs, the demo with its scanner
+# simulator, and the scanner library in the package's own library folder
+# (QUARNEL_INSTALL_PKGLIBDIR). Test programs, benchmarks and the other tools
+# stay in the build tree. No RPATH: every library the programs link is a
+# system one.
+
+install(TARGETS quarnelctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(QUARNEL_BUILD_GUI)
+  install(TARGETS quarnel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# The demo installation with simulated scanners: the tool and the simulator
+# library it points the scanner access at.
+if(TARGET quarnel-demo)
+  install(TARGETS quarnel-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(TARGETS csp2sim LIBRARY DESTINATION ${QUARNEL_INSTALL_PKGLIBDIR} NAMELINK_SKIP)
+
+# Our own scanner library, loaded at run time like the vendor's.
+if(TARGET quarnel_csp2_native)
+  install(TARGETS quarnel_csp2_native LIBRARY DESTINATION ${QUARNEL_INSTALL_PKGLIBDIR}
+          NAMELINK_SKIP)
+endif()
