@@ -81,6 +81,7 @@ protected:
     std::unique_ptr<TZeiterfassung_Mainform> OpenWindow()
     {
         TZeiterfassung_Mainform::TOptions options;
+        options.Dir = Dir.Path();
         options.Dialogs = &Ui;
         options.Clock = &Clock;
         options.LayoutFile = LayoutFile;

@@ -56,6 +56,7 @@ std::unique_ptr<TZeiterfassung_Mainform> TWindowTest::Open(TRecordingDialogs& ui
                                                            std::vector<std::string> args)
 {
     TZeiterfassung_Mainform::TOptions options;
+    options.Dir = Dir.Path();
     options.Args = std::move(args);
     options.Dialogs = &ui;
     options.LayoutFile = LayoutFile;

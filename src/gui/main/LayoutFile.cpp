@@ -36,9 +36,9 @@ std::optional<QByteArray> Base64(const QString& text)
 
 } // namespace
 
-fs::path LayoutFilePath()
+fs::path LayoutFilePath(const fs::path& dir)
 {
-    return InstallationFile(ExecutablePath().stem().string() + ".xml");
+    return dir / (ExecutablePath().stem().string() + ".xml");
 }
 
 std::optional<TWindowLayout> ReadLayoutFile(const fs::path& file)

@@ -21,8 +21,8 @@ struct TWindowLayout
 };
 
 // The layout file: the program file's name with ".xml", in the
-// installation directory (beside the program and its log file).
-std::filesystem::path LayoutFilePath();
+// installation directory dir (beside the program's log file).
+std::filesystem::path LayoutFilePath(const std::filesystem::path& dir);
 
 // Reads a layout file. Answers none when the file is missing or is not a
 // well-formed layout file, so that the caller keeps its defaults; unknown

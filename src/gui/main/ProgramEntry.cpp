@@ -215,7 +215,7 @@ void LastChanceErrorWriter()
     std::abort();
 }
 
-int RunProgram(int argc, char** argv)
+int RunProgram(int argc, char** argv, const std::filesystem::path& dir)
 {
     Log("Application initialization", ltInfo);
     TQuarnelApplication app(argc, argv);
@@ -225,6 +225,7 @@ int RunProgram(int argc, char** argv)
     Log("creating TZeiterfassung_Mainform", ltInfo);
     try {
         TZeiterfassung_Mainform::TOptions options;
+        options.Dir = dir;
         for (int i = 1; i < argc; ++i)
             options.Args.emplace_back(argv[i]);
         TZeiterfassung_Mainform form(std::move(options));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <filesystem>
 #include <string>
 
 class QCoreApplication;
@@ -26,6 +27,7 @@ void LastChanceErrorWriter();
 // they are not installed; the English texts then stay.
 bool InstallGermanTranslations(QCoreApplication& app);
 
-// The program entry: logs, initialises the GUI, creates the main window and
-// runs the event loop until the application ends. Answers the exit code.
-int RunProgram(int argc, char** argv);
+// The program entry: logs, initialises the GUI, creates the main window for
+// the installation directory dir and runs the event loop until the
+// application ends. Answers the exit code.
+int RunProgram(int argc, char** argv, const std::filesystem::path& dir);

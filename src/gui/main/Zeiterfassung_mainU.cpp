@@ -190,10 +190,10 @@ TZeiterfassung_Mainform::TZeiterfassung_Mainform(TOptions options) : FOptions(st
         FOwnDialogs = std::make_unique<TGuiDialogs>(this);
     FDialogs =
         std::make_unique<TSplashAwareDialogs>(FOptions.Dialogs ? *FOptions.Dialogs : *FOwnDialogs);
-    FSession = std::make_unique<TzeSession>(InstallationDir(), *FDialogs,
+    FSession = std::make_unique<TzeSession>(FOptions.Dir, *FDialogs,
                                             FOptions.Clock ? *FOptions.Clock : SystemClock());
     if (FOptions.LayoutFile.empty())
-        FOptions.LayoutFile = LayoutFilePath();
+        FOptions.LayoutFile = LayoutFilePath(FOptions.Dir);
 
     setObjectName(QStringLiteral("TZeiterfassung_Mainform"));
     setWindowTitle(QStringLiteral("Quarnel"));

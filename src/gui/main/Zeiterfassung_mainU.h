@@ -47,13 +47,15 @@ class TZeiterfassung_Mainform final : public QMainWindow
 public:
     struct TOptions
     {
+        // The installation directory the session works on.
+        std::filesystem::path Dir;
         // The command-line arguments without the program.
         std::vector<std::string> Args;
         // Who answers messages and choices; none: message boxes.
         IUserDialogs* Dialogs = nullptr;
         // None: the system clock.
         const IClock* Clock = nullptr;
-        // None: LayoutFilePath().
+        // None: LayoutFilePath(Dir).
         std::filesystem::path LayoutFile;
         bool ShowSplash = true;
         // Runs a terminal run mode's window; none: the terminal windows.
