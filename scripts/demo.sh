@@ -27,7 +27,7 @@ fi
 
 cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_BUILD_BENCH=OFF >/dev/null
-cmake --build build-demo -j "$(nproc)" --target quarnelctl quarnel csp2sim
+cmake --build build-demo -j "$(nproc)" --target quarnelctl quarnel quarnel-demo csp2sim
 
 ctl=build-demo/bin/quarnelctl
 # QUARNEL_DEMO_DIR must name a new or empty folder (--force: any folder).
@@ -35,9 +35,9 @@ demo_dir=${QUARNEL_DEMO_DIR:-$(mktemp -d /tmp/quarnel-demo.XXXXXX)}
 
 echo "== Demo installation in $demo_dir"
 # The tools never take these variables from the installation folder: the
-# script exports what the demo command prints (the simulator's library, its
+# script exports what quarnel-demo prints (the simulator's library, its
 # scanners and their registry).
-demo_env=$("$ctl" demo "$demo_dir" "${demo_args[@]}")
+demo_env=$(build-demo/bin/quarnel-demo "$demo_dir" "${demo_args[@]}")
 eval "$demo_env"
 echo "$demo_env"
 echo

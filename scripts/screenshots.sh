@@ -38,12 +38,12 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$build_dir" -j "$(nproc)" --target quarnelctl quarnel-screenshots csp2sim
+cmake --build "$build_dir" -j "$(nproc)" --target quarnelctl quarnel-demo quarnel-screenshots csp2sim
 
 ctl=$build_dir/bin/quarnelctl
 demo_dir=$(mktemp -d /tmp/quarnel-screenshot.XXXXXX)
 trap 'rm -rf "$demo_dir"' EXIT
-eval "$("$ctl" demo "$demo_dir")"
+eval "$("$build_dir/bin/quarnel-demo" "$demo_dir")"
 
 # Breakfast 09:00-09:15 and lunch 12:00-12:30 on working days, core time
 # 07:00-16:00 with its begin pulled on, first and last booking of a day

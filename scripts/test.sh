@@ -10,12 +10,13 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_WERROR=ON
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_WERROR=ON \
+  -DQUARNEL_TEST_HOOKS=ON
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test -j "$jobs" --output-on-failure --timeout 600
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=ON \
-  -DQUARNEL_BUILD_GUI=OFF -DQUARNEL_BUILD_BENCH=OFF -DQUARNEL_WERROR=ON
+  -DQUARNEL_BUILD_GUI=OFF -DQUARNEL_BUILD_BENCH=OFF -DQUARNEL_WERROR=ON -DQUARNEL_TEST_HOOKS=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 900

@@ -5,6 +5,7 @@
 #include "persist/DateTime.h"
 #include "session/Session.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,6 +20,10 @@ inline constexpr const char* LockHeldText =
 inline constexpr const char* DeclinedText =
     "Abgebrochen: die Rückfrage wurde nicht bestätigt (mit --yes bestätigen).";
 inline constexpr const char* ToolLogFileName = "quarnelctl.log";
+// The tool's log lives across runs: it is rotated at 1 MiB, five old files
+// are kept.
+inline constexpr std::uintmax_t ToolLogLimit = 1024 * 1024;
+inline constexpr int ToolLogFilesKept = 5;
 inline constexpr const char* StaleLockHint =
     "Die Sperre stammt von einem nicht mehr laufenden Programm auf diesem PC: mit --yes oder "
     "\"quarnelctl unlock --yes\" aufheben.";
@@ -31,7 +36,6 @@ struct TOptions
     bool Yes = false;
     bool All = false;
     bool Help = false;
-    bool Force = false;
     bool Quiet = false;
     bool DryRun = false;
     bool Clear = false;
@@ -83,6 +87,16 @@ struct TCommand
 TzeSession::TStartOptions StartOptions(bool takeLock, bool masterData,
                                        TzeSession::TDocumentLoad documents);
 
+// Points the log at the tools' log beside the data of the installation dir
+// (quarnelctl.log). A folder that is no installation gets none unless
+// mayCreate, and where the log cannot be written (a read-only share) the
+// tool goes without one rather than fail.
+void SetUpToolLog(const std::filesystem::path& dir, bool mayCreate);
+
+// The command line as the log shows it: program and arguments, those with
+// blanks or shell characters in double quotes.
+std::string QuotedArguments(const std::string& program, const std::vector<std::string>& args);
+
 // The folder holds Quarnel.ini or Scanlist.bin.
 bool IsInstallation(const std::filesystem::path& dir);
 
@@ -127,4 +141,3 @@ int CmdUnlock(TContext& ctx);
 int CmdList(TContext& ctx);
 int CmdCheck(TContext& ctx);
 int CmdCheckBreakLaw(TContext& ctx);
-int CmdDemo(TContext& ctx);

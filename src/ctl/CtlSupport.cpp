@@ -48,6 +48,32 @@ TzeSession::TStartOptions StartOptions(bool takeLock, bool masterData,
     return options;
 }
 
+void SetUpToolLog(const fs::path& dir, bool mayCreate)
+{
+    const fs::path log = dir / ToolLogFileName;
+    if (!mayCreate && !IsInstallation(dir)) {
+        SetLogFilePath("/dev/null");
+        return;
+    }
+    try {
+        PrepareAppendingLogFile(log, ToolLogLimit, ToolLogFilesKept);
+        SetLogFilePath(log);
+    } catch (const std::exception&) {
+        SetLogFilePath("/dev/null");
+    }
+}
+
+std::string QuotedArguments(const std::string& program, const std::vector<std::string>& args)
+{
+    std::string text = program;
+    for (const std::string& a : args) {
+        const bool plain =
+            !a.empty() && a.find_first_of(" \t\"';|&<>$`\\*?()") == std::string::npos;
+        text += " " + (plain ? a : "\"" + a + "\"");
+    }
+    return text;
+}
+
 bool IsInstallation(const fs::path& dir)
 {
     std::error_code ec;

@@ -4,7 +4,6 @@
 #include "ctl/CtlCommands.h"
 #include "ctl/TableOutput.h"
 #include "persist/Errors.h"
-#include "persist/InstallDir.h"
 #include "persist/Log.h"
 #include "persist/NoxStreams.h"
 
@@ -14,11 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The tool's log lives across runs: it is rotated at 1 MiB, five old files
-// are kept.
-constexpr std::uintmax_t LogLimit = 1024 * 1024;
-constexpr int LogFilesKept = 5;
 
 struct TOptionSpec
 {
@@ -36,8 +30,6 @@ const TOptionSpec OptionSpecs[] = {
     {"--version", nullptr, nullptr, "Version und Lizenz"},
     {"--yes", "-y", nullptr, "die Rückfrage bestätigen"},
     {"--all", nullptr, nullptr, "alle Scans, nicht nur \"Code 128\""},
-    {"--force", nullptr, nullptr,
-     "die Demo-Installation auch in einem nicht leeren Ordner anlegen"},
     {"--format", nullptr, "FORMAT", "Ausgabeformat: text, csv oder json"},
     {"--delimiter", nullptr, "ZEICHEN",
      "Trennzeichen für csv, z. B. ';' für deutsch eingestellte Tabellenkalkulationen"},
@@ -63,22 +55,6 @@ const TOptionSpec* FindOption(const std::string& name)
 const std::vector<TCommand>& Commands()
 {
     static const std::vector<TCommand> commands = {
-        {"demo",
-         "demo DIR [--force]",
-         "legt eine Demo-Installation an",
-         "Legt in DIR eine vollständige Demo-Installation an: Quarnel.ini, ERP-Daten in DIR/erp,\n"
-         "PersScanner.bin und drei simulierte Scanner mit einer Arbeitswoche von Scans.\n"
-         "DIR muss leer sein oder fehlen; --force legt sie trotzdem an.\n"
-         "Gibt die Umgebungsvariablen für den Scanner-Simulator als export-Zeilen aus\n"
-         "(auch in DIR/demo.env, zum Einlesen in eine Shell); die Befehle lesen diese\n"
-         "Datei nie, die Variablen müssen in ihrer Umgebung gesetzt sein.",
-         "eval \"$(quarnelctl demo /tmp/quarnel-demo)\"\n"
-         "quarnelctl --dir /tmp/quarnel-demo read-scanners",
-         {"--force"},
-         1,
-         1,
-         false,
-         CmdDemo},
         {"read-scanners",
          "read-scanners [--clear]",
          "liest alle Scanner aus",
@@ -415,8 +391,6 @@ void ApplyOptions(const TParsed& parsed, const TCommand& command, TContext& ctx)
             o.Yes = true;
         else if (name == "--all")
             o.All = true;
-        else if (name == "--force")
-            o.Force = true;
         else if (name == "--dry-run")
             o.DryRun = true;
         else if (name == "--clear")
@@ -450,35 +424,6 @@ void ApplyOptions(const TParsed& parsed, const TCommand& command, TContext& ctx)
         UsageError("--to liegt vor --from", command.Name);
 }
 
-// The tool's log beside the data of an installation; a folder that is no
-// installation gets none, and where the log cannot be written (a read-only
-// share) the tool goes without one rather than fail.
-void SetUpLog(const TContext& ctx, bool mayCreate)
-{
-    fs::path log = ctx.Dir / ToolLogFileName;
-    if (!mayCreate && !IsInstallation(ctx.Dir)) {
-        SetLogFilePath("/dev/null");
-        return;
-    }
-    try {
-        PrepareAppendingLogFile(log, LogLimit, LogFilesKept);
-        SetLogFilePath(log);
-    } catch (const std::exception&) {
-        SetLogFilePath("/dev/null");
-    }
-}
-
-std::string QuotedArguments(const std::vector<std::string>& args)
-{
-    std::string text = "quarnelctl";
-    for (const std::string& a : args) {
-        const bool plain =
-            !a.empty() && a.find_first_of(" \t\"';|&<>$`\\*?()") == std::string::npos;
-        text += " " + (plain ? a : "\"" + a + "\"");
-    }
-    return text;
-}
-
 } // namespace
 
 namespace {
@@ -486,7 +431,7 @@ int RunCommand(const TCommand& command, TContext& ctx, const fs::path& dir,
                const std::vector<std::string>& args);
 }
 
-int RunQuarnelCtl(int argc, char** argv)
+int RunQuarnelCtl(int argc, char** argv, const fs::path& defaultDir)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const TParsed parsed = ParseArguments(args);
@@ -530,7 +475,7 @@ int RunQuarnelCtl(int argc, char** argv)
         UsageError(std::string("falsche Zahl von Argumenten. Aufruf: quarnelctl ") + command->Usage,
                    command->Name);
 
-    fs::path dir;
+    fs::path dir = defaultDir;
     for (const auto& [spec, value] : parsed.Options)
         if (std::string(spec->Name) == "--dir")
             dir = value;
@@ -550,25 +495,11 @@ int RunCommand(const TCommand& command, TContext& ctx, const fs::path& dir,
                const std::vector<std::string>& args)
 {
     const std::string name = command.Name;
-    ctx.Dir = dir.empty() ? InstallationDir() : dir;
-    if (name == "demo")
-        ctx.Dir = ctx.Options.Positional[0];
-    ctx.Dir = fs::absolute(ctx.Dir).lexically_normal();
+    ctx.Dir = fs::absolute(dir).lexically_normal();
     if (!ctx.Dir.has_filename() && ctx.Dir.has_parent_path())
         ctx.Dir = ctx.Dir.parent_path();
-    if (name != "demo" && !fs::is_directory(ctx.Dir)) {
+    if (!fs::is_directory(ctx.Dir)) {
         std::fprintf(stderr, "Fehler: Das Installationsverzeichnis %s gibt es nicht.\n",
-                     ctx.Dir.c_str());
-        return ctlError;
-    }
-    // The demo writes its own settings, ERP data and scanners: never into a
-    // folder that holds anything else, such as a real installation.
-    std::error_code ec;
-    if (name == "demo" && !ctx.Options.Force && fs::exists(ctx.Dir, ec) &&
-        !(fs::is_directory(ctx.Dir, ec) && fs::is_empty(ctx.Dir, ec))) {
-        std::fprintf(stderr,
-                     "Fehler: Der Ordner %s ist nicht leer; die Demo-Installation wird nur in "
-                     "einem leeren Ordner angelegt (mit --force trotzdem).\n",
                      ctx.Dir.c_str());
         return ctlError;
     }
@@ -579,25 +510,16 @@ int RunCommand(const TCommand& command, TContext& ctx, const fs::path& dir,
                      ctx.Dir.c_str());
         return ctlError;
     }
-    SetInstallationDirOverride(ctx.Dir);
     ctx.Ui = TConsoleDialogs(ctx.Options.Yes, stderr, ctx.Options.Quiet);
     ctx.Ui.OnMessage = [](const std::string& line) { Log(line, ltInfo); };
 
     // Standard output carries data only: the object streams' and the log's
     // own error lines are dropped, the commands report those errors.
     SetDiagnosticOutput(nullptr);
-    if (name == "demo") {
-        try {
-            ForceDirectories(ctx.Dir);
-        } catch (const std::exception& e) {
-            ShowError(ctx.Ui, e.what());
-            return ctlError;
-        }
-    }
-    SetUpLog(ctx, name == "demo");
+    SetUpToolLog(ctx.Dir, false);
     NoxStreamsInitialize(false);
     RegisterDomainClasses();
-    Log(QuotedArguments(args) + " (in " + ctx.Dir.string() + ")", ltInfo);
+    Log(QuotedArguments("quarnelctl", args) + " (in " + ctx.Dir.string() + ")", ltInfo);
     int rc = ctlError;
     try {
         rc = command.Run(ctx);

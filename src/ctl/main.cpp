@@ -1,4 +1,5 @@
 #include "ctl/QuarnelCtl.h"
+#include "persist/InstallDir.h"
 
 #include <QCoreApplication>
 
@@ -11,5 +12,5 @@ int main(int argc, char** argv)
     // that same file once keeps the zone and reads it once.
     setenv("TZ", ":/etc/localtime", 0);
     QCoreApplication app(argc, argv);
-    return RunQuarnelCtl(argc, argv);
+    return RunQuarnelCtl(argc, argv, DefaultInstallationDir());
 }

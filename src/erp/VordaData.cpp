@@ -4,7 +4,6 @@
 #include "erp/Dbf.h"
 #include "erp/ErpPaths.h"
 #include "erp/VordaLoader.h"
-#include "persist/InstallDir.h"
 #include "persist/Log.h"
 #include "persist/Text.h"
 #include "persist/UserDialogs.h"
@@ -116,13 +115,12 @@ TzeMasterData LoadVordaData(const std::string& vordaDataPath,
                             const std::string& projectNumberFormat, TVordaDocsHolder* docs,
                             IUserDialogs& ui, const std::filesystem::path& baseDir)
 {
-    std::filesystem::path base = baseDir.empty() ? InstallationDir() : baseDir;
     if (docs)
-        docs->StartLoad(vordaDataPath, projectNumberFormat, base);
+        docs->StartLoad(vordaDataPath, projectNumberFormat, baseDir);
 
     TzeMasterData data;
-    data.KostenstellenList = ReadKostenstellen(vordaDataPath, base, ui);
-    data.KostenartenList = ReadKostenarten(vordaDataPath, base);
-    data.PersonalList = ReadPersonal(vordaDataPath, base, ui);
+    data.KostenstellenList = ReadKostenstellen(vordaDataPath, baseDir, ui);
+    data.KostenartenList = ReadKostenarten(vordaDataPath, baseDir);
+    data.PersonalList = ReadPersonal(vordaDataPath, baseDir, ui);
     return data;
 }

@@ -18,11 +18,11 @@ struct TzeMasterData;
 // finden!" through ui and leaves that list empty; a table that exists but
 // does not open leaves it empty silently, as does a missing KostenArten.Itm.
 // A PERSONAL.DBF record whose NR is no integer is logged and left out.
-// A relative directory text is taken relative to baseDir (empty: the
-// installation directory).
+// A relative directory text is taken relative to baseDir (the installation
+// directory).
 TzeMasterData LoadVordaData(const std::string& vordaDataPath,
                             const std::string& projectNumberFormat, TVordaDocsHolder* docs,
-                            IUserDialogs& ui, const std::filesystem::path& baseDir = {});
+                            IUserDialogs& ui, const std::filesystem::path& baseDir);
 
 // The lines of a text file as TStrings-style reading yields them: CR LF, LF
 // and CR each end a line; a line end at the end of the file adds no empty

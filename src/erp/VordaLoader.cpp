@@ -1,6 +1,5 @@
 #include "erp/VordaLoader.h"
 
-#include "persist/InstallDir.h"
 #include "persist/Log.h"
 
 #include <QCoreApplication>
@@ -47,8 +46,7 @@ void TVordaDocsHolder::StartLoad(const std::string& vordaDataPath,
         loader->requestInterruption();
     FDocumentsLoaded = false;
     quint64 generation = ++FGeneration;
-    auto* loader = new TVordaLoader(vordaDataPath, projectNumberFormat,
-                                    baseDir.empty() ? InstallationDir() : baseDir, generation);
+    auto* loader = new TVordaLoader(vordaDataPath, projectNumberFormat, baseDir, generation);
     connect(loader, &TVordaLoader::HandOver, this, &TVordaDocsHolder::TakeOver,
             Qt::QueuedConnection);
     // The notice names the loader by its generation: after a Shutdown without
@@ -73,8 +71,7 @@ std::string TVordaDocsHolder::LoadNow(const std::string& vordaDataPath,
     for (TVordaLoader* loader : FLoaders)
         loader->requestInterruption();
     quint64 generation = ++FGeneration;
-    TVordaDocumentsResult result = ReadVordaDocuments(
-        vordaDataPath, projectNumberFormat, baseDir.empty() ? InstallationDir() : baseDir);
+    TVordaDocumentsResult result = ReadVordaDocuments(vordaDataPath, projectNumberFormat, baseDir);
     if (result.Docs)
         TakeOver(generation, std::shared_ptr<TVordaDocList>(std::move(result.Docs)));
     FDocumentsLoaded = true;

@@ -61,14 +61,14 @@ public:
     ~TVordaDocsHolder() override;
 
     // Starts a loader for the ERP directory text; relative texts are taken
-    // relative to baseDir (empty: the installation directory).
+    // relative to baseDir (the installation directory).
     void StartLoad(const std::string& vordaDataPath, const std::string& projectNumberFormat,
-                   const std::filesystem::path& baseDir = {});
+                   const std::filesystem::path& baseDir);
     // Reads the documents on the calling thread (command-line use) and takes
     // the list over as a hand-over would. Answers the error of a missing
     // table file, else the empty text.
     std::string LoadNow(const std::string& vordaDataPath, const std::string& projectNumberFormat,
-                        const std::filesystem::path& baseDir = {});
+                        const std::filesystem::path& baseDir);
     // Asks every running loader to stop and waits for their completion
     // notices by processing events.
     void Shutdown();

@@ -1,13 +1,19 @@
 #pragma once
 
-#include <atomic>
-
 // A test hook for the behaviour on a full disk where no small file system
 // can be mounted: the n-th write to a file of this process (counted from 1
 // over TFileStream writes, flushes and closes and file copies) fails with
 // ENOSPC, and every later one too, as on a disk that stays full. Set by the
 // environment variable QUARNEL_TEST_WRITE_FAULT=n (read at start) or by
-// SetWriteFaultAt; off in normal use, where the test costs one load.
+// SetWriteFaultAt.
+//
+// Compiled in only with the CMake option QUARNEL_TEST_HOOKS (the test
+// builds); otherwise the checks below are constant false and the product
+// holds nothing of the hook.
+
+#if QUARNEL_TEST_HOOKS
+
+#include <atomic>
 
 extern std::atomic<long long> WriteFaultAt;
 bool CountWriteFault();
@@ -24,3 +30,16 @@ inline bool InjectedWriteFault()
 }
 // 0 turns the hook off; the count of writes starts again.
 void SetWriteFaultAt(long long n);
+
+#else
+
+constexpr bool WriteFaultArmed()
+{
+    return false;
+}
+constexpr bool InjectedWriteFault()
+{
+    return false;
+}
+
+#endif

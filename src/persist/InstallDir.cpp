@@ -1,17 +1,6 @@
 #include "persist/InstallDir.h"
 
 #include <cstdlib>
-#include <mutex>
-
-namespace {
-
-std::filesystem::path& Override()
-{
-    static std::filesystem::path dir;
-    return dir;
-}
-
-} // namespace
 
 std::filesystem::path ExecutablePath()
 {
@@ -20,21 +9,9 @@ std::filesystem::path ExecutablePath()
     return ec ? std::filesystem::path() : path;
 }
 
-std::filesystem::path InstallationDir()
+std::filesystem::path DefaultInstallationDir()
 {
-    if (!Override().empty())
-        return Override();
     if (const char* dir = std::getenv("QUARNEL_DIR"); dir && *dir)
         return std::filesystem::path(dir);
     return ExecutablePath().parent_path();
-}
-
-void SetInstallationDirOverride(const std::filesystem::path& dir)
-{
-    Override() = dir;
-}
-
-std::filesystem::path InstallationFile(const std::filesystem::path& name)
-{
-    return InstallationDir() / name;
 }

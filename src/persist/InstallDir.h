@@ -5,12 +5,9 @@
 // The running executable's full path.
 std::filesystem::path ExecutablePath();
 
-// The installation directory: where Quarnel.ini, Scanlist.bin,
-// PersScanner.bin, the exchange files and Archiv lie. It is the executable's
-// directory unless the environment variable QUARNEL_DIR names another, or a
-// caller (the command-line tool's --dir) has set an override.
-std::filesystem::path InstallationDir();
-void SetInstallationDirOverride(const std::filesystem::path& dir);
-
-// A file of the installation directory, e.g. InstallationFile("Scanlist.bin").
-std::filesystem::path InstallationFile(const std::filesystem::path& name);
+// The installation directory (where Quarnel.ini, Scanlist.bin,
+// PersScanner.bin, the exchange files and Archiv lie) a program works on
+// when its command line names none: QUARNEL_DIR when set, else the
+// executable's folder. Only the programs' entry points ask; they hand the
+// directory down, nothing below them looks it up.
+std::filesystem::path DefaultInstallationDir();

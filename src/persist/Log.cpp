@@ -35,12 +35,15 @@ std::filesystem::path Numbered(const std::filesystem::path& path, int n)
 
 std::filesystem::path LogFilePath()
 {
-    if (!ConfiguredPath().empty())
-        return ConfiguredPath();
+    return ConfiguredPath();
+}
+
+std::filesystem::path ProgramLogFile(const std::filesystem::path& dir)
+{
     std::filesystem::path exe = ExecutablePath();
     std::filesystem::path name = exe.empty() ? std::filesystem::path("quarnel") : exe.filename();
     name.replace_extension(".log");
-    return InstallationDir() / name;
+    return dir / name;
 }
 
 void SetLogFilePath(const std::filesystem::path& path)

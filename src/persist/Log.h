@@ -40,10 +40,13 @@ void PrepareAppendingLogFile(const std::filesystem::path& path, std::uintmax_t m
 void SetDiagnosticOutput(FILE* out);
 void WriteDiagnosticLine(const std::string& line);
 
-// The log file: the installation directory + the executable's name with
-// ".log". Tests and tools may point it elsewhere.
+// The log file, as the program's entry point, a tool or a test has set it;
+// none until then (an entry then fails as on a missing file).
 std::filesystem::path LogFilePath();
 void SetLogFilePath(const std::filesystem::path& path);
+// The program's own log in the installation directory dir: the
+// executable's name with ".log".
+std::filesystem::path ProgramLogFile(const std::filesystem::path& dir);
 
 // The entry as Log writes it, without the line end. The time stamp is the
 // short date and long time of the user's locale separated by a blank, or the

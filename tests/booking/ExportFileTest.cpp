@@ -30,9 +30,17 @@ protected:
         Bookings.AddBooking(2001, "S1", "P1234/14", Monday + 0.2, Monday + 0.2, 0, "", "");
         Save();
     }
-    void TearDown() override { SetWriteFaultAt(0); }
+#if QUARNEL_TEST_HOOKS
+    void TearDown() override
+    {
+        SetWriteFaultAt(0);
+    }
+#endif
 
-    void Save() { SaveScanList(Dir / "Scanlist.bin", Scans, Bookings, Clock); }
+    void Save()
+    {
+        SaveScanList(Dir / "Scanlist.bin", Scans, Bookings, Clock);
+    }
     int Export(const std::function<void()>& saveMarks)
     {
         return ExportToFile(File, Bookings, "nnnn/jj", Settings, nullptr, Clock, Dir.Path(),
@@ -101,6 +109,7 @@ TEST_F(ExportFileTest, FileAndMarksArriveTogether)
     EXPECT_EQ(saves, 1);
 }
 
+#if QUARNEL_TEST_HOOKS
 // A full disk at every single write of the export: the export either
 // happened completely (file and marks) or not at all (neither), and no
 // temporary file is left.
@@ -143,6 +152,7 @@ TEST_F(ExportFileTest, AFullDiskAtAnyWriteLeavesFileAndMarksInAgreement)
     // The lines, the journal and the save each had writes that could fail.
     EXPECT_GT(failed, 8);
 }
+#endif
 
 TEST_F(ExportFileTest, FailedSaveOfTheMarksLeavesNoFile)
 {

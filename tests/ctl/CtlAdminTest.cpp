@@ -43,7 +43,7 @@ struct TRun
 // Runs quarnelctl with args; dir, when given, goes first as --dir. The
 // environment is the test's without the variables that point the tool
 // somewhere, plus, for a demo installation, the simulator serving its
-// scanners (as the demo command prints them), plus env.
+// scanners (as quarnel-demo prints them), plus env.
 TRun Ctl(const fs::path& dir, QStringList args, const std::map<QString, QString>& env = {},
          const fs::path& workDir = {})
 {
@@ -80,6 +80,22 @@ QString Q(const fs::path& path)
     return QString::fromStdString(path.string());
 }
 
+// quarnel-demo creating a demo installation in dir.
+TRun Demo(const fs::path& dir)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QUARNEL_DIR");
+    process.setProcessEnvironment(environment);
+    process.start(QUARNEL_DEMO_EXE, {Q(dir)});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    TRun r;
+    r.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.Out = process.readAllStandardOutput().toStdString();
+    r.Err = process.readAllStandardError().toStdString();
+    return r;
+}
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -114,7 +130,7 @@ class CtlAdminTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TRun demo = Ctl({}, {"demo", Q(Inst())});
+        TRun demo = Demo(Inst());
         ASSERT_EQ(demo.Code, 0) << demo.Err;
         TRun read = Ctl(Inst(), {"read-scanners"});
         ASSERT_EQ(read.Code, 0) << read.Err;
@@ -384,7 +400,7 @@ TEST_F(CtlAdminTest, LogAppendsEachCommandWithItsResultAndRotates)
     ASSERT_EQ(Ctl(Inst(), {"export", Q(Dir / "week.csv")}).Code, 0);
     const std::string log = ReadFileBytes(Inst() / "quarnelctl.log");
     for (const std::string& entry :
-         {"quarnelctl demo " + Inst().string(),
+         {"quarnel-demo " + Inst().string(),
           std::string("quarnelctl --dir ") + Inst().string() + " read-scanners (in " +
               Inst().string() + ")",
           std::string("Scanner 12A0B0001 an COM3: 53 neue Scans"),

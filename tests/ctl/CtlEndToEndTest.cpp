@@ -1,4 +1,5 @@
-// Runs the real quarnelctl and the scanner simulator on a demo installation.
+// Runs the real quarnelctl and the scanner simulator on a demo installation
+// made by the real quarnel-demo.
 
 #include "ErpFixture.h"
 #include "TestSupport.h"
@@ -34,7 +35,7 @@ struct TResult
 using TEnvironment = std::vector<std::pair<std::string, std::string>>;
 
 // The variables that point the scanner access at the simulator serving the
-// scanners of the demo installation inst, as the demo command prints them.
+// scanners of the demo installation inst, as quarnel-demo prints them.
 TEnvironment SimulatorEnvironment(const std::filesystem::path& inst)
 {
     return {{"QUARNEL_CSP2_LIBRARY", QUARNEL_SCANSIM_LIBRARY},
@@ -70,6 +71,12 @@ TResult Ctl(const std::filesystem::path& inst, QStringList args, const TEnvironm
     return RunProgram(QUARNELCTL_EXE, args, env);
 }
 
+// quarnel-demo with args, in an environment without Quarnel's variables.
+TResult Demo(const QStringList& args)
+{
+    return RunProgram(QUARNEL_DEMO_EXE, args, {});
+}
+
 // The tool on the demo installation dir/inst, pointed at its simulated
 // scanners through the environment.
 TResult Ctl(const TTempDir& dir, QStringList args)
@@ -103,7 +110,7 @@ class CtlTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TResult demo = Ctl(Dir, {"demo", QString::fromStdString(Inst().string())});
+        TResult demo = Demo({QString::fromStdString(Inst().string())});
         ASSERT_EQ(demo.Code, 0) << demo.Err;
         std::string exports;
         for (const auto& [name, value] : SimulatorEnvironment(Inst()))
@@ -367,7 +374,7 @@ TEST_F(CtlTest, ADemoEnvInTheInstallationIsIgnored)
         << exported.Err;
 }
 
-TEST(CtlDemo, OnlyIntoANewOrEmptyFolderUnlessForced)
+TEST(QuarnelDemo, OnlyIntoANewOrEmptyFolderUnlessForced)
 {
     TTempDir dir;
     const auto inst = dir / "inst";
@@ -382,7 +389,7 @@ TEST(CtlDemo, OnlyIntoANewOrEmptyFolderUnlessForced)
     };
     const QString instArg = QString::fromStdString(inst.string());
 
-    TResult refused = Ctl(inst, {"demo", instArg}, {});
+    TResult refused = Demo({instArg});
     EXPECT_EQ(refused.Code, 1);
     EXPECT_EQ(refused.Err, "Fehler: Der Ordner " + inst.string() +
                                " ist nicht leer; die Demo-Installation wird nur in einem leeren "
@@ -393,33 +400,34 @@ TEST(CtlDemo, OnlyIntoANewOrEmptyFolderUnlessForced)
 
     // A file where the folder should be is no empty folder either.
     WriteFileBytes(dir / "file", "x");
-    EXPECT_EQ(Ctl(inst, {"demo", QString::fromStdString((dir / "file").string())}, {}).Code, 1);
+    EXPECT_EQ(Demo({QString::fromStdString((dir / "file").string())}).Code, 1);
     EXPECT_EQ(ReadFileBytes(dir / "file"), "x");
 
-    TResult forced = Ctl(inst, {"demo", instArg, "--force"}, {});
+    TResult forced = Demo({instArg, "--force"});
     EXPECT_EQ(forced.Code, 0) << forced.Err;
     EXPECT_NE(ReadFileBytes(inst / "Quarnel.ini"), ini);
     EXPECT_TRUE(std::filesystem::exists(inst / "PersScanner.bin"));
 
     std::filesystem::create_directories(dir / "empty");
-    TResult empty = Ctl(inst, {"demo", QString::fromStdString((dir / "empty").string())}, {});
+    TResult empty = Demo({QString::fromStdString((dir / "empty").string())});
     EXPECT_EQ(empty.Code, 0) << empty.Err;
     EXPECT_TRUE(std::filesystem::exists(dir / "empty" / "Quarnel.ini"));
 }
 
-// What the demo script does: a shell exports the lines the demo command
+// What the demo script does: a shell exports the lines quarnel-demo
 // prints and the tool then reads the simulated scanners, whatever the
 // folder's name holds.
-TEST(CtlDemo, AShellTakesThePrintedExports)
+TEST(QuarnelDemo, AShellTakesThePrintedExports)
 {
     TTempDir dir;
     const auto inst = dir / "Demo 'Müller' $HOME";
-    TResult r = RunProgram("/bin/sh",
-                           {"-c",
-                            "set -e; env=$(\"$0\" demo \"$1\"); eval \"$env\"; "
-                            "exec \"$0\" --dir \"$1\" read-scanners",
-                            QUARNELCTL_EXE, QString::fromStdString(inst.string())},
-                           {});
+    TResult r =
+        RunProgram("/bin/sh",
+                   {"-c",
+                    "set -e; env=$(\"$2\" \"$1\"); eval \"$env\"; "
+                    "exec \"$0\" --dir \"$1\" read-scanners",
+                    QUARNELCTL_EXE, QString::fromStdString(inst.string()), QUARNEL_DEMO_EXE},
+                   {});
     EXPECT_EQ(r.Code, 0) << r.Err;
     EXPECT_NE(r.Err.find("Info: Es wurden die Daten aus 3 Scannern ausgelesen\n"),
               std::string::npos)

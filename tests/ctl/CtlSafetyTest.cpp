@@ -37,7 +37,7 @@ struct TResult
 };
 
 // The test's environment without Quarnel's variables; for a demo
-// installation the simulator serving its scanners (as the demo command
+// installation the simulator serving its scanners (as quarnel-demo
 // prints them); then extra.
 QProcessEnvironment CtlEnvironment(const fs::path& inst,
                                    const std::map<QString, QString>& extra = {})
@@ -149,7 +149,7 @@ protected:
     {
         QProcess demo;
         demo.setProcessEnvironment(CtlEnvironment(fs::path()));
-        demo.start(QUARNELCTL_EXE, {"demo", QString::fromStdString(Inst().string())});
+        demo.start(QUARNEL_DEMO_EXE, {QString::fromStdString(Inst().string())});
         ASSERT_TRUE(demo.waitForFinished(60000));
         ASSERT_EQ(demo.exitCode(), 0);
         TResult read = Ctl(Inst(), {"read-scanners"});
@@ -542,6 +542,7 @@ TEST_F(CtlSafetyTest, FullDiskLosesNothingAndMarksNothingUnwritten)
     EXPECT_EQ(MarkedBookings(Inst()), 39);
 }
 
+#if QUARNEL_TEST_HOOKS
 // The same paths on any machine: the n-th write fails as on a full disk.
 TEST_F(CtlSafetyTest, AFailingWriteAnywhereLeavesAConsistentInstallation)
 {
@@ -583,6 +584,7 @@ TEST_F(CtlSafetyTest, AFailingWriteAnywhereLeavesAConsistentInstallation)
     }
     EXPECT_GT(failures, 10);
 }
+#endif
 
 // Things that are not what they should be: a clear error on standard error,
 // a non-zero exit, no abort.
@@ -646,12 +648,16 @@ TEST_F(CtlSafetyTest, ReadOnlyInstallation)
         GTEST_SKIP() << "a read-only remount is not possible here";
     }
     const std::string before = ReadFileBytes(Inst() / "Scanlist.bin");
-    for (const auto& args :
-         std::vector<QStringList>{{"pickup"},
-                                  {"read-scanners"},
-                                  {"export", QString::fromStdString((Dir / "x.csv").string())},
-                                  {"demo", QString::fromStdString((mounted / "sub").string())}}) {
-        TResult r = Ctl(mounted, args);
+    QProcess demo;
+    demo.setProcessEnvironment(CtlEnvironment(fs::path()));
+    demo.start(QUARNEL_DEMO_EXE, {QString::fromStdString((mounted / "sub").string())});
+    const TResult demoRun = Finish(demo);
+    for (const auto& [args, r] : std::vector<std::pair<QStringList, TResult>>{
+             {{"pickup"}, Ctl(mounted, {"pickup"})},
+             {{"read-scanners"}, Ctl(mounted, {"read-scanners"})},
+             {{"export", QString::fromStdString((Dir / "x.csv").string())},
+              Ctl(mounted, {"export", QString::fromStdString((Dir / "x.csv").string())})},
+             {{"quarnel-demo"}, demoRun}}) {
         EXPECT_EQ(r.Code, 1) << args.join(' ').toStdString() << r.Err;
         EXPECT_NE(r.Err.find("Fehler: "), std::string::npos) << r.Err;
         EXPECT_NE(r.Err.find("Read-only file system"), std::string::npos) << r.Err;

@@ -101,6 +101,7 @@ TEST(Processes, RunningAndEnded)
     EXPECT_FALSE(UserName().empty());
 }
 
+#if QUARNEL_TEST_HOOKS
 // A full disk, simulated: every write from the n-th on fails. A replacing
 // write leaves the target as it was and no temporary file, whichever write
 // fails.
@@ -139,6 +140,7 @@ TEST(FaultInjection, FailedReplacementLeavesTheTargetAndNoTemporaryFile)
     SetWriteFaultAt(0);
     EXPECT_FALSE(fs::exists(dir / "copy.bin"));
 }
+#endif
 
 TEST(DateTime, StoredValuesLieBetween1899And9999)
 {

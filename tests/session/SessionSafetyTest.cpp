@@ -60,7 +60,12 @@ protected:
         SaveScanList(Dir / "Scanlist.bin", scans, bookings);
         Original = ReadFileBytes(Dir / "Scanlist.bin");
     }
-    void TearDown() override { SetWriteFaultAt(0); }
+#if QUARNEL_TEST_HOOKS
+    void TearDown() override
+    {
+        SetWriteFaultAt(0);
+    }
+#endif
 
     TzeSession::TStartOptions Options() const
     {
@@ -74,7 +79,10 @@ protected:
         session->StartUp(options);
         return session;
     }
-    std::unique_ptr<TzeSession> Start() { return Start(Options()); }
+    std::unique_ptr<TzeSession> Start()
+    {
+        return Start(Options());
+    }
     void AddScan(TzeSession& session, double at)
     {
         session.ChangeScans(
@@ -89,7 +97,10 @@ protected:
         WriteFileBytes(Dir / LockNoteFileName, FormatLockNote(note));
         session.reset();
     }
-    fs::path Copy() const { return Dir / RecoveryFileName; }
+    fs::path Copy() const
+    {
+        return Dir / RecoveryFileName;
+    }
     std::vector<std::string> ArchivedCopies() const
     {
         std::vector<std::string> found;
@@ -379,6 +390,7 @@ TEST_F(SessionSafetyTest, ExportMarksAreInTheCopyBeforeTheFileAppears)
     session->ShutDown({});
 }
 
+#if QUARNEL_TEST_HOOKS
 // The lock is held until the new Scanlist.bin is in place; a save that
 // fails keeps the lock and the copy for the next start (the window) or
 // gives the lock back over the untouched files (the tool).
@@ -404,8 +416,13 @@ TEST_F(SessionSafetyTest, ShutdownSavesAndReleasesInOneStep)
             fs::remove(Copy());
         }
     }
-    // Another process holding the lock when this one closes: the lock was
-    // lifted meanwhile. Nothing is written over its data.
+}
+#endif
+
+// Another process holding the lock when this one closes: the lock was
+// lifted meanwhile. Nothing is written over its data.
+TEST_F(SessionSafetyTest, ShutdownOverALockTakenMeanwhileWritesNothing)
+{
     auto session = Start();
     AddScan(*session, 0.2);
     TLockNote other = *ReadLockNote(Dir.Path());

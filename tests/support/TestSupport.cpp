@@ -1,7 +1,5 @@
 #include "TestSupport.h"
 
-#include "persist/InstallDir.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -25,12 +23,10 @@ TTempDir::TTempDir()
     }
     if (FPath.empty())
         throw std::runtime_error("cannot create a temporary directory");
-    SetInstallationDirOverride(FPath);
 }
 
 TTempDir::~TTempDir()
 {
-    SetInstallationDirOverride({});
     std::error_code ec;
     // Read-only files (the data-file lock) must not stop the clean-up.
     for (auto& entry : std::filesystem::recursive_directory_iterator(FPath, ec))

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-// A temporary installation directory, removed with the object. It becomes
-// the process's installation directory while it lives.
+// A temporary directory, removed with the object.
 class TTempDir
 {
 public:

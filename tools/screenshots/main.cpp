@@ -2,8 +2,11 @@
 
 #include "gui/main/ProgramEntry.h"
 #include "persist/InstallDir.h"
+#include "persist/Log.h"
 
 int main(int argc, char** argv)
 {
-    return ProgramMain(argc, argv, InstallationDir(), ScreenshotHooks());
+    const std::filesystem::path dir = DefaultInstallationDir();
+    SetLogFilePath(ProgramLogFile(dir));
+    return ProgramMain(argc, argv, dir, ScreenshotHooks());
 }
