@@ -134,7 +134,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         QProcess demo;
         demo.setProcessEnvironment(env);
-        demo.start(QUARNELCTL_EXE, {"demo", QString::fromStdString(inst.string())});
+        demo.start(QUARNEL_DEMO_EXE, {QString::fromStdString(inst.string())});
         ASSERT_TRUE(demo.waitForFinished(60000));
         ASSERT_EQ(demo.exitCode(), 0);
         env.insert("QUARNEL_CSP2_LIBRARY", QUARNEL_SCANSIM_LIBRARY);
