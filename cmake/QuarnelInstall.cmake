@@ -11,9 +11,7 @@ endif()
 
 # The demo installation with simulated scanners: the tool and the simulator
 # library it points the scanner access at.
-if(TARGET quarnel-demo)
-  install(TARGETS quarnel-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS quarnel-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS csp2sim LIBRARY DESTINATION ${QUARNEL_INSTALL_PKGLIBDIR} NAMELINK_SKIP)
 
 # Our own scanner library, loaded at run time like the vendor's.

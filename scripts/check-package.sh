@@ -43,6 +43,7 @@ expected=(
   "/usr/share/icons/hicolor/scalable/apps/$app.svg"
   /usr/share/man/man1/quarnel.1.gz
   /usr/share/man/man1/quarnelctl.1.gz
+  /usr/share/man/man1/quarnel-demo.1.gz
   /usr/share/doc/quarnel/README.md
   /usr/share/doc/quarnel/copyright
   /usr/share/doc/quarnel/docs/administration.md
@@ -83,7 +84,7 @@ echo "== appstreamcli validate --no-net"
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/$app.metainfo.xml" ||
   fail "AppStream data"
 echo "== man"
-for page in quarnel quarnelctl; do
+for page in quarnel quarnelctl quarnel-demo; do
   warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page: $warnings"
 done

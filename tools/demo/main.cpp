@@ -81,9 +81,12 @@ int CreateDemo(fs::path dir, bool force, bool quiet, const std::vector<std::stri
     Log(QuotedArguments("quarnel-demo", args) + " (in " + dir.string() + ")", ltInfo);
     int rc = ctlOk;
     try {
-        // The simulator's library lies beside this program in the build.
-        TDemoInstallation demo = CreateDemoInstallation(
-            dir, ExecutablePath().parent_path() / "libcsp2sim.so", SystemClock());
+        // The simulator's library lies beside this program in the build, in
+        // the package's library folder once installed.
+        std::filesystem::path simulator = ExecutablePath().parent_path() / "libcsp2sim.so";
+        if (!std::filesystem::exists(simulator))
+            simulator = std::filesystem::path(QUARNEL_PKGLIBDIR) / "libcsp2sim.so";
+        TDemoInstallation demo = CreateDemoInstallation(dir, simulator, SystemClock());
         ShowInformation(ui, "Demo-Installation in " + demo.Dir.string() + " angelegt (" +
                                 std::to_string(demo.ScanCount) + " Scans in 3 Scannern)");
         std::fputs(DemoEnvironmentScript(demo).c_str(), stdout);
