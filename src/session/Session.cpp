@@ -342,6 +342,24 @@ bool TzeSession::WritePendingRecoveryCopy()
     return WriteRecoveryCopy();
 }
 
+bool TzeSession::SaveKeepingLock(bool saveSettings)
+{
+    if (!FStarted || FRunMode != rmNormal || !FLockTaken)
+        return false;
+    if (saveSettings)
+        SaveSettings(FSettings, FDir);
+    SavePersonalScanners(File(PersonalScannerFileName), *FPersonalScanners);
+    SaveScanList(File(ScanListFileName), *FScans, *FBookings, FClock, LockedDataFileMode(FDir));
+    FScanListCurrent = true;
+    FUnsecured = false;
+    FRecoveryTimer.stop();
+    // Scanlist.bin holds everything the copy held.
+    std::error_code ec;
+    fs::remove(File(RecoveryFileName), ec);
+    ArchivePending();
+    return true;
+}
+
 void TzeSession::WriteEmergencyRecoveryCopies() noexcept
 {
     std::vector<TzeSession*> sessions;

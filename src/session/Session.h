@@ -243,6 +243,11 @@ public:
     // Writes the recovery copy when changes wait for it; false when none
     // was written. Never raises (a failure is logged and shown once).
     bool WritePendingRecoveryCopy();
+    // Saves what ShutDown would save (the settings only when asked) while
+    // the run goes on and keeps the lock: for the desktop's question before
+    // a logout. Only in rmNormal with the lock taken; false otherwise.
+    // Errors pass on.
+    bool SaveKeepingLock(bool saveSettings);
     // For the application's error report, which ends the process: every
     // session that keeps recovery copies writes the changes not yet in one.
     static void WriteEmergencyRecoveryCopies() noexcept;

@@ -115,12 +115,38 @@ void InstallScreenshotHook(QApplication& app, TZeiterfassung_Mainform& form)
     poll->start(100);
 }
 
+// QUARNEL_TEST_EDIT="ROW:COLUMN=TEXT": once the documents are in, TEXT is
+// typed into that cell as for a screenshot and "Testbearbeitung
+// ausgeführt" logged; the window stays open (for tests that end the
+// program from outside).
+void InstallEditHook(QApplication& app, TZeiterfassung_Mainform& form)
+{
+    const QString edit = EnvText("QUARNEL_TEST_EDIT");
+    if (edit.isEmpty())
+        return;
+    auto* poll = new QTimer(&app);
+    QObject::connect(poll, &QTimer::timeout, &form, [=, &form] {
+        if (form.Session().DocumentsLoading())
+            return;
+        poll->stop();
+        EditForScreenshot(form, edit);
+        Log("Testbearbeitung ausgeführt", ltInfo);
+    });
+    poll->start(100);
+}
+
+void InstallWindowHooks(QApplication& app, TZeiterfassung_Mainform& form)
+{
+    InstallScreenshotHook(app, form);
+    InstallEditHook(app, form);
+}
+
 } // namespace
 
 TProgramHooks ScreenshotHooks()
 {
     TProgramHooks hooks;
     hooks.ApplicationCreated = InstallTestHooks;
-    hooks.WindowOpened = InstallScreenshotHook;
+    hooks.WindowOpened = InstallWindowHooks;
     return hooks;
 }

@@ -19,4 +19,7 @@
 // QUARNEL_SCREENSHOT_PREVIEW opens the export preview and saves its picture
 // there. Then the window closes as the user would close it (lists saved).
 // A malformed value or a refused text is logged.
+// QUARNEL_TEST_EDIT="ROW:COLUMN=TEXT" types as QUARNEL_SCREENSHOT_EDIT does
+// once the documents are in, logs "Testbearbeitung ausgeführt" and leaves
+// the window open.
 TProgramHooks ScreenshotHooks();

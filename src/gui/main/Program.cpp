@@ -9,7 +9,13 @@
 #include "persist/UserDialogs.h"
 #include "session/Session.h"
 
-#include <QCoreApplication>
+#include "gui/terminals/InputTerminalU.h"
+#include "session/SignalWatcher.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QSessionManager>
+#include <QTimer>
 
 // Hides the splash window while a message or a choice is up during the
 // start-up: the splash stays on top of every window and would cover it.
@@ -19,15 +25,39 @@ public:
     explicit TSplashAwareDialogs(IUserDialogs& inner) : FInner(inner) {}
 
     void SetSplash(QWidget* splash) { FSplash = splash; }
+    // Nobody is there to answer (a signal, the end of the desktop session):
+    // messages go to the log, questions get the answer that changes
+    // nothing, as closing the box would.
+    void SetQuiet(bool quiet) { FQuiet = quiet; }
+    bool Quiet() const { return FQuiet; }
 
     TMsgResult Message(TMsgType type, const std::string& text, TMsgButtons buttons) override
     {
+        if (FQuiet) {
+            Log("Meldung beim Beenden ohne Anzeige: " + text, ltInfo);
+            switch (buttons) {
+            case TMsgButtons::Ok:
+                return TMsgResult::Ok;
+            case TMsgButtons::YesNo:
+                return TMsgResult::No;
+            case TMsgButtons::OkCancel:
+            case TMsgButtons::YesNoCancel:
+            case TMsgButtons::Retry:
+            case TMsgButtons::Cancel:
+                break;
+            }
+            return TMsgResult::Cancel;
+        }
         THidden hidden(FSplash);
         return FInner.Message(type, text, buttons);
     }
     int Choose(const std::string& caption, const std::string& text, const std::string& listLabel,
                const std::vector<std::string>& items) override
     {
+        if (FQuiet) {
+            Log("Auswahl beim Beenden ohne Anzeige: " + caption, ltInfo);
+            return -1;
+        }
         THidden hidden(FSplash);
         return FInner.Choose(caption, text, listLabel, items);
     }
@@ -61,6 +91,7 @@ private:
 
     IUserDialogs& FInner;
     QWidget* FSplash = nullptr;
+    bool FQuiet = false;
 };
 
 TProgram::TProgram(TProgramOptions options)
@@ -71,6 +102,18 @@ TProgram::TProgram(TProgramOptions options)
         std::make_unique<TSplashAwareDialogs>(options.Dialogs ? *options.Dialogs : *FOwnDialogs);
     FSession = std::make_unique<TzeSession>(options.Dir, *FDialogs,
                                             options.Clock ? *options.Clock : SystemClock());
+    FContext = std::make_unique<QObject>();
+    if (options.Signals)
+        QObject::connect(options.Signals, &TSignalWatcher::SignalCaught, FContext.get(),
+                         [this](int signal) {
+                             Log("Signal " + TSignalWatcher::SignalName(signal) +
+                                     " empfangen: Quarnel wird beendet",
+                                 ltInfo);
+                             CloseWithoutQuestions();
+                         });
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, FContext.get(),
+                         [this](QSessionManager& manager) { CommitData(manager); });
     std::unique_ptr<Tsplash> splash;
     try {
         // DocumentsLoaded starts false with the session's document holder;
@@ -96,6 +139,57 @@ TProgram::TProgram(TProgramOptions options)
         splash.reset();
         ReportProgramException(nullptr);
     }
+}
+
+void TProgram::CloseWithoutQuestions()
+{
+    FDialogs->SetQuiet(true);
+    if (!FCloseTimer) {
+        // Polled: a command or a modal box may be in the way for a while.
+        FCloseTimer = new QTimer(FContext.get());
+        FCloseTimer->setInterval(50);
+        QObject::connect(FCloseTimer, &QTimer::timeout, FContext.get(), [this] { TryClose(); });
+        FCloseTimer->start();
+    }
+    TryClose();
+}
+
+void TProgram::TryClose()
+{
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* input = qobject_cast<TInputTerminalForm*>(modal))
+            input->CloseForSignal();
+        else if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        // The next modal one, or the window, on the next tick.
+        return;
+    }
+    if (!FWindow || FWindow->CommandRunning())
+        return;
+    FCloseTimer->stop();
+    FWindow->CloseWithoutQuestions();
+}
+
+void TProgram::CommitData(QSessionManager& manager)
+{
+    (void)manager;
+    if (!FWindow)
+        return;
+    const bool quiet = FDialogs->Quiet();
+    FDialogs->SetQuiet(true);
+    try {
+        const bool settings = FWindow->SettingsAcceptable();
+        if (FSession->SaveKeepingLock(settings))
+            Log(settings ? "Abmeldung: Listen und Einstellungen gespeichert"
+                         : "Abmeldung: Listen gespeichert, Einstellungen fehlerhaft und nicht "
+                           "gespeichert",
+                ltInfo);
+    } catch (const std::exception& e) {
+        Log(std::string("Abmeldung: Speichern fehlgeschlagen: ") + e.what(), ltInfo);
+    }
+    FDialogs->SetQuiet(quiet);
 }
 
 TProgram::~TProgram()

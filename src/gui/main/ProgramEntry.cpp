@@ -8,6 +8,7 @@
 #include "persist/NoxStreams.h"
 #include "persist/Text.h"
 #include "session/Session.h"
+#include "session/SignalWatcher.h"
 
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -106,10 +107,13 @@ int RunProgram(int argc, char** argv, const std::filesystem::path& dir, const TP
     InstallGermanTranslations(app);
     if (hooks.ApplicationCreated)
         hooks.ApplicationCreated(app);
+    // Logout, shutdown and Ctrl+C close the window as its close button does.
+    TSignalWatcher signals;
     Log("creating TZeiterfassung_Mainform", ltInfo);
     try {
         TProgramOptions options;
         options.Dir = dir;
+        options.Signals = &signals;
         for (int i = 1; i < argc; ++i)
             options.Args.emplace_back(argv[i]);
         TProgram program(std::move(options));

@@ -226,10 +226,25 @@ void TZeiterfassung_Mainform::AutoReadTimerTimer()
     }
 }
 
+void TZeiterfassung_Mainform::CloseWithoutQuestions()
+{
+    FCloseWithoutQuestions = true;
+    close();
+}
+
 bool TZeiterfassung_Mainform::FormClose()
 {
-    if (!PageControl1Changing())
-        return false;
+    TzeSession::TShutdownOptions shutdown;
+    if (!PageControl1Changing()) {
+        if (!FCloseWithoutQuestions)
+            return false;
+        // Nobody can correct the page now: the settings saved last stay.
+        shutdown.SaveSettings = false;
+        Log("Einstellungen nicht gespeichert: die Seite \"" +
+                FromQ(FPageControl1->tabText(FPageControl1->currentIndex())) +
+                "\" enthält Fehler; es gelten die zuletzt gespeicherten Einstellungen",
+            ltInfo);
+    }
     FAutoReadTimer->stop();
     // An edit still open is confirmed so that it is saved with the rest.
     FBookingPage->View()->EndEdit(false);
@@ -239,7 +254,7 @@ bool TZeiterfassung_Mainform::FormClose()
                          *FBookingPage->View());
     // Waits for the document loaders by processing events, then in rmNormal
     // releases the lock and saves the settings and the lists.
-    FSession.ShutDown({});
+    FSession.ShutDown(shutdown);
     return true;
 }
 

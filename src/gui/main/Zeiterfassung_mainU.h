@@ -87,6 +87,16 @@ public:
     // Fills BuchTree and Archivtree again from the list.
     void FillBookingViews();
 
+    // Whether a command is running: closing now would cut it short.
+    bool CommandRunning() const { return FCommandsRunning > 0; }
+    // Closes as the close button does, but asks nothing (a signal, the end
+    // of the desktop session): a page whose fields do not pass its check is
+    // left anyway, and the settings are then not saved (the log says so).
+    void CloseWithoutQuestions();
+    // Whether the active settings page passes its check; its refusal goes
+    // to the dialogs (which log it when they may ask nothing).
+    bool SettingsAcceptable() { return PageControl1Changing(); }
+
     // One tick of the pick-up timer: takes over the terminals' files unless
     // a booking is being edited, BuchTree paints or another command runs,
     // then restarts the timer.
@@ -152,6 +162,7 @@ private:
     QWidget* FActivePage = nullptr;
     bool FPageGuard = false;
     bool FClosed = false;
+    bool FCloseWithoutQuestions = false;
     // Commands running (their message boxes let timer ticks through).
     int FCommandsRunning = 0;
 };

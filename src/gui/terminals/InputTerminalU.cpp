@@ -8,6 +8,7 @@
 #include "gui/terminals/ProjektwaehlenU.h"
 #include "gui/terminals/TerminalFields.h"
 #include "gui/widgets/TimeEdit.h"
+#include "persist/Log.h"
 #include "persist/Text.h"
 #include "persist/UserDialogs.h"
 #include "session/Session.h"
@@ -421,6 +422,31 @@ void TInputTerminalForm::BitBtn2Click()
     edStop->clear();
     ComboBox1->setFocus();
     accept();
+}
+
+void TInputTerminalForm::CloseForSignal()
+{
+    // The clerk listed these to have them written; the end of the desktop
+    // session is no decision to drop them.
+    if (!FBookings.empty()) {
+        std::vector<TzeProjektBuchung*> bookings;
+        for (const auto& booking : FBookings)
+            bookings.push_back(booking.get());
+        try {
+            WriteManualBookings(FSession.Dir(), bookings, FSession.Clock());
+            Log("Eingabeterminal beim Beenden: " + std::to_string(bookings.size()) +
+                    " Buchungen geschrieben",
+                ltInfo);
+        } catch (const std::exception& e) {
+            Log(std::string("Eingabeterminal beim Beenden: Buchungen nicht geschrieben: ") +
+                    e.what(),
+                ltInfo);
+        }
+        FModel->BeginClear();
+        FBookings.clear();
+        FModel->EndClear();
+    }
+    reject();
 }
 
 void TInputTerminalForm::keyPressEvent(QKeyEvent* event)

@@ -37,6 +37,12 @@ public:
     // The bookings entered since the last "Eingabe abschließen", in order.
     const std::vector<std::unique_ptr<TzeProjektBuchung>>& Bookings() const { return FBookings; }
 
+    // Ends the terminal without a question (a signal, the end of the
+    // desktop session): the listed bookings are written as "Eingabe
+    // abschließen" writes them, then the window closes as its close button
+    // closes it.
+    void CloseForSignal();
+
     // "Übernehmen und Neueingabe": checks the fields and lists one booking.
     void BitBtn1Click();
     // "Eingabe abschließen": writes the listed bookings and starts over.

@@ -750,3 +750,30 @@ TEST_F(InputTerminalTest, FinishingAsksWhenBookingsAreListedAndTellsHowManyWereW
     EXPECT_TRUE(Inst->Ui.Messages.empty());
     EXPECT_EQ(FilesLike(Inst->Dir.Path(), "manual__", ".mbn").size(), 1u);
 }
+
+// A signal (logout, Ctrl+C) asks nothing: the listed bookings are written
+// as "Eingabe abschließen" writes them and the window closes as its close
+// button does; with nothing listed no file is written.
+TEST_F(InputTerminalTest, CloseForSignalWritesTheListedBookingsWithoutAQuestion)
+{
+    Open();
+    Fill("Maier", "P1234/15", "08:00", "09:00");
+    PressEnterInText();
+    ASSERT_EQ(Form->Bookings().size(), 1u);
+    Inst->Ui.Messages.clear();
+    Form->CloseForSignal();
+    EXPECT_TRUE(Inst->Ui.Messages.empty());
+    EXPECT_EQ(Form->result(), QDialog::Rejected);
+    EXPECT_TRUE(Form->Bookings().empty());
+    const size_t files = FilesLike(Inst->Dir.Path(), "manual__", ".mbn").size();
+    EXPECT_EQ(files, 1u);
+    TzeProjektBuchungslist written;
+    EXPECT_TRUE(ReadManualBookings(Inst->Dir.Path(), written, Inst->Ui));
+    ASSERT_EQ(written.Count(), 1);
+    EXPECT_EQ(written[0]->Project.rfind("P1234/15", 0), 0u) << written[0]->Project;
+
+    ShowActive(*Form);
+    Form->CloseForSignal();
+    EXPECT_TRUE(Inst->Ui.Messages.empty());
+    EXPECT_EQ(FilesLike(Inst->Dir.Path(), "manual__", ".mbn").size(), files);
+}
