@@ -26,18 +26,6 @@ std::string BadPacketLength(int number, int length)
 
 } // namespace ScannerTexts
 
-std::optional<int> PortNumberOf(const std::string& friendlyName, const std::string& prefix)
-{
-    if (friendlyName.size() <= prefix.size() || friendlyName.compare(0, prefix.size(), prefix) != 0)
-        return std::nullopt;
-    std::string digits =
-        friendlyName.substr(prefix.size(), friendlyName.size() - prefix.size() - 1);
-    int port = 0;
-    if (!TryStrToInt(digits, port))
-        return std::nullopt;
-    return port;
-}
-
 bool ConfirmWithCancel(const std::vector<std::string>& commandLine)
 {
     for (std::size_t i = 1; i < commandLine.size(); ++i)

@@ -4,6 +4,7 @@
 #include "persist/DateTime.h"
 #include "persist/UserDialogs.h"
 #include "scanner/Csp2Library.h"
+#include "scanner/ScannerPorts.h"
 #include "scanner/ScannerRegistry.h"
 
 #include <array>
@@ -15,16 +16,6 @@
 // Finding the installed scanners, opening each through the vendor library and
 // running one action on it: reading its barcodes into the scan list, deleting
 // them in the scanner, or setting its clock.
-
-// The beginnings of the friendly names of the scanners' COM ports, tried in
-// this order. The port number follows, then a closing parenthesis.
-inline constexpr std::array<const char*, 3> FriendlyNamePrefixes = {
-    "Opticon USB Code Reader (COM", "Barcode Scanner (COM", "Opticon USB Code Reader(1D) (COM"};
-
-// The port number of a friendly name that begins with prefix: the rest after
-// the prefix without its last character, read as a decimal number. Nothing
-// when that is no number.
-std::optional<int> PortNumberOf(const std::string& friendlyName, const std::string& prefix);
 
 // True when any argument after the program's path (the first entry) is
 // exactly "/d" or "/D": the summary then offers Cancel as well as OK.
