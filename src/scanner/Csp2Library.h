@@ -55,5 +55,10 @@ private:
     std::string FLastError;
 };
 
+// Result codes and values with a meaning for the program.
+inline constexpr int Csp2AccessDenied = 5;
+// csp2GetSystemStatus: the scanner's battery is low.
+inline constexpr int Csp2SystemLowBattery = 22;
+
 // The program's texts for the library's result codes.
 std::string Csp2ErrorText(int code);

@@ -50,6 +50,9 @@ bool ForEachScanner(const TScannerAction& action, IUserDialogs& ui,
 // called once per packet. The scanner's barcodes are not deleted.
 void ReadScannerAction(TCsp2Library& library, TzeScanList& scans, IUserDialogs& ui,
                        const IClock& clock);
+// A warning when the current scanner reported a low battery when it was
+// interrogated (libraries that cannot tell say nothing).
+void WarnLowBattery(TCsp2Library& library, IUserDialogs& ui);
 // Deletes the barcodes stored in the current scanner.
 void ClearScannerAction(TCsp2Library& library);
 // Sets the current scanner's clock to clock's time.
@@ -87,6 +90,9 @@ inline constexpr const char* TimeOne = "Die aktuelle Uhrzeit wurde an den Scanne
 inline constexpr const char* TimeMany = "Die aktuelle Uhrzeit wurde an %d Scanner übertragen";
 
 std::string RestoreFailed(const std::string& friendlyName, int code);
+// The scanner's device node exists but may not be opened.
+std::string NoPermission(const std::string& node, int code);
+std::string LowBattery(const std::string& deviceIdText);
 std::string DeviceIdUnreadable(int code);
 // A packet whose length byte does not fit the packet (number counted from 1).
 std::string BadPacketLength(int number, int length);

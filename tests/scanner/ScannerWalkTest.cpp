@@ -521,7 +521,10 @@ TEST(Csp2Library, TheEnvironmentNamesTheLibraryFile)
 {
     {
         TScopedEnv env("QUARNEL_CSP2_LIBRARY", "");
-        EXPECT_EQ(Csp2LibraryFileName(), "csp2ex");
+        // Our own library beside the executable, else in the installed folder.
+        const std::string name = Csp2LibraryFileName();
+        EXPECT_EQ(std::filesystem::path(name).filename(), "libquarnel-scanner.so") << name;
+        EXPECT_TRUE(std::filesystem::path(name).is_absolute()) << name;
     }
     TScopedEnv env("QUARNEL_CSP2_LIBRARY", QUARNEL_SCANSIM_LIBRARY);
     EXPECT_EQ(Csp2LibraryFileName(), QUARNEL_SCANSIM_LIBRARY);

@@ -178,6 +178,14 @@ void TPtyScanner::Handle(const std::vector<uint8_t>& frame)
     if (opcode != CmdInterrogate && !FAwake)
         return; // asleep: only a valid interrogate wakes it
     FCommands.push_back(opcode);
+    // A device that does not answer or answers an error has not executed
+    // the command.
+    const bool hit = FFaults.Only == 0 || FFaults.Only == opcode;
+    if (hit && (FFaults.NoAnswer || FFaults.ErrorStatus != 0)) {
+        lock.unlock();
+        Reply(opcode, {});
+        return;
+    }
     std::vector<std::vector<uint8_t>> strings;
     for (std::size_t at = 2; frame[at] != 0; at += 1 + frame[at])
         strings.emplace_back(frame.begin() + static_cast<std::ptrdiff_t>(at + 1),
@@ -267,6 +275,14 @@ std::vector<uint8_t> TPtyScanner::Answer(uint8_t opcode,
     }
 }
 
+bool TPtyScanner::Pause(int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!FStop && std::chrono::steady_clock::now() < end)
+        ::usleep(2000);
+    return !FStop;
+}
+
 void TPtyScanner::Reply(uint8_t opcode, std::vector<uint8_t> bytes)
 {
     TPtyFaults faults;
@@ -294,8 +310,8 @@ void TPtyScanner::Reply(uint8_t opcode, std::vector<uint8_t> bytes)
         bytes.back() ^= 0x5A;
     if (faults.CutShort != 0 && bytes.size() > 3)
         bytes.resize(bytes.size() - 3);
-    if (faults.LateMs > 0)
-        ::usleep(static_cast<useconds_t>(faults.LateMs) * 1000);
+    if (faults.LateMs > 0 && !Pause(faults.LateMs))
+        return;
     std::size_t limit = bytes.size();
     if (faults.UnplugMidReply)
         limit = bytes.size() / 2;
@@ -304,8 +320,8 @@ void TPtyScanner::Reply(uint8_t opcode, std::vector<uint8_t> bytes)
         std::size_t n = std::min(step, limit - at);
         ssize_t written = ::write(FMaster, bytes.data() + at, n);
         (void)written;
-        if (faults.GapMs > 0 && at + n < limit)
-            ::usleep(static_cast<useconds_t>(faults.GapMs) * 1000);
+        if (faults.GapMs > 0 && at + n < limit && !Pause(faults.GapMs))
+            return;
     }
     if (faults.UnplugMidReply) {
         ::tcdrain(FMaster);

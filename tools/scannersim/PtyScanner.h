@@ -70,6 +70,8 @@ private:
     void Serve();
     void Handle(const std::vector<uint8_t>& frame);
     void Reply(uint8_t opcode, std::vector<uint8_t> bytes);
+    // Sleeps; false when the simulator is being stopped.
+    bool Pause(int ms);
     std::vector<uint8_t> Answer(uint8_t opcode, const std::vector<std::vector<uint8_t>>& strings);
 
     int FMaster = -1;
