@@ -128,3 +128,6 @@ int CmdList(TContext& ctx);
 int CmdCheck(TContext& ctx);
 int CmdCheckBreakLaw(TContext& ctx);
 int CmdDemo(TContext& ctx);
+int CmdScanners(TContext& ctx);
+// --trace FILE: the scanner library writes every frame into the file.
+void SetScannerTrace(const std::string& file);

@@ -120,6 +120,12 @@ std::vector<uint8_t> TPtyScanner::Commands() const
     return FCommands;
 }
 
+std::chrono::system_clock::time_point TPtyScanner::LastClear() const
+{
+    std::lock_guard lock(FMutex);
+    return FLastClear;
+}
+
 void TPtyScanner::Serve()
 {
     std::vector<uint8_t> input;
@@ -247,6 +253,7 @@ std::vector<uint8_t> TPtyScanner::Answer(uint8_t opcode,
     }
     case CmdClear:
         FRecords.clear();
+        FLastClear = std::chrono::system_clock::now();
         return frame({}, {});
     case CmdPowerDown:
         return frame({}, {});

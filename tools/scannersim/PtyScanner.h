@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -65,6 +66,8 @@ public:
     void SetClock(const std::array<uint8_t, 6>& clock);
     // The opcodes of the valid commands received, in order.
     std::vector<uint8_t> Commands() const;
+    // When the stored records were last deleted (clear); the epoch if never.
+    std::chrono::system_clock::time_point LastClear() const;
 
 private:
     void Serve();
@@ -86,6 +89,7 @@ private:
     std::array<uint8_t, 6> FClock{};
     TPtyFaults FFaults;
     std::vector<uint8_t> FCommands;
+    std::chrono::system_clock::time_point FLastClear{};
     bool FAwake = false;
     bool FWoken = false;
 };

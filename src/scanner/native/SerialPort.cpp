@@ -102,7 +102,14 @@ TSerialPort::TOpenResult TSerialPort::Open(const std::string& node)
     tio.c_cc[VTIME] = 0;
     ::cfsetispeed(&tio, B9600);
     ::cfsetospeed(&tio, B9600);
+    // Drivers without parity (pseudo-terminals; the USB line coding is
+    // ignored anyway) may refuse it; the line then goes without.
     if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+        tio.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD);
+        ::tcsetattr(fd, TCSANOW, &tio);
+    }
+    termios set{};
+    if (::tcgetattr(fd, &set) != 0 || (set.c_cflag & CSIZE) != CS8 || (set.c_lflag & ICANON)) {
         FErrorText = std::string("Schnittstelle nicht einstellbar: ") + std::strerror(errno);
         ::close(fd);
         return TOpenResult::Failed;
