@@ -27,8 +27,10 @@ int32_t csp2SetTime(uint8_t* sixBytes);
 // that cannot tell answers an error code (below 0).
 int32_t csp2GetSystemStatus(void);
 
-// Entry points that must be present but are never called. Their signatures
-// are placeholders: they are only resolved.
+// Entry points that must be present but that the read-out never calls. Their
+// signatures are placeholders: they are only resolved. "quarnelctl scanners"
+// calls two of them with the signatures of the vendor's library (and ours):
+// csp2GetTime(uint8_t* sixBytes) and csp2GetSwVersion(char* text, int32_t size).
 int32_t csp2Init(void);
 int32_t csp2WakeUp(void);
 int32_t csp2DataAvailable(void);
