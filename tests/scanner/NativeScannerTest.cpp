@@ -268,6 +268,9 @@ TEST_F(NativeLibrary, ClearAndSetTimeSucceedOnlyOnTheScannersConfirmation)
         TPtyFaults Faults;
         std::array<uint8_t, 6> Clock;
         int Clear, SetTime;
+        // How often each command reached the scanner: a spoilt reply is
+        // asked again, silence and a refusal are not.
+        int ClearSent = 1, SetTimeSent = 1;
     };
     const std::array<uint8_t, 6> valid{0, 45, 16, 15, 6, 25};
     const TCase cases[] = {
@@ -281,14 +284,14 @@ TEST_F(NativeLibrary, ClearAndSetTimeSucceedOnlyOnTheScannersConfirmation)
              f.Only = 0x09;
              f.ErrorStatus = 0x09;
          }),
-         valid, 0, -9},
+         valid, 0, -9, 1, 3},
         {"bad CRC always", Faults([](TPtyFaults& f) { f.BadCrc = -1; }), valid, -1,
          -1}, // the interrogate fails too
         {"bad CRC once", Faults([](TPtyFaults& f) {
              f.Only = 0x09;
              f.BadCrc = 1;
          }),
-         valid, 0, 0},
+         valid, 0, 0, 1, 2},
         {"month 13 refused", {}, {0, 45, 16, 15, 13, 25}, 0, -2},
     };
     for (const TCase& c : cases) {
@@ -311,6 +314,9 @@ TEST_F(NativeLibrary, ClearAndSetTimeSucceedOnlyOnTheScannersConfirmation)
         EXPECT_EQ(sim.Clock(), c.SetTime == 0 ? c.Clock : unset);
         EXPECT_EQ(Lib.csp2ClearData(), c.Clear);
         EXPECT_EQ(sim.Records().empty(), c.Clear == 0);
+        const std::vector<uint8_t> sent = sim.Commands();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x02), c.ClearSent);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x09), c.SetTimeSent);
         Lib.csp2Restore();
     }
 }

@@ -110,6 +110,7 @@ TScannerLink::TWait TScannerLink::Exchange(const std::vector<uint8_t>& request,
         if (read == TSerialPort::TReadResult::Timeout) {
             if (draining)
                 return FLastFailure = TWait::Bad;
+            FSilent = buffer.empty();
             FTrace.Line('#', buffer.empty() ? "keine Antwort"
                                             : "Antwort unvollständig (" +
                                                   std::to_string(buffer.size()) + " Bytes)");
@@ -245,6 +246,11 @@ int32_t TScannerLink::WithTries(const std::vector<uint8_t>& request, std::size_t
             return LinkCommunicationError;
         if (wait == TWait::Status && FStatus == StatusUnsupported)
             return LinkNotSupported;
+        // A device that stays silent for a whole deadline is not asked again:
+        // retries are for replies spoilt on the way, and each would hold the
+        // caller for another deadline.
+        if (wait == TWait::Timeout && FSilent)
+            return LinkCommunicationError;
         if (wait != TWait::Reply)
             continue;
         if (std::optional<int32_t> result = accept())

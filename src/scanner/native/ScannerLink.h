@@ -93,5 +93,6 @@ private:
     Csp2Wire::TReply FReply;
     uint8_t FStatus = 0;
     bool FBadCrc = false; // the last bad reply failed its CRC
+    bool FSilent = false; // the last timeout saw no byte at all
     TWait FLastFailure = TWait::Timeout;
 };
