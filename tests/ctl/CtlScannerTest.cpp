@@ -126,11 +126,16 @@ TEST_F(CtlScanners, ListsReadsClearsAndSetsTheTimeOfTwoScanners)
         EXPECT_EQ(clock[5], today.tm_year + 1900 - 2000);
     }
 
+    ScanSim::TPtyFaults weak;
+    weak.LowBattery = true;
+    Bert.SetFaults(weak);
     TRun read = Ctl({"read-scanners", "--clear", "--trace", Q(Dir / "trace.txt")});
     ASSERT_EQ(read.Code, 0) << read.Err;
     EXPECT_NE(read.Err.find("Es wurden die Daten aus 2 Scannern ausgelesen"), std::string::npos)
         << read.Err;
     EXPECT_NE(read.Err.find("Es wurden die Daten aus 2 Scannern gelöscht"), std::string::npos)
+        << read.Err;
+    EXPECT_NE(read.Err.find("Warnung: Der Akku des Scanners B02 ist schwach."), std::string::npos)
         << read.Err;
     const std::set<std::string> saved = SavedBarcodes();
     for (const char* barcode : {"M0012", "P1234/25", "M0013"})
