@@ -15,7 +15,6 @@ install(TARGETS quarnel-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS csp2sim LIBRARY DESTINATION ${QUARNEL_INSTALL_PKGLIBDIR} NAMELINK_SKIP)
 
 # Our own scanner library, loaded at run time like the vendor's.
-if(TARGET quarnel_csp2_native)
-  install(TARGETS quarnel_csp2_native LIBRARY DESTINATION ${QUARNEL_INSTALL_PKGLIBDIR}
-          NAMELINK_SKIP)
+if(TARGET quarnel-scanner)
+  install(TARGETS quarnel-scanner LIBRARY DESTINATION ${QUARNEL_SCANNER_LIBRARY_DIR})
 endif()

@@ -53,16 +53,9 @@ expected=(
   /usr/share/doc/quarnel/examples/crontab
   /usr/lib/udev/rules.d/60-quarnel-scanners.rules
   /usr/lib/x86_64-linux-gnu/quarnel/libcsp2sim.so
+  /usr/lib/x86_64-linux-gnu/quarnel/libquarnel-scanner.so
+  /usr/bin/quarnel-demo
 )
-# The demo tool and our own scanner library, once the sources build them.
-if grep -qs 'add_executable(quarnel-demo' tools/demo/CMakeLists.txt; then
-  expected+=(/usr/bin/quarnel-demo)
-fi
-if [ -d src/scanner/native ]; then
-  grep -qE '^/usr/lib/x86_64-linux-gnu/quarnel/lib.*\.so' <<<"$(dpkg-deb -c "$deb" |
-    awk '{print substr($6, 2)}' | grep -v libcsp2sim)" ||
-    fail "our scanner library is missing in /usr/lib/x86_64-linux-gnu/quarnel"
-fi
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$app.png")
 done

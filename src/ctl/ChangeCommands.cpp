@@ -209,6 +209,9 @@ bool ReadScannersNoting(TContext& ctx, TzeScanList& scans, std::vector<TScannerR
             read.Complete =
                 !read.Id.empty() && ctx.Ui.ErrorCount() + ctx.Ui.WarningCount() == problems;
             reads.push_back(read);
+            // After the check above: a weak battery does not keep a scanner
+            // that was read completely from being cleared.
+            WarnLowBattery(library, ctx.Ui);
         },
         ctx.Ui, ScannerTexts::ReadOne, ScannerTexts::ReadMany, WalkOptions());
 }

@@ -141,3 +141,6 @@ int CmdUnlock(TContext& ctx);
 int CmdList(TContext& ctx);
 int CmdCheck(TContext& ctx);
 int CmdCheckBreakLaw(TContext& ctx);
+int CmdScanners(TContext& ctx);
+// --trace FILE: the scanner library writes every frame into the file.
+void SetScannerTrace(const std::string& file);

@@ -40,6 +40,8 @@ const TOptionSpec OptionSpecs[] = {
     {"--dry-run", "-n", nullptr, "nur zeigen, was geschähe: nichts schreiben, nichts markieren"},
     {"--clear", nullptr, nullptr, "danach die Scanner löschen, deren Scans gespeichert sind"},
     {"--arbzg", nullptr, nullptr, "Pausen und Ruhezeiten nach dem Arbeitszeitgesetz prüfen"},
+    {"--trace", nullptr, "DATEI",
+     "jedes an die Scanner gesendete und empfangene Byte mit Uhrzeit an DATEI anhängen"},
 };
 
 const char* const GlobalOptions[] = {"--dir", "--quiet", "--help", "--version"};
@@ -65,7 +67,7 @@ const std::vector<TCommand>& Commands()
          "gelesen werden konnte oder inzwischen neue Scans hat, bleibt unberührt.",
          "quarnelctl --dir /srv/quarnel read-scanners\n"
          "quarnelctl --dir /srv/quarnel --quiet read-scanners --clear",
-         {"--clear", "--yes"},
+         {"--clear", "--yes", "--trace"},
          0,
          0,
          true,
@@ -76,7 +78,7 @@ const std::vector<TCommand>& Commands()
          "Löscht die gespeicherten Barcodes in allen angeschlossenen Scannern (nur mit --yes),\n"
          "ohne sie zu lesen. Sicherer ist \"read-scanners --clear\".",
          "quarnelctl --dir /srv/quarnel clear-scanners --yes",
-         {"--yes"},
+         {"--yes", "--trace"},
          0,
          0,
          true,
@@ -86,11 +88,26 @@ const std::vector<TCommand>& Commands()
          "stellt die Uhr aller Scanner",
          "Überträgt das aktuelle Datum und die Uhrzeit an alle angeschlossenen Scanner.",
          "quarnelctl --dir /srv/quarnel set-scanner-time",
-         {},
+         {"--trace"},
          0,
          0,
          true,
          CmdSetScannerTime},
+        {"scanners",
+         "scanners [--trace DATEI]",
+         "zeigt die angeschlossenen Scanner",
+         "Zeigt jeden gefundenen Scanner: Eintrag, Name, Gerät, Port, ob er antwortet,\n"
+         "Geräte-ID, Softwareversion, Akku, Zahl der gespeicherten Barcodes und seine Uhr\n"
+         "gegen die des PCs. Liest nichts in die Scanliste und löscht nichts.\n"
+         "Rückgabewert 1, wenn kein Scanner antwortet. Mit --trace wird jedes gesendete\n"
+         "und empfangene Byte mit Uhrzeit in DATEI geschrieben (für die Fehlersuche).",
+         "quarnelctl scanners\n"
+         "quarnelctl scanners --trace /tmp/scanner-trace.txt",
+         {"--trace"},
+         0,
+         0,
+         false,
+         CmdScanners},
         {"pickup",
          "pickup",
          "übernimmt die Dateien der Terminals",
@@ -397,6 +414,8 @@ void ApplyOptions(const TParsed& parsed, const TCommand& command, TContext& ctx)
             o.Clear = true;
         else if (name == "--arbzg")
             o.ArbZG = true;
+        else if (name == "--trace")
+            SetScannerTrace(value);
         else if (name == "--format") {
             TTableFormat format;
             if (!ParseTableFormat(value, format))

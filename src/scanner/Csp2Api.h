@@ -23,9 +23,14 @@ int32_t csp2GetCodeType(int32_t codeId, uint8_t* name, int32_t size);
 int32_t csp2ClearData(void);
 // Second, minute, hour, day, month, year - 2000.
 int32_t csp2SetTime(uint8_t* sixBytes);
+// The system status of the last interrogate; 22: low battery. A library
+// that cannot tell answers an error code (below 0).
+int32_t csp2GetSystemStatus(void);
 
-// Entry points that must be present but are never called. Their signatures
-// are placeholders: they are only resolved.
+// Entry points that must be present but that the read-out never calls. Their
+// signatures are placeholders: they are only resolved. "quarnelctl scanners"
+// calls two of them with the signatures of the vendor's library (and ours):
+// csp2GetTime(uint8_t* sixBytes) and csp2GetSwVersion(char* text, int32_t size).
 int32_t csp2Init(void);
 int32_t csp2WakeUp(void);
 int32_t csp2DataAvailable(void);
@@ -33,7 +38,6 @@ int32_t csp2PowerDown(void);
 int32_t csp2GetTime(void);
 int32_t csp2SetDefaults(void);
 int32_t csp2GetProtocol(void);
-int32_t csp2GetSystemStatus(void);
 int32_t csp2GetSwVersion(void);
 int32_t csp2GetASCIIMode(void);
 int32_t csp2GetRTCMode(void);

@@ -1,15 +1,25 @@
 #include "scanner/Csp2Library.h"
 
+#include "persist/InstallDir.h"
 #include "persist/Text.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 std::string Csp2LibraryFileName()
 {
     const char* custom = std::getenv("QUARNEL_CSP2_LIBRARY");
     if (custom != nullptr && *custom != '\0')
         return custom;
+#ifdef _WIN32
     return "csp2ex";
+#else
+    std::error_code ec;
+    std::filesystem::path beside = ExecutablePath().parent_path() / NativeScannerLibraryName;
+    if (std::filesystem::exists(beside, ec))
+        return beside.string();
+    return std::string(QUARNEL_SCANNER_LIBRARY_DIR) + "/" + NativeScannerLibraryName;
+#endif
 }
 
 TCsp2Library::TCsp2Library(std::string fileName) : FFileName(std::move(fileName)) {}

@@ -6,10 +6,17 @@
 
 #include <string>
 
+// Quarnel's own scanner library on Linux (src/scanner/native). Its own name,
+// not the vendor's, so that it never stands in for a vendor build found on
+// the loader's path, nor the other way round.
+inline constexpr const char* NativeScannerLibraryName = "libquarnel-scanner.so";
+
 // The library file the binding loads: the environment variable
 // QUARNEL_CSP2_LIBRARY when it is set (another library with the same entry
-// points, such as the scanner simulator), else the vendor library by its base
-// name "csp2ex" (csp2ex.dll on Windows, libcsp2ex.so on Linux).
+// points: the simulator, a vendor build). Else on Windows the vendor library
+// by its base name "csp2ex" (csp2ex.dll); on Linux our own library, beside
+// the executable when it is there, otherwise in the installed library folder
+// (QUARNEL_SCANNER_LIBRARY_DIR at build time).
 std::string Csp2LibraryFileName();
 
 // The vendor library, loaded at run time. One object per walk over the
@@ -47,6 +54,11 @@ private:
     bool FLoaded = false;
     std::string FLastError;
 };
+
+// Result codes and values with a meaning for the program.
+inline constexpr int Csp2AccessDenied = 5;
+// csp2GetSystemStatus: the scanner's battery is low.
+inline constexpr int Csp2SystemLowBattery = 22;
 
 // The program's texts for the library's result codes.
 std::string Csp2ErrorText(int code);

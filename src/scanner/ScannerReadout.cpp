@@ -12,6 +12,19 @@ std::string RestoreFailed(const std::string& friendlyName, int code)
            "\" ist ein Fehler aufgetreten. Fehlermeldung: " + Csp2ErrorText(code);
 }
 
+std::string NoPermission(const std::string& node, int code)
+{
+    return "Keine Berechtigung für " + node + ": " + Csp2ErrorText(code) +
+           ". Abhilfe: die udev-Regel 60-quarnel-scanners.rules installieren (siehe "
+           "docs/administration.md) oder den Benutzer in die Gruppe \"dialout\" aufnehmen und "
+           "neu anmelden.";
+}
+
+std::string LowBattery(const std::string& deviceIdText)
+{
+    return "Der Akku des Scanners " + deviceIdText + " ist schwach. Bitte den Scanner bald laden.";
+}
+
 std::string DeviceIdUnreadable(int code)
 {
     return "Kann Device ID nicht lesen (" + Csp2ErrorText(code) + ")";
@@ -25,18 +38,6 @@ std::string BadPacketLength(int number, int length)
 }
 
 } // namespace ScannerTexts
-
-std::optional<int> PortNumberOf(const std::string& friendlyName, const std::string& prefix)
-{
-    if (friendlyName.size() <= prefix.size() || friendlyName.compare(0, prefix.size(), prefix) != 0)
-        return std::nullopt;
-    std::string digits =
-        friendlyName.substr(prefix.size(), friendlyName.size() - prefix.size() - 1);
-    int port = 0;
-    if (!TryStrToInt(digits, port))
-        return std::nullopt;
-    return port;
-}
 
 bool ConfirmWithCancel(const std::vector<std::string>& commandLine)
 {
@@ -90,8 +91,13 @@ void WalkScanners(const TScannerAction& action, IUserDialogs& ui, TCsp2Library& 
                 ShowError(ui, ScannerTexts::PortNotANumber);
                 return;
             }
-            if (library.csp2InitEx(*port) != 0)
+            if (int opened = library.csp2InitEx(*port); opened != 0) {
+                // A node that exists but may not be opened is the one failure
+                // the user can mend; every other port is passed over silently.
+                if (opened == Csp2AccessDenied)
+                    ShowError(ui, ScannerTexts::NoPermission(ScannerDeviceNode(*port), opened));
                 continue;
+            }
             if (library.csp2Interrogate() == 0) {
                 ++count;
                 action(library, *port);
@@ -196,6 +202,15 @@ void ReadScannerAction(TCsp2Library& library, TzeScanList& scans, IUserDialogs& 
     ui.Progress("Barcodes aus Scanner " + scannerId, packets, packets);
 }
 
+void WarnLowBattery(TCsp2Library& library, IUserDialogs& ui)
+{
+    if (library.csp2GetSystemStatus() != Csp2SystemLowBattery)
+        return;
+    std::array<uint8_t, DeviceIdBufferSize> id{};
+    library.csp2GetDeviceId(id.data(), DeviceIdBufferSize);
+    ShowWarning(ui, ScannerTexts::LowBattery(Latin1ToUtf8(DeviceIdText(std::span(id).first(8)))));
+}
+
 void ClearScannerAction(TCsp2Library& library)
 {
     library.csp2ClearData();
@@ -211,8 +226,11 @@ bool ReadScanners(TzeScanList& scans, IUserDialogs& ui, const IClock& clock,
                   const TScannerWalkOptions& options)
 {
     return ForEachScanner(
-        [&](TCsp2Library& library, int) { ReadScannerAction(library, scans, ui, clock); }, ui,
-        ScannerTexts::ReadOne, ScannerTexts::ReadMany, options);
+        [&](TCsp2Library& library, int) {
+            ReadScannerAction(library, scans, ui, clock);
+            WarnLowBattery(library, ui);
+        },
+        ui, ScannerTexts::ReadOne, ScannerTexts::ReadMany, options);
 }
 
 bool ClearScanners(IUserDialogs& ui, const TScannerWalkOptions& options)

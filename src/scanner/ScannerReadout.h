@@ -4,6 +4,7 @@
 #include "persist/DateTime.h"
 #include "persist/UserDialogs.h"
 #include "scanner/Csp2Library.h"
+#include "scanner/ScannerPorts.h"
 #include "scanner/ScannerRegistry.h"
 
 #include <array>
@@ -15,16 +16,6 @@
 // Finding the installed scanners, opening each through the vendor library and
 // running one action on it: reading its barcodes into the scan list, deleting
 // them in the scanner, or setting its clock.
-
-// The beginnings of the friendly names of the scanners' COM ports, tried in
-// this order. The port number follows, then a closing parenthesis.
-inline constexpr std::array<const char*, 3> FriendlyNamePrefixes = {
-    "Opticon USB Code Reader (COM", "Barcode Scanner (COM", "Opticon USB Code Reader(1D) (COM"};
-
-// The port number of a friendly name that begins with prefix: the rest after
-// the prefix without its last character, read as a decimal number. Nothing
-// when that is no number.
-std::optional<int> PortNumberOf(const std::string& friendlyName, const std::string& prefix);
 
 // True when any argument after the program's path (the first entry) is
 // exactly "/d" or "/D": the summary then offers Cancel as well as OK.
@@ -59,6 +50,9 @@ bool ForEachScanner(const TScannerAction& action, IUserDialogs& ui,
 // called once per packet. The scanner's barcodes are not deleted.
 void ReadScannerAction(TCsp2Library& library, TzeScanList& scans, IUserDialogs& ui,
                        const IClock& clock);
+// A warning when the current scanner reported a low battery when it was
+// interrogated (libraries that cannot tell say nothing).
+void WarnLowBattery(TCsp2Library& library, IUserDialogs& ui);
 // Deletes the barcodes stored in the current scanner.
 void ClearScannerAction(TCsp2Library& library);
 // Sets the current scanner's clock to clock's time.
@@ -96,6 +90,9 @@ inline constexpr const char* TimeOne = "Die aktuelle Uhrzeit wurde an den Scanne
 inline constexpr const char* TimeMany = "Die aktuelle Uhrzeit wurde an %d Scanner übertragen";
 
 std::string RestoreFailed(const std::string& friendlyName, int code);
+// The scanner's device node exists but may not be opened.
+std::string NoPermission(const std::string& node, int code);
+std::string LowBattery(const std::string& deviceIdText);
 std::string DeviceIdUnreadable(int code);
 // A packet whose length byte does not fit the packet (number counted from 1).
 std::string BadPacketLength(int number, int length);

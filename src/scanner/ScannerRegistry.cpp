@@ -1,6 +1,7 @@
 #include "scanner/ScannerRegistry.h"
 
 #include "persist/Text.h"
+#include "scanner/ScannerPorts.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,28 +10,13 @@
 std::optional<std::vector<std::string>> TFileScannerRegistry::SubKeyNames()
 {
     FEntries.clear();
-    std::ifstream in(FFile, std::ios::binary);
-    if (!in)
+    std::optional<std::vector<TScannerRegistryLine>> lines = ReadScannerRegistryFile(FFile);
+    if (!lines)
         return std::nullopt;
     std::vector<std::string> names;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line.front() == '#')
-            continue;
-        TEntry entry;
-        std::size_t tab = line.find('\t');
-        if (tab == std::string::npos) {
-            entry.SubKey = line;
-        } else {
-            entry.SubKey = line.substr(0, tab);
-            entry.FriendlyName = line.substr(tab + 1);
-        }
-        if (Find(entry.SubKey) != nullptr)
-            continue;
-        names.push_back(entry.SubKey);
-        FEntries.push_back(std::move(entry));
+    for (TScannerRegistryLine& line : *lines) {
+        names.push_back(line.SubKey);
+        FEntries.push_back({std::move(line.SubKey), std::move(line.FriendlyName)});
     }
     return names;
 }
@@ -68,19 +54,6 @@ bool IsScannerDevice(const std::filesystem::path& dir)
 {
     return SameTextNoCase(ReadAttribute(dir / "idVendor"), "065a") &&
            SameTextNoCase(ReadAttribute(dir / "idProduct"), "0009");
-}
-
-// The n of "ttyACM<n>", or -1.
-int AcmNumber(const std::string& node)
-{
-    static constexpr std::string_view Prefix = "ttyACM";
-    if (node.size() <= Prefix.size() || node.compare(0, Prefix.size(), Prefix) != 0)
-        return -1;
-    std::string digits = node.substr(Prefix.size());
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return -1;
-    int n = -1;
-    return TryStrToInt(digits, n) ? n : -1;
 }
 
 } // namespace
@@ -121,24 +94,10 @@ bool TSysfsScannerRegistry::OpenSubKey(const std::string& subKey)
 
 std::optional<std::string> TSysfsScannerRegistry::FriendlyName(const std::string& subKey)
 {
-    std::filesystem::path dir = DeviceDir(subKey);
-    if (dir.empty())
+    std::optional<std::string> tty = SysfsScannerTty(FRoot, subKey);
+    if (!tty)
         return std::nullopt;
-    int port = -1;
-    std::error_code ec;
-    for (const auto& iface : std::filesystem::directory_iterator(dir, ec)) {
-        if (iface.path().filename().string().rfind(subKey + ":", 0) != 0)
-            continue;
-        std::error_code ttyEc;
-        for (const auto& tty : std::filesystem::directory_iterator(iface.path() / "tty", ttyEc)) {
-            int n = AcmNumber(tty.path().filename().string());
-            if (n >= 0 && (port < 0 || n < port))
-                port = n;
-        }
-    }
-    if (port < 0)
-        return std::nullopt;
-    return "Opticon USB Code Reader (COM" + std::to_string(port) + ")";
+    return FriendlyNamePrefixes[0] + std::to_string(*PortOfTtyName(*tty)) + ")";
 }
 
 std::unique_ptr<IScannerRegistry> DefaultScannerRegistry()

@@ -28,12 +28,11 @@ public:
 };
 
 // A plain text file standing in for the key, so that other tools can write
-// it: UTF-8, one line per sub-key in registry order, the sub-key name, a tab
-// and the value of "FriendlyName". A line without a tab is a sub-key without
-// that value; empty lines and lines starting with '#' are ignored; a CR before
-// the line end is dropped. A missing file is a key that cannot be opened, a
-// file without sub-key lines an empty key. Of two lines with the same sub-key
-// name the first counts.
+// it (format at ReadScannerRegistryFile in ScannerPorts.h): one line per
+// sub-key in registry order, the sub-key name, a tab, the value of
+// "FriendlyName" and optionally a tab and the device node the scanner
+// library opens for that entry. A missing file is a key that cannot be
+// opened, a file without sub-key lines an empty key.
 class TFileScannerRegistry final : public IScannerRegistry
 {
 public:
@@ -58,9 +57,10 @@ private:
 // The USB serial devices of the scanners' vendor (065a) and product (0009)
 // found in sysfs under root (normally "/sys"): one sub-key per USB device,
 // named by its sysfs device name ("1-2", "3-1.4"), in name order. A device
-// whose interface has a tty node ttyACM<n> gets the friendly name Windows
-// would show, "Opticon USB Code Reader (COM<n>)"; one without such a node
-// (no driver bound yet) has no friendly name. See docs/scanner-discovery.md.
+// with a tty node (ttyUSB<n> from the opticon driver, ttyACM<n> from
+// cdc_acm) gets the friendly name "Opticon USB Code Reader (COM<port>)" with
+// the port that names that node (PortOfTtyName); one without a node (no
+// driver bound yet) has no friendly name. See docs/scanner-discovery.md.
 class TSysfsScannerRegistry final : public IScannerRegistry
 {
 public:

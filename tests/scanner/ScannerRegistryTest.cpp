@@ -1,5 +1,6 @@
 #include "scanner/ScannerRegistry.h"
 #include "ScannerTestSupport.h"
+#include "scanner/ScannerPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TEST(FileScannerRegistry, ReadsSubKeysAndFriendlyNamesInFileOrder)
         {"no tab: no friendly name", "K1\nK2\tX (COM1)", {"K1", "K2"}, {std::nullopt, "X (COM1)"}},
         {"empty value after the tab", "K1\t\n", {"K1"}, {""}},
         {"CR LF line ends", "K1\tA\r\nK2\r\n", {"K1", "K2"}, {"A", std::nullopt}},
-        {"a second tab belongs to the value", "K1\tA\tB\n", {"K1"}, {"A\tB"}},
+        {"a second tab starts the device node", "K1\tA\t/dev/x\tB\n", {"K1"}, {"A"}},
         {"the first of two equal names counts", "K1\tA\nK1\tB\n", {"K1"}, {"A"}},
         {"UTF-8 kept", "Gerät\tScanner (COM5)\n", {"Gerät"}, {"Scanner (COM5)"}},
         {"comment between entries", "K1\tA\n# K9\tZ\nK2\tB\n", {"K1", "K2"}, {"A", "B"}},
@@ -65,8 +66,12 @@ protected:
         std::filesystem::create_directories(dir);
         WriteFileBytes(dir / "idVendor", vendor + "\n");
         WriteFileBytes(dir / "idProduct", product + "\n");
+        // cdc_acm puts its node in the interface's tty folder, usb-serial
+        // (the opticon driver) a port device in the interface folder.
         for (const auto& [iface, tty] : ttys)
-            std::filesystem::create_directories(dir / (name + ":" + iface) / "tty" / tty);
+            std::filesystem::create_directories(tty.rfind("ttyUSB", 0) == 0
+                                                    ? dir / (name + ":" + iface) / tty / "tty" / tty
+                                                    : dir / (name + ":" + iface) / "tty" / tty);
     }
     std::filesystem::path Devices() const { return Dir / "bus" / "usb" / "devices"; }
 
@@ -80,18 +85,20 @@ TEST_F(SysfsScannerRegistry, FindsTheScannersAndNamesTheirPortsAsWindowsWould)
     AddDevice("1-3", "065a", "0001", {{"1.0", "ttyACM0"}}); // another product
     AddDevice("2-4", "1d6b", "0009", {{"1.0", "ttyACM1"}}); // another vendor
     AddDevice("2-1", "065a", "0009");                       // no driver bound yet
-    AddDevice("2-2", "065a", "0009", {{"1.0", "ttyUSB0"}}); // not an ACM node
+    AddDevice("2-2", "065a", "0009", {{"1.0", "ttyUSB0"}}); // the opticon driver
+    AddDevice("2-3", "065a", "0009", {{"1.0", "ttyS0"}});   // neither driver's node
     // An interface entry beside the devices is no device.
     std::filesystem::create_directories(Devices() / "1-2:1.0");
 
     TSysfsScannerRegistry registry(Dir.Path());
     std::optional<TNames> names = registry.SubKeyNames();
     ASSERT_TRUE(names.has_value());
-    EXPECT_EQ(*names, (TNames{"1-2", "2-1", "2-2", "3-1"}));
+    EXPECT_EQ(*names, (TNames{"1-2", "2-1", "2-2", "2-3", "3-1"}));
     EXPECT_EQ(registry.FriendlyName("1-2"), "Opticon USB Code Reader (COM3)");
     EXPECT_EQ(registry.FriendlyName("3-1"), "Opticon USB Code Reader (COM12)");
     EXPECT_EQ(registry.FriendlyName("2-1"), std::nullopt);
-    EXPECT_EQ(registry.FriendlyName("2-2"), std::nullopt);
+    EXPECT_EQ(registry.FriendlyName("2-2"), "Opticon USB Code Reader (COM1000)");
+    EXPECT_EQ(registry.FriendlyName("2-3"), std::nullopt);
     EXPECT_TRUE(registry.OpenSubKey("1-2"));
     EXPECT_FALSE(registry.OpenSubKey("9-9"));
     EXPECT_FALSE(registry.OpenSubKey("../devices"));
@@ -110,6 +117,58 @@ TEST_F(SysfsScannerRegistry, NoScannerPluggedInIsAMissingKey)
     AddDevice("1-3", "046d", "c52b", {{"1.0", "ttyACM0"}});
     EXPECT_FALSE(TSysfsScannerRegistry(Dir.Path()).SubKeyNames().has_value());
     EXPECT_FALSE(TSysfsScannerRegistry(Dir / "nothing").SubKeyNames().has_value());
+}
+
+TEST_F(SysfsScannerRegistry, EveryPortNamesOneNodeBothWays)
+{
+    AddDevice("1-1", "065a", "0009", {{"1.0", "ttyUSB3"}, {"1.1", "ttyACM3"}});
+    TSysfsScannerRegistry registry(Dir.Path());
+    // ACM numbers are the lower ports: the lowest port of the device wins.
+    EXPECT_EQ(registry.FriendlyName("1-1"), "Opticon USB Code Reader (COM3)");
+    struct TCase
+    {
+        const char* Tty;
+        std::optional<int> Port;
+    };
+    const TCase cases[] = {{"ttyACM0", 0},
+                           {"ttyACM3", 3},
+                           {"ttyACM999", 999},
+                           {"ttyUSB0", 1000},
+                           {"ttyUSB17", 1017},
+                           {"ttyUSB999", 1999},
+                           {"ttyUSB1000", std::nullopt},
+                           {"ttyACM", std::nullopt},
+                           {"ttyUSB-1", std::nullopt},
+                           {"ttyS0", std::nullopt},
+                           {"ttyACM 1", std::nullopt}};
+    for (const TCase& c : cases) {
+        EXPECT_EQ(PortOfTtyName(c.Tty), c.Port) << c.Tty;
+        if (c.Port) {
+            EXPECT_EQ(TtyNameOfPort(*c.Port), c.Tty);
+        }
+    }
+    EXPECT_EQ(TtyNameOfPort(-1), std::nullopt);
+    EXPECT_EQ(TtyNameOfPort(2000), std::nullopt);
+}
+
+TEST(ScannerDeviceNode, TheRegistryFileNamesANodeElseTheTtyOfThePort)
+{
+    TTempDir dir;
+    WriteFileBytes(dir / "reg.txt", "A\tOpticon USB Code Reader (COM5)\t/dev/scanner-werkstatt\n"
+                                    "B\tBarcode Scanner (COM1002)\n"
+                                    "C\tSomething else (COM6)\t/dev/other\n"
+                                    "D\tBarcode Scanner (COM7)\t/dev/pts/9\n");
+    {
+        TScopedEnv env("QUARNEL_SCANNER_REGISTRY", (dir / "reg.txt").string());
+        EXPECT_EQ(ScannerDeviceNode(5), "/dev/scanner-werkstatt");
+        EXPECT_EQ(ScannerDeviceNode(7), "/dev/pts/9");
+        EXPECT_EQ(ScannerDeviceNode(1002), "/dev/ttyUSB2"); // no node column
+        EXPECT_EQ(ScannerDeviceNode(6), "/dev/ttyACM6");    // not a scanner's name
+    }
+    TScopedEnv env("QUARNEL_SCANNER_REGISTRY", "");
+    EXPECT_EQ(ScannerDeviceNode(5), "/dev/ttyACM5");
+    EXPECT_EQ(ScannerDeviceNode(1000), "/dev/ttyUSB0");
+    EXPECT_EQ(ScannerDeviceNode(-3), "");
 }
 
 TEST(DefaultScannerRegistry, UsesTheFileNamedByTheEnvironment)

@@ -225,6 +225,9 @@ TEST_F(ScannerWalk, ScannersThatDoNotAnswerArePassedOver)
         {"port cannot be opened",
          "scanner 5 0000000000000005\nfail initex -1\n",
          {ScannerTexts::NoScannerFound}},
+        {"access to the port denied: the one failure to open that is reported",
+         "scanner 5 0000000000000005\nfail initex 5\n",
+         {ScannerTexts::NoPermission("/dev/ttyACM5", 5), ScannerTexts::NoScannerFound}},
         {"sub-key without friendly name",
          "scanner 5 0000000000000005\nnoname\n",
          {ScannerTexts::NoScannerFound}},
@@ -521,7 +524,10 @@ TEST(Csp2Library, TheEnvironmentNamesTheLibraryFile)
 {
     {
         TScopedEnv env("QUARNEL_CSP2_LIBRARY", "");
-        EXPECT_EQ(Csp2LibraryFileName(), "csp2ex");
+        // Our own library beside the executable, else in the installed folder.
+        const std::string name = Csp2LibraryFileName();
+        EXPECT_EQ(std::filesystem::path(name).filename(), "libquarnel-scanner.so") << name;
+        EXPECT_TRUE(std::filesystem::path(name).is_absolute()) << name;
     }
     TScopedEnv env("QUARNEL_CSP2_LIBRARY", QUARNEL_SCANSIM_LIBRARY);
     EXPECT_EQ(Csp2LibraryFileName(), QUARNEL_SCANSIM_LIBRARY);
