@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -142,11 +143,21 @@ TDbfTable::TDbfTable(const std::filesystem::path& file)
     // otherwise keep every reader busy for hours.
     DBFHandle h = H(FHandle);
     struct stat st;
+    // The library keeps the count as an int; the header holds 32 bits.
+    FClaimed = static_cast<uint32_t>(h->nRecords);
     if (h->nRecordLength > 0 && ::fstat(fileno(Of(h->fp)->File), &st) == 0 &&
         st.st_size > h->nHeaderLength) {
         long long fits = (static_cast<long long>(st.st_size) - h->nHeaderLength) / h->nRecordLength;
-        FRecordLimit = static_cast<int>(std::min<long long>(h->nRecords, fits));
+        FRecordLimit = static_cast<int>(std::min<long long>(std::max(h->nRecords, 0), fits));
     }
+}
+
+std::string TDbfTable::Damage() const
+{
+    if (!FHandle || FClaimed <= static_cast<unsigned long long>(FRecordLimit))
+        return {};
+    return "der Kopf nennt " + std::to_string(FClaimed) + " Datensätze, die Datei enthält " +
+           (FRecordLimit == 0 ? std::string("keinen") : "nur " + std::to_string(FRecordLimit));
 }
 
 TDbfTable::~TDbfTable()
