@@ -12,6 +12,7 @@
 #include "scanner/ScannerReadout.h"
 #include "session/Commands.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -43,8 +44,11 @@ void Rebuild(TzeSession& session)
 // overwritten, and the lock is released. What was read from scanners or
 // taken from exchange files is only in memory: it is saved even after a
 // later error of the command, and taken files go into Archiv only after
-// Scanlist.bin is written.
-int WithLockedLists(TContext& ctx, bool masterData, const std::function<int(TzeSession&)>& command)
+// Scanlist.bin is written. Once the command sets done, its result is
+// complete on disk: a failure after it (saving PersScanner.bin) is a
+// warning and the exit code stays.
+int WithLockedLists(TContext& ctx, bool masterData, const bool* done,
+                    const std::function<int(TzeSession&)>& command)
 {
     TzeSession session(ctx.Dir, ctx.Ui, ctx.Clock);
     TzeSession::TStartOptions options =
@@ -69,9 +73,7 @@ int WithLockedLists(TContext& ctx, bool masterData, const std::function<int(TzeS
                            TMsgButtons::Ok);
             return ctlError;
         }
-        std::fprintf(stderr, "%s %s\n", LockHeldText, LockHolderText(session.LockHolder()).c_str());
-        if (session.LockHolder().Stale())
-            std::fprintf(stderr, "%s\n", StaleLockHint);
+        std::fprintf(stderr, "Fehler: %s\n", LockedText(session.LockHolder()).c_str());
         return ctlLocked;
     }
     int rc = ctlOk;
@@ -87,14 +89,23 @@ int WithLockedLists(TContext& ctx, bool masterData, const std::function<int(TzeS
     try {
         session.ShutDown(shutdown);
     } catch (const std::exception& e) {
-        ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
-        rc = ctlError;
+        if (done && *done) {
+            ShowWarning(ctx.Ui, e.what());
+        } else {
+            ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
+            rc = ctlError;
+        }
     }
     if (ctx.Ui.Declined()) {
         std::fprintf(stderr, "%s\n", DeclinedText);
         rc = ctlError;
     }
     return rc;
+}
+
+int WithLockedLists(TContext& ctx, bool masterData, const std::function<int(TzeSession&)>& command)
+{
+    return WithLockedLists(ctx, masterData, nullptr, command);
 }
 
 void PrintCounts(const TContext& ctx, const TzeSession& session)
@@ -366,8 +377,13 @@ bool ExportMayRun(TContext& ctx)
         ShowError(ctx.Ui, problem);
     if (problems.empty() && erp.empty())
         return true;
+    const bool allMissing = std::all_of(erp.begin(), erp.end(), [](const std::string& p) {
+        return p.rfind("Kann Datei ", 0) == 0;
+    });
     ShowError(ctx.Ui, std::string("Export abgebrochen") +
-                          (erp.empty() ? "" : ": die ERP-Stammdaten fehlen") +
+                          (erp.empty()  ? ""
+                           : allMissing ? ": die ERP-Stammdaten fehlen"
+                                        : ": die ERP-Stammdaten fehlen oder sind beschädigt") +
                           "; es wurde nichts exportiert und nichts markiert.");
     return false;
 }
@@ -385,7 +401,8 @@ int CmdExport(TContext& ctx)
     fs::path file = ctx.Options.Positional.at(0);
     if (!ExportMayRun(ctx))
         return ctlError;
-    return WithLockedLists(ctx, true, [&](TzeSession& session) {
+    bool exported = false;
+    return WithLockedLists(ctx, true, &exported, [&](TzeSession& session) {
         // The master data were there a moment ago; should they have gone
         // since, nothing is written either.
         if (ctx.Ui.ErrorCount() > 0) {
@@ -398,6 +415,8 @@ int CmdExport(TContext& ctx)
         const int lines = session.ExportBookings(
             file, [&](long long done, long long total) { ctx.Ui.Progress("Export", done, total); },
             &heldBack);
+        // File and marks are on disk.
+        exported = lines > 0;
         ctx.Say(std::to_string(lines));
         // Nothing to export: the session has said so and left the file alone.
         ctx.Note("Export nach " + fs::absolute(file).string() + ": " +
@@ -417,7 +436,7 @@ int CmdUnlock(TContext& ctx)
         return ctlOk;
     }
     std::printf("%s\n", LockHolderText(state).c_str());
-    if (state.Holder && state.Holder->ThisComputer() && IsProcessRunning(state.Holder->Pid)) {
+    if (state.Holder && state.Holder->Running()) {
         std::fprintf(stderr,
                      "Fehler: Das Programm, das die Sperre hält, läuft noch (Prozess %lld). "
                      "Die Sperre bleibt.\n",
