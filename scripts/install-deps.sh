@@ -10,6 +10,8 @@ packages=(
   libshp-dev libsimpleini-dev zlib1g-dev libudev-dev
   libgtest-dev libgmock-dev
   clang-format
+  # the kill tests kill quarnelctl at every rename through its fault injection
+  strace
 )
 
 missing=()
