@@ -364,9 +364,13 @@ std::string LockHolderText(const TLockState& state)
 {
     if (!state.Holder)
         return "Wer die Sperre hält, ist nicht bekannt.";
-    const TLockNote& h = *state.Holder;
-    return "Die Sperre hält der Benutzer \"" + h.User + "\" " +
+    return "Die Sperre hält der " + LockHolderName(*state.Holder) + ".";
+}
+
+std::string LockHolderName(const TLockNote& h)
+{
+    return "Benutzer \"" + h.User + "\" " +
            (h.ThisComputer() ? std::string("auf diesem PC") : "am PC \"" + h.Computer + "\"") +
            " (Prozess " + std::to_string(h.Pid) + ") seit " +
-           FormatDateTime("dd.mm.yyyy hh:nn:ss", h.Since) + ".";
+           FormatDateTime("dd.mm.yyyy hh:nn:ss", h.Since);
 }

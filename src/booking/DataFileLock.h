@@ -92,3 +92,6 @@ std::filesystem::perms ReleasedDataFileMode(const std::filesystem::path& dir);
 // this computer or which one, and since when; or that the holder is
 // unknown.
 std::string LockHolderText(const TLockState& state);
+// The holder alone: 'Benutzer "anna" auf diesem PC (Prozess 4711) seit
+// 02.03.2015 07:00:00', or 'am PC "buero-2"' for another computer.
+std::string LockHolderName(const TLockNote& holder);

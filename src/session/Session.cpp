@@ -159,8 +159,9 @@ void TzeSession::DetermineRunModeAndLock(const TStartOptions& options)
                 Log("Sperre von Prozess " + std::to_string(stale.Holder->Pid) + " aufgehoben",
                     ltInfo);
                 if (options.LiftStaleLock)
-                    ShowInformation(FUi, "Sperre aufgehoben: " + LockHolderText(stale) +
-                                             " Das Programm läuft nicht mehr.");
+                    ShowInformation(FUi, "Sperre eines nicht mehr laufenden Programms "
+                                         "aufgehoben: " +
+                                             LockHolderName(*stale.Holder) + ".");
             }
             taken = TakeDataFileLock(FDir, FClock.Now(), &held);
         }

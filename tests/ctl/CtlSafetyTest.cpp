@@ -447,8 +447,10 @@ TEST_F(CtlSafetyTest, TwoCommandsAtOnceNeitherLoseNorDouble)
         for (const TResult* r : {&a, &b}) {
             EXPECT_TRUE(r->Code == 0 || r->Code == 3) << r->Code << " " << r->Err;
             if (r->Code == 3) {
-                EXPECT_EQ(r->Err.rfind("Das Programm wurde bereits früher an einem anderen PC "
-                                       "gestartet! Die Sperre hält der Benutzer",
+                // The other one runs here: named as on this computer.
+                EXPECT_EQ(r->Err.rfind("Fehler: Die Daten sind gesperrt. Die Sperre hält der "
+                                       "Benutzer \"" +
+                                           UserName() + "\" auf diesem PC",
                                        0),
                           0u)
                     << r->Err;
@@ -790,8 +792,9 @@ TEST_F(CtlSafetyTest, LockMessagesNameTheHolderAndAStaleOneIsLifted)
         EXPECT_EQ(rebuild.Err.find("anderen PC"), std::string::npos) << rebuild.Err;
         if (c.lifted) {
             EXPECT_EQ(rebuild.Code, 0) << rebuild.Err;
-            EXPECT_NE(rebuild.Err.find("Info: Sperre aufgehoben: " + holder +
-                                       " Das Programm läuft nicht mehr."),
+            EXPECT_NE(rebuild.Err.find("Info: Sperre eines nicht mehr laufenden Programms "
+                                       "aufgehoben: Benutzer \"anna\" auf diesem PC (Prozess " +
+                                       std::to_string(c.pid) + ") seit 02.03.2015 07:00:00.\n"),
                       std::string::npos)
                 << rebuild.Err;
             EXPECT_FALSE(ProbeDataFileLock(Inst()).Held());
