@@ -4,6 +4,7 @@
 //
 //   bench_rebuild [missing-end-percent] [total-scans]
 //   bench_rebuild --fresh [--runs R] [--scans N] [--keep]
+//   bench_rebuild --with-bookings [--runs R] [--scans N]
 //
 // missing-end-percent (default 3): share of work sessions that end without
 // an end scan, which leaves open bookings across days.
@@ -15,6 +16,14 @@
 // prints the medians and the ratios paired per run, and a checksum of the
 // saved file, which must not change as long as the file format does not.
 // --keep leaves the installation's folder in place for profiling.
+//
+// --with-bookings times, for a quarter of N (default 1,000,000) and for N
+// scans, the rebuild into an empty list against the rebuilds a command
+// makes with bookings present: a rerun over the bookings of the last run
+// (rebuild, pick-up, read-out) and a rebuild beside exported bookings, the
+// current ones deleted (reorganise). CPU seconds, the median of R runs
+// (default 3). Goals: four times the scans in at most five times the time,
+// and at N at most twice the time of the rebuild into an empty list.
 
 #include "BenchScans.h"
 #include "booking/DomainData.h"
@@ -347,12 +356,79 @@ int Fresh(const std::string& self, int runs, size_t total, bool keep)
     return 0;
 }
 
+// --- rebuilds with bookings present ---
+
+struct TWithBookings
+{
+    size_t Scans = 0;
+    double Empty = 0, Rerun = 0, BesideExported = 0;
+};
+
+TWithBookings TimeWithBookings(const std::vector<TBenchScan>& year, size_t n, int runs)
+{
+    std::unique_ptr<TzePersonalScannerList> personal = MakePersonalScanners();
+    TzeScanList scans;
+    AddScans(scans, year, n);
+    std::vector<double> empty, rerun, beside;
+    for (int run = 0; run < runs; ++run) {
+        TzeProjektBuchungslist bookings;
+        TStopwatch watch;
+        bookings.RebuildFromScans(scans, *personal);
+        empty.push_back(watch.Elapsed().Cpu);
+
+        watch = TStopwatch();
+        bookings.RebuildFromScans(scans, *personal);
+        rerun.push_back(watch.Elapsed().Cpu);
+
+        // Every other week exported, the rest deleted: what a reorganise
+        // rebuilds beside.
+        for (int i = 0; i < bookings.Count(); ++i)
+            if (static_cast<long long>(bookings[i]->ScanBegin) / 7 % 2 == 0)
+                bookings[i]->SetExportedAt(bookings[i]->ScanBegin + 30);
+        bookings.DeleteWhere([](TNoxPersistent* e, int) {
+            return static_cast<TzeProjektBuchung*>(e)->ExportedAt == 0;
+        });
+        watch = TStopwatch();
+        bookings.RebuildFromScans(scans, *personal);
+        beside.push_back(watch.Elapsed().Cpu);
+    }
+    return {static_cast<size_t>(scans.Count()), MedianOf(empty), MedianOf(rerun), MedianOf(beside)};
+}
+
+int WithBookings(int runs, size_t total)
+{
+    auto dir = std::filesystem::temp_directory_path() /
+               ("quarnel-bench-bookings-" + std::to_string(static_cast<long>(getpid())));
+    std::filesystem::create_directories(dir);
+    SetLogFilePath(dir / "bench.log");
+    CreateLogFile();
+    std::vector<TBenchScan> year = GenerateYear(3);
+    total = std::min(total, year.size());
+    std::vector<TWithBookings> sizes;
+    for (size_t n : {total / 4, total}) {
+        sizes.push_back(TimeWithBookings(year, n, runs));
+        const TWithBookings& w = sizes.back();
+        std::printf("%9zu scans: rebuild into an empty list %.3f s, rerun over its bookings "
+                    "%.3f s, beside exported bookings %.3f s (CPU, median of %d)\n",
+                    w.Scans, w.Empty, w.Rerun, w.BesideExported, runs);
+    }
+    const TWithBookings &small = sizes.front(), &large = sizes.back();
+    std::printf("4x the scans: rerun %.1fx, beside exported %.1fx the time (goal: <= 5x)\n",
+                large.Rerun / small.Rerun, large.BesideExported / small.BesideExported);
+    std::printf("at %zu scans against the empty list: rerun %.1fx, beside exported %.1fx "
+                "(goal: <= 2x)\n",
+                large.Scans, large.Rerun / large.Empty, large.BesideExported / large.Empty);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (mode.rfind("--child", 0) == 0 || mode == "--fresh") {
+    if (mode.rfind("--child", 0) == 0 || mode == "--fresh" || mode == "--with-bookings") {
         RegisterDomainClasses();
         if (argc > 2 && mode != "--fresh")
             SetLogFilePath(std::filesystem::path(argv[2]).parent_path() / "bench-child.log");
@@ -362,7 +438,7 @@ int main(int argc, char** argv)
             return ChildLoadRebuildSave(argv[2], argv[3]);
         if (mode == "--child-baseline" && argc > 3)
             return ChildBaseline(argv[2], static_cast<size_t>(std::atol(argv[3])));
-        int runs = 5;
+        int runs = mode == "--with-bookings" ? 3 : 5;
         size_t scans = 1'000'000;
         bool keep = false;
         for (int i = 2; i < argc; i += 2) {
@@ -377,6 +453,8 @@ int main(int argc, char** argv)
             else if (option == "--scans")
                 scans = static_cast<size_t>(std::atol(argv[i + 1]));
         }
+        if (mode == "--with-bookings")
+            return WithBookings(runs, scans);
         if (mode == "--fresh")
             return Fresh(std::filesystem::canonical("/proc/self/exe").string(), runs, scans, keep);
         std::fprintf(stderr, "unknown arguments\n");

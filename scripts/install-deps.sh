@@ -11,6 +11,8 @@ packages=(
   libshp-dev libsimpleini-dev zlib1g-dev libudev-dev
   libgtest-dev libgmock-dev
   clang-format
+  # the kill tests kill quarnelctl at every rename through its fault injection
+  strace
 )
 if [ "${1:-}" = "--package" ]; then
   packages=(

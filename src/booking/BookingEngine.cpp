@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -98,6 +99,8 @@ public:
     void Replay(const TzeScanList& scans,
                 const std::function<void(long long done, long long total)>& progress);
     void AddOpenBookings();
+    // Takes the bookings that wait in FPending into the list.
+    void MergePending();
 
 private:
     void BadgeScan(const TzeScan& scan);
@@ -131,6 +134,8 @@ private:
     size_t FNextCarried = 0;
     bool FUniqueKeys;
     int FHint = 0; // where the previous booking was found or added
+    // New bookings whose place lies inside the list, by key.
+    std::map<std::pair<uint32_t, int32_t>, std::unique_ptr<TzeProjektBuchung>> FPending;
 };
 
 int32_t TRebuildRun::PersonalEmployeeOf(const std::string& scannerId) const
@@ -152,10 +157,27 @@ void TRebuildRun::AddBooking(int32_t employee, const std::string& scannerId,
     // The replay adds bookings nearly in key order: each is looked up near
     // the previous one, unless equal keys make the halving's choice among
     // them matter.
-    if (FUniqueKeys)
-        FBookings.AddBookingNear(FHint, employee, scannerId, project, since, since, end,
-                                 bookingText, costCentre);
-    else
+    if (FUniqueKeys) {
+        // A booking that belongs in the middle of the list (an open one
+        // added again, a rebuild beside exported bookings) waits in FPending
+        // and is merged in at the end: inserting it at once would move the
+        // tail of the list each time, quadratic in the bookings.
+        int index = 0;
+        const bool found = FBookings.FindKeyNear(FHint, since, employee, index);
+        FHint = index;
+        if (found || index == FBookings.Count()) {
+            FBookings.AddBookingNear(FHint, employee, scannerId, project, since, since, end,
+                                     bookingText, costCentre);
+            return;
+        }
+        auto [at, added] = FPending.try_emplace(std::pair(BookingTimeSlot(since), employee));
+        if (added) {
+            at->second = std::make_unique<TzeProjektBuchung>(employee, scannerId, project, since,
+                                                             since, end, bookingText, costCentre);
+        } else if (at->second->End == 0 && end != 0) {
+            at->second->End = end;
+        }
+    } else
         FBookings.AddBooking(employee, scannerId, project, since, since, end, bookingText,
                              costCentre);
 }
@@ -247,6 +269,16 @@ void TRebuildRun::AddOpenBookings()
         AddBooking(item.Employee, item.ScannerId, item.Project, item.Since, 0, std::string(),
                    item.CostCentre);
     }
+}
+
+void TRebuildRun::MergePending()
+{
+    std::vector<std::unique_ptr<TzeProjektBuchung>> bookings;
+    bookings.reserve(FPending.size());
+    for (auto& [key, booking] : FPending)
+        bookings.push_back(std::move(booking));
+    FPending.clear();
+    FBookings.MergeInKeyOrder(std::move(bookings));
 }
 
 void TRebuildRun::BadgeScan(const TzeScan& scan)
@@ -372,4 +404,5 @@ void TzeProjektBuchungslist::RebuildFromScans(
     run.CarryOverOpenBookings();
     run.Replay(scans, progress);
     run.AddOpenBookings();
+    run.MergePending();
 }

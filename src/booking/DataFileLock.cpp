@@ -1,6 +1,7 @@
 #include "booking/DataFileLock.h"
 
 #include "booking/DomainData.h"
+#include "booking/ExportFile.h"
 #include "persist/Errors.h"
 #include "persist/Log.h"
 #include "persist/Processes.h"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -141,7 +143,24 @@ bool TLockNote::ThisProcess() const
 
 bool TLockNote::Stale() const
 {
-    return ThisComputer() && !IsProcessRunning(Pid);
+    if (!ThisComputer() || ThisProcess())
+        return false;
+    if (!IsProcessRunning(Pid))
+        return true;
+    // The id may belong to another process now: the holder died and the
+    // system gave its id away. The start time tells, where the note has it;
+    // the boot time it is counted from may read a second off. (The lock's
+    // own time cannot tell: it is local time of whatever time zone the
+    // holder ran in.)
+    if (Started == 0)
+        return false;
+    std::optional<long long> started = ProcessStartTime(Pid);
+    return started && std::llabs(*started - Started) > 2;
+}
+
+bool TLockNote::Running() const
+{
+    return ThisComputer() && !Stale();
 }
 
 TLockNote CurrentLockNote(TDateTime now)
@@ -151,6 +170,7 @@ TLockNote CurrentLockNote(TDateTime now)
     note.User = UserName();
     note.Pid = CurrentProcessId();
     note.Since = now;
+    note.Started = ProcessStartTime(note.Pid).value_or(0);
     return note;
 }
 
@@ -158,7 +178,8 @@ std::string FormatLockNote(const TLockNote& note)
 {
     return "Computer=" + note.Computer + "\nUser=" + note.User +
            "\nPid=" + std::to_string(note.Pid) +
-           "\nSince=" + FormatDateTime("yyyy-mm-dd hh:nn:ss", note.Since) + "\n";
+           "\nSince=" + FormatDateTime("yyyy-mm-dd hh:nn:ss", note.Since) + "\n" +
+           (note.Started ? "Started=" + std::to_string(note.Started) + "\n" : std::string());
 }
 
 std::optional<TLockNote> ParseLockNote(const std::string& text)
@@ -185,6 +206,11 @@ std::optional<TLockNote> ParseLockNote(const std::string& text)
                 note.Pid = n;
                 pid = true;
             }
+        } else if (key == "Started") {
+            char* end = nullptr;
+            long long n = std::strtoll(value.c_str(), &end, 10);
+            if (end && *end == '\0' && !value.empty() && n > 0)
+                note.Started = n;
         } else if (key == "Since") {
             int y, mo, d, h, mi, s;
             if (std::sscanf(value.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) == 6) {
@@ -238,7 +264,12 @@ bool TakeDataFileLock(const fs::path& dir, TDateTime now, TLockState* held)
                 fs::remove(NotePath(dir), ec);
                 throw;
             }
-            if (int removed = RemoveStaleTemporaryFiles(dir))
+            // A killed export's file waits for its journal to be resolved
+            // once the lists are loaded.
+            std::vector<fs::path> keep;
+            if (std::optional<fs::path> pending = PendingExportFile(dir))
+                keep.push_back(*pending);
+            if (int removed = RemoveStaleTemporaryFiles(dir, keep))
                 Log(std::to_string(removed) + " verwaiste temporäre Dateien gelöscht");
             return true;
         }
@@ -278,6 +309,18 @@ void LiftDataFileLock(const fs::path& dir)
     }
     if (NoteExists(dir))
         RemoveNote(dir);
+}
+
+bool LiftStaleDataFileLock(const fs::path& dir, const TLockNote& stale)
+{
+    // Another process may have lifted it and taken the lock meanwhile.
+    TLockState now = ProbeDataFileLock(dir);
+    if (!now.Holder || now.Holder->Computer != stale.Computer || now.Holder->Pid != stale.Pid ||
+        now.Holder->Since != stale.Since || now.Holder->Started != stale.Started ||
+        !now.Holder->Stale())
+        return false;
+    LiftDataFileLock(dir);
+    return true;
 }
 
 void RemoveOwnLockNote(const fs::path& dir)
@@ -321,8 +364,13 @@ std::string LockHolderText(const TLockState& state)
 {
     if (!state.Holder)
         return "Wer die Sperre hält, ist nicht bekannt.";
-    const TLockNote& h = *state.Holder;
-    return "Die Sperre hält der Benutzer \"" + h.User + "\" am PC \"" + h.Computer +
-           "\" (Prozess " + std::to_string(h.Pid) + ") seit " +
-           FormatDateTime("dd.mm.yyyy hh:nn:ss", h.Since) + ".";
+    return "Die Sperre hält der " + LockHolderName(*state.Holder) + ".";
+}
+
+std::string LockHolderName(const TLockNote& h)
+{
+    return "Benutzer \"" + h.User + "\" " +
+           (h.ThisComputer() ? std::string("auf diesem PC") : "am PC \"" + h.Computer + "\"") +
+           " (Prozess " + std::to_string(h.Pid) + ") seit " +
+           FormatDateTime("dd.mm.yyyy hh:nn:ss", h.Since);
 }

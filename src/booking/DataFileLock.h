@@ -17,20 +17,26 @@
 inline constexpr const char* LockNoteFileName = "Scanlist.lock";
 
 // The note: text lines "Computer=", "User=", "Pid=", "Since=" (local time,
-// yyyy-mm-dd hh:nn:ss), UTF-8.
+// yyyy-mm-dd hh:nn:ss) and "Started=" (when the holder's process started,
+// seconds since the Unix epoch; notes of older versions have none), UTF-8.
 struct TLockNote
 {
     std::string Computer;
     std::string User;
     long long Pid = 0;
     TDateTime Since = 0;
+    long long Started = 0; // unknown: 0
 
     // The holder ran on this computer.
     bool ThisComputer() const;
     // The holder is this very process.
     bool ThisProcess() const;
-    // On this computer and its process no longer runs.
+    // On this computer and its process no longer runs: its id is gone, or
+    // used by a process that started at another time than the holder (the
+    // holder died and the system gave its id away). Never this process.
     bool Stale() const;
+    // On this computer and its process still runs.
+    bool Running() const;
 };
 
 TLockNote CurrentLockNote(TDateTime now);
@@ -65,6 +71,10 @@ bool TakeDataFileLock(const std::filesystem::path& dir, TDateTime now, TLockStat
 // Lifts a lock whoever holds it: clears the attribute and deletes the note.
 void LiftDataFileLock(const std::filesystem::path& dir);
 
+// Lifts a stale lock (TLockState::Stale) when the note still names that
+// holder; false when the lock changed hands meanwhile.
+bool LiftStaleDataFileLock(const std::filesystem::path& dir, const TLockNote& stale);
+
 // Deletes the note when it is this process's.
 void RemoveOwnLockNote(const std::filesystem::path& dir);
 // The note names another process: this one's lock was lifted and taken by
@@ -78,6 +88,10 @@ bool LockTakenByOther(const std::filesystem::path& dir);
 std::filesystem::perms LockedDataFileMode(const std::filesystem::path& dir);
 std::filesystem::perms ReleasedDataFileMode(const std::filesystem::path& dir);
 
-// The sentence of the read-only message that names the holder: who and
-// since when, or that the holder is unknown.
+// The sentence of the read-only message that names the holder: who, on
+// this computer or which one, and since when; or that the holder is
+// unknown.
 std::string LockHolderText(const TLockState& state);
+// The holder alone: 'Benutzer "anna" auf diesem PC (Prozess 4711) seit
+// 02.03.2015 07:00:00', or 'am PC "buero-2"' for another computer.
+std::string LockHolderName(const TLockNote& holder);

@@ -3,6 +3,9 @@
 #include "persist/Errors.h"
 #include "persist/Streams.h"
 
+#include <cerrno>
+#include <cstring>
+
 void RegisterDomainClasses()
 {
     RegisterStreamClass(TzeBase::StaticClass);
@@ -31,6 +34,24 @@ bool FileExists(const std::filesystem::path& path)
     if (!std::filesystem::is_regular_file(status))
         throw EFOpenError("\"" + path.string() + "\" ist keine Datei.");
     return true;
+}
+
+// Writes objects through the stream. The object writer's own error names
+// no file ("Stream-Schreibfehler"): it is raised again naming the file.
+template <class TWrite>
+void WriteObjects(TReplacingFileStream& stream, const std::filesystem::path& file,
+                  const TWrite& write)
+{
+    try {
+        TNoxWriteReader writer(stream);
+        write(writer);
+    } catch (const EWriteError& e) {
+        const int error = errno;
+        if (std::string(e.what()).find(file.string()) != std::string::npos)
+            throw;
+        throw EWriteError("Fehler beim Schreiben von \"" + file.string() +
+                          "\": " + (error ? std::strerror(error) : e.what()));
+    }
 }
 
 } // namespace
@@ -94,11 +115,10 @@ void SaveScanList(const std::filesystem::path& file, TzeScanList& scans,
     TReplacingFileStream stream(file);
     if (holderMode)
         stream.SetTargetMode(*holderMode);
-    {
-        TNoxWriteReader writer(stream);
+    WriteObjects(stream, file, [&](TNoxWriteReader& writer) {
         writer.WriteObject(&scans);
         writer.WriteObject(&bookings);
-    }
+    });
     stream.Commit();
 }
 
@@ -113,10 +133,7 @@ std::unique_ptr<TzePersonalScannerList> LoadPersonalScanners(const std::filesyst
 void SavePersonalScanners(const std::filesystem::path& file, TzePersonalScannerList& list)
 {
     TReplacingFileStream stream(file);
-    {
-        TNoxWriteReader writer(stream);
-        writer.WriteObject(&list);
-    }
+    WriteObjects(stream, file, [&](TNoxWriteReader& writer) { writer.WriteObject(&list); });
     stream.Commit();
 }
 
@@ -124,12 +141,11 @@ void SaveRecoveryCopy(const std::filesystem::path& file, TzeScanList& scans,
                       TzeProjektBuchungslist& bookings, TzePersonalScannerList& personalScanners)
 {
     TReplacingFileStream stream(file);
-    {
-        TNoxWriteReader writer(stream);
+    WriteObjects(stream, file, [&](TNoxWriteReader& writer) {
         writer.WriteObject(&scans);
         writer.WriteObject(&bookings);
         writer.WriteObject(&personalScanners);
-    }
+    });
     stream.Commit();
 }
 

@@ -131,8 +131,12 @@ int ExportToFile(const fs::path& file, TzeProjektBuchungslist& bookings, const s
                  const TExportProgress& progress, int* heldBack)
 {
     const fs::path target = fs::absolute(file);
-    // Leftovers of exports killed on this computer.
-    RemoveStaleTemporaryFiles(target.parent_path());
+    // Leftovers of exports killed on this computer, but never the file of an
+    // export whose journal still waits.
+    std::vector<fs::path> keep;
+    if (std::optional<fs::path> pending = PendingExportFile(journalDir))
+        keep.push_back(*pending);
+    RemoveStaleTemporaryFiles(target.parent_path(), keep);
 
     // One time for the whole export: it marks every booking written, and the
     // journal finds the marks by it.
@@ -210,4 +214,12 @@ std::string ResolvePendingExport(const fs::path& journalDir, const TzeProjektBuc
     }
     RemoveQuietly(JournalPath(journalDir));
     return done;
+}
+
+std::optional<fs::path> PendingExportFile(const fs::path& journalDir)
+{
+    TJournal journal;
+    if (!ReadJournal(journalDir, journal))
+        return std::nullopt;
+    return journal.Temp;
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 // The export as one transaction, for the window and the tool alike: either
@@ -39,3 +40,8 @@ int ExportToFile(const std::filesystem::path& file, TzeProjektBuchungslist& book
 // EInOutError when the rename fails (the journal then stays).
 std::string ResolvePendingExport(const std::filesystem::path& journalDir,
                                  const TzeProjektBuchungslist& bookings);
+
+// The temporary file of an export that a killed process left in
+// journalDir, which no clean-up of orphaned temporary files may remove
+// before ResolvePendingExport has decided; none without a readable journal.
+std::optional<std::filesystem::path> PendingExportFile(const std::filesystem::path& journalDir);

@@ -138,11 +138,8 @@ int TzeProjektBuchungslist::AddBooking(int32_t employee, const std::string& scan
                             bookingText, costCentre);
 }
 
-int TzeProjektBuchungslist::AddBookingNear(int& hint, int32_t employee,
-                                           const std::string& scannerId, const std::string& project,
-                                           TDateTime scanBegin, TDateTime begin, TDateTime end,
-                                           const std::string& bookingText,
-                                           const std::string& costCentre)
+bool TzeProjektBuchungslist::FindKeyNear(int hint, TDateTime scanBegin, int32_t employee,
+                                         int& index) const
 {
     const uint32_t slot = BookingTimeSlot(scanBegin);
     auto keyAfter = [&](int i) {
@@ -182,10 +179,44 @@ int TzeProjektBuchungslist::AddBookingNear(int& hint, int32_t employee,
         else
             hi = mid;
     }
-    bool found = lo < count && keyAfter(lo) == 0;
-    hint = CompleteOrInsert(found, lo, employee, scannerId, project, scanBegin, begin, end,
+    index = lo;
+    return lo < count && keyAfter(lo) == 0;
+}
+
+int TzeProjektBuchungslist::AddBookingNear(int& hint, int32_t employee,
+                                           const std::string& scannerId, const std::string& project,
+                                           TDateTime scanBegin, TDateTime begin, TDateTime end,
+                                           const std::string& bookingText,
+                                           const std::string& costCentre)
+{
+    int index = 0;
+    bool found = FindKeyNear(hint, scanBegin, employee, index);
+    hint = CompleteOrInsert(found, index, employee, scannerId, project, scanBegin, begin, end,
                             bookingText, costCentre);
     return hint;
+}
+
+void TzeProjektBuchungslist::MergeInKeyOrder(
+    std::vector<std::unique_ptr<TzeProjektBuchung>> bookings)
+{
+    if (bookings.empty())
+        return;
+    std::vector<TNoxPersistent*>& items = Entries();
+    std::vector<TNoxPersistent*> merged;
+    merged.reserve(items.size() + bookings.size());
+    auto before = [](const TNoxPersistent* a, const TNoxPersistent* b) {
+        auto* x = static_cast<const TzeProjektBuchung*>(a);
+        auto* y = static_cast<const TzeProjektBuchung*>(b);
+        return CompareBookingKeys(x->ScanBegin, x->Employee, y->ScanBegin, y->Employee) < 0;
+    };
+    size_t i = 0;
+    for (auto& booking : bookings) {
+        while (i < items.size() && before(items[i], booking.get()))
+            merged.push_back(items[i++]);
+        merged.push_back(booking.release());
+    }
+    merged.insert(merged.end(), items.begin() + static_cast<std::ptrdiff_t>(i), items.end());
+    items.swap(merged);
 }
 
 int TzeProjektBuchungslist::CompleteOrInsert(bool found, int index, int32_t employee,

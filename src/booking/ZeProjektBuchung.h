@@ -87,6 +87,14 @@ public:
                        const std::string& project, TDateTime scanBegin, TDateTime begin,
                        TDateTime end, const std::string& bookingText,
                        const std::string& costCentre);
+    // The search of AddBookingNear alone: whether a booking has the key, and
+    // the index of that booking or of the place it belongs to. Leaves hint.
+    bool FindKeyNear(int hint, TDateTime scanBegin, int32_t employee, int& index) const;
+    // Takes bookings in key order, none with a key of a booking in the list,
+    // into the list at their places in one pass. For the engine, which would
+    // otherwise move the tail of a long list once per booking it adds in
+    // the middle.
+    void MergeInKeyOrder(std::vector<std::unique_ptr<TzeProjektBuchung>> bookings);
     // Whether the list is in key order, and whether no two bookings in it
     // have an equal key.
     bool IsInKeyOrder(bool& uniqueKeys) const;

@@ -13,6 +13,7 @@
 #include "session/Commands.h"
 #include "session/SignalWatcher.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -67,7 +68,9 @@ int ReportStop(TContext& ctx, int signal, bool saved)
 // overwritten, and the lock is released. What was read from scanners or
 // taken from exchange files is only in memory: it is saved even after a
 // later error of the command, and taken files go into Archiv only after
-// Scanlist.bin is written.
+// Scanlist.bin is written. Once the command sets done, its result is
+// complete on disk: a failure after it (saving PersScanner.bin) is a
+// warning and the exit code stays.
 //
 // SIGTERM, SIGINT and SIGHUP are caught meanwhile. The command stops at the
 // next safe point (after the start-up, between the progress reports of a
@@ -75,7 +78,8 @@ int ReportStop(TContext& ctx, int signal, bool saved)
 // nothing is saved and the lock is released. A signal after the last safe
 // point lets the command and its save run to the end. Either way the answer
 // is the signal's exit code; a second signal ends the process at once.
-int WithLockedLists(TContext& ctx, bool masterData, const std::function<int(TzeSession&)>& command)
+int WithLockedLists(TContext& ctx, bool masterData, const bool* done,
+                    const std::function<int(TzeSession&)>& command)
 {
     TSignalWatcher watcher;
     TzeSession session(ctx.Dir, ctx.Ui, ctx.Clock);
@@ -106,9 +110,7 @@ int WithLockedLists(TContext& ctx, bool masterData, const std::function<int(TzeS
                            TMsgButtons::Ok);
             return notStarted(ctlError);
         }
-        std::fprintf(stderr, "%s %s\n", LockHeldText, LockHolderText(session.LockHolder()).c_str());
-        if (session.LockHolder().Stale())
-            std::fprintf(stderr, "%s\n", StaleLockHint);
+        std::fprintf(stderr, "Fehler: %s\n", LockedText(session.LockHolder()).c_str());
         return notStarted(ctlLocked);
     }
     int rc = ctlOk;
@@ -128,8 +130,12 @@ int WithLockedLists(TContext& ctx, bool masterData, const std::function<int(TzeS
     try {
         session.ShutDown(shutdown);
     } catch (const std::exception& e) {
-        ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
-        rc = ctlError;
+        if (done && *done) {
+            ShowWarning(ctx.Ui, e.what());
+        } else {
+            ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
+            rc = ctlError;
+        }
     }
     if (const int signal = TSignalWatcher::CaughtSignal())
         return ReportStop(ctx, signal, !stopped);
@@ -138,6 +144,11 @@ int WithLockedLists(TContext& ctx, bool masterData, const std::function<int(TzeS
         rc = ctlError;
     }
     return rc;
+}
+
+int WithLockedLists(TContext& ctx, bool masterData, const std::function<int(TzeSession&)>& command)
+{
+    return WithLockedLists(ctx, masterData, nullptr, command);
 }
 
 void PrintCounts(const TContext& ctx, const TzeSession& session)
@@ -412,8 +423,13 @@ bool ExportMayRun(TContext& ctx)
         ShowError(ctx.Ui, problem);
     if (problems.empty() && erp.empty())
         return true;
+    const bool allMissing = std::all_of(erp.begin(), erp.end(), [](const std::string& p) {
+        return p.rfind("Kann Datei ", 0) == 0;
+    });
     ShowError(ctx.Ui, std::string("Export abgebrochen") +
-                          (erp.empty() ? "" : ": die ERP-Stammdaten fehlen") +
+                          (erp.empty()  ? ""
+                           : allMissing ? ": die ERP-Stammdaten fehlen"
+                                        : ": die ERP-Stammdaten fehlen oder sind beschädigt") +
                           "; es wurde nichts exportiert und nichts markiert.");
     return false;
 }
@@ -431,7 +447,8 @@ int CmdExport(TContext& ctx)
     fs::path file = ctx.Options.Positional.at(0);
     if (!ExportMayRun(ctx))
         return ctlError;
-    return WithLockedLists(ctx, true, [&](TzeSession& session) {
+    bool exported = false;
+    return WithLockedLists(ctx, true, &exported, [&](TzeSession& session) {
         // The master data were there a moment ago; should they have gone
         // since, nothing is written either.
         if (ctx.Ui.ErrorCount() > 0) {
@@ -449,6 +466,8 @@ int CmdExport(TContext& ctx)
                 ctx.Ui.Progress("Export", done, total);
             },
             &heldBack);
+        // File and marks are on disk.
+        exported = lines > 0;
         ctx.Say(std::to_string(lines));
         // Nothing to export: the session has said so and left the file alone.
         ctx.Note("Export nach " + fs::absolute(file).string() + ": " +
@@ -468,7 +487,7 @@ int CmdUnlock(TContext& ctx)
         return ctlOk;
     }
     std::printf("%s\n", LockHolderText(state).c_str());
-    if (state.Holder && state.Holder->ThisComputer() && IsProcessRunning(state.Holder->Pid)) {
+    if (state.Holder && state.Holder->Running()) {
         std::fprintf(stderr,
                      "Fehler: Das Programm, das die Sperre hält, läuft noch (Prozess %lld). "
                      "Die Sperre bleibt.\n",

@@ -1,6 +1,7 @@
 #include "ctl/CtlCommands.h"
 
 #include "booking/BreakLaw.h"
+#include "booking/DataFileLock.h"
 #include "booking/DomainData.h"
 #include "booking/MasterData.h"
 #include "booking/RunMode.h"
@@ -12,6 +13,9 @@
 #include "erp/VordaDocs.h"
 #include "erp/VordaLoader.h"
 
+#include <QDateTime>
+
+#include <chrono>
 #include <cstdio>
 
 namespace fs = std::filesystem;
@@ -65,6 +69,36 @@ void CheckListFile(TContext& ctx, const char* name, const char* missing, const T
         return;
     }
     ctx.Say(std::string(name) + ": " + counts + " (" + file.string() + ")");
+}
+
+// A recovery copy newer than Scanlist.bin holds the lists of a window that
+// did not end normally: every changing command refuses until it is taken
+// over, so check names it as a problem.
+void CheckRecoveryCopy(TContext& ctx)
+{
+    const fs::path copy = ctx.Dir / RecoveryFileName;
+    std::error_code ec;
+    const fs::file_time_type time = fs::last_write_time(copy, ec);
+    if (ec)
+        return;
+    const fs::file_time_type listTime = fs::last_write_time(ctx.Dir / ScanListFileName, ec);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::file_clock::to_sys(time).time_since_epoch());
+    const std::string when = FormatDateTime(
+        "dd.mm.yyyy hh:nn:ss", FromQDateTime(QDateTime::fromSecsSinceEpoch(seconds.count())));
+    if (!ec && time <= listTime) {
+        ctx.Say(std::string(RecoveryFileName) + ": älter als " + ScanListFileName + " vom " + when +
+                "; der nächste Start legt sie ins Archiv (" + copy.string() + ")");
+        return;
+    }
+    ShowError(ctx.Ui, std::string(RecoveryFileName) + " vom " + when +
+                          ": Quarnel wurde zuletzt nicht ordnungsgemäß beendet; die Daten der "
+                          "letzten Sitzung liegen in " +
+                          copy.string() +
+                          ". Ändernde Befehle lehnen ab, bis sie übernommen sind: Quarnel starten "
+                          "und die Frage nach der Wiederherstellung beantworten, oder einen "
+                          "ändernden Befehl mit --yes aufrufen (z. B. \"quarnelctl pickup "
+                          "--yes\"), der sie übernimmt.");
 }
 
 // The ERP data directory as a path, for the reader of the report.
@@ -156,15 +190,27 @@ int CmdCheck(TContext& ctx)
         int bookings = content.Bookings ? content.Bookings->Count() : 0;
         return std::to_string(scans) + " Scans, " + std::to_string(bookings) + " Buchungen";
     });
-    if (IsDataFileLocked(ctx.Dir)) {
-        locked = true;
-        ShowWarning(ctx.Ui, std::string(ScanListFileName) +
-                                " ist gesperrt (schreibgeschützt): ein anderes Quarnel arbeitet "
-                                "mit dieser Installation; wer, ist unbekannt. Ändernde Befehle "
-                                "warten, bis die Sperre aufgehoben ist.");
+    if (const TLockState lock = ProbeDataFileLock(ctx.Dir); lock.Held()) {
+        if (lock.Stale()) {
+            ShowWarning(ctx.Ui, std::string(ScanListFileName) + " ist gesperrt. " +
+                                    LockHolderText(lock) +
+                                    " Das Programm läuft nicht mehr; der nächste ändernde "
+                                    "Befehl hebt die Sperre auf.");
+        } else {
+            locked = true;
+            ShowWarning(ctx.Ui, std::string(ScanListFileName) + " ist gesperrt. " +
+                                    LockHolderText(lock) +
+                                    " Solange sie besteht, enden ändernde Befehle sofort mit "
+                                    "Rückgabewert 3, ohne etwas zu ändern." +
+                                    (lock.Holder && lock.Holder->Running()
+                                         ? ""
+                                         : " Läuft das Programm nicht mehr, hebt \"quarnelctl "
+                                           "unlock --yes\" die Sperre auf."));
+        }
     } else if (fs::exists(ctx.Dir / ScanListFileName)) {
         ctx.Say("Sperre: keine");
     }
+    CheckRecoveryCopy(ctx);
     CheckListFile(ctx, PersonalScannerFileName, "fehlt (keine personalisierten Scanner)",
                   [&](const fs::path& file) {
                       auto list = ReadPersonalScannerFile(file);
@@ -173,6 +219,8 @@ int CmdCheck(TContext& ctx)
 
     for (const auto& file : WaitingExchangeFiles(ctx.Dir))
         CheckExchangeFile(ctx, file);
+    for (const auto& folder : ExchangeFolders(ctx.Dir))
+        ShowError(ctx.Ui, ExchangeFolderText(folder));
 
     const std::vector<std::string> settingsProblems = ExportSettingsProblems(settings);
     for (const std::string& problem : settingsProblems)

@@ -15,8 +15,6 @@
 // What the commands of quarnelctl share: the parsed command line, the
 // console dialogs and the start-up options.
 
-inline constexpr const char* LockHeldText =
-    "Das Programm wurde bereits früher an einem anderen PC gestartet!";
 inline constexpr const char* DeclinedText =
     "Abgebrochen: die Rückfrage wurde nicht bestätigt (mit --yes bestätigen).";
 inline constexpr const char* ToolLogFileName = "quarnelctl.log";
@@ -24,9 +22,6 @@ inline constexpr const char* ToolLogFileName = "quarnelctl.log";
 // are kept.
 inline constexpr std::uintmax_t ToolLogLimit = 1024 * 1024;
 inline constexpr int ToolLogFilesKept = 5;
-inline constexpr const char* StaleLockHint =
-    "Die Sperre stammt von einem nicht mehr laufenden Programm auf diesem PC: mit --yes oder "
-    "\"quarnelctl unlock --yes\" aufheben.";
 inline constexpr const char* RecoveryPendingText =
     "Fehler: Quarnel wurde zuletzt nicht ordnungsgemäß beendet; die Daten der letzten Sitzung "
     "liegen in Scanlist.recovery. Mit --yes übernehmen oder Quarnel starten.";
@@ -96,6 +91,10 @@ void SetUpToolLog(const std::filesystem::path& dir, bool mayCreate);
 // The command line as the log shows it: program and arguments, those with
 // blanks or shell characters in double quotes.
 std::string QuotedArguments(const std::string& program, const std::vector<std::string>& args);
+// What a held lock means for a changing command, after the holder from
+// the note: that the command ended without a change (exit code 3), and how
+// the lock can be lifted when nothing lifts it by itself.
+std::string LockedText(const TLockState& state);
 
 // The folder holds Quarnel.ini or Scanlist.bin.
 bool IsInstallation(const std::filesystem::path& dir);
@@ -114,7 +113,7 @@ std::filesystem::path NewestArchiveCopy(const std::filesystem::path& dir);
 std::vector<std::string> ExportSettingsProblems(const TzeSettings& settings);
 
 // The ERP tables the export needs (FIBU\KST.DBF, ADRESSEN\PERSONAL.DBF):
-// one message per table that is missing or does not open.
+// one message per table that is missing, does not open or is damaged.
 std::vector<std::string> ErpTableProblems(const TzeSettings& settings,
                                           const std::filesystem::path& dir);
 

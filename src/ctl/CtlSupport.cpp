@@ -1,11 +1,13 @@
 #include "ctl/CtlCommands.h"
 
+#include "booking/DataFileLock.h"
 #include "booking/DomainData.h"
 #include "booking/ProjectCode.h"
 #include "booking/Settings.h"
 #include "booking/SettingsFile.h"
 #include "erp/Dbf.h"
 #include "erp/ErpPaths.h"
+#include "erp/VordaData.h"
 #include "persist/Errors.h"
 #include "persist/Log.h"
 
@@ -45,6 +47,7 @@ TzeSession::TStartOptions StartOptions(bool takeLock, bool masterData,
     options.TakeLock = takeLock;
     options.LoadMasterData = masterData;
     options.Documents = documents;
+    options.LiftStaleLock = true;
     return options;
 }
 
@@ -71,6 +74,19 @@ std::string QuotedArguments(const std::string& program, const std::vector<std::s
             !a.empty() && a.find_first_of(" \t\"';|&<>$`\\*?()") == std::string::npos;
         text += " " + (plain ? a : "\"" + a + "\"");
     }
+    return text;
+}
+
+std::string LockedText(const TLockState& state)
+{
+    std::string text = "Die Daten sind gesperrt. " + LockHolderText(state) +
+                       " Der Befehl wurde nicht ausgeführt und hat nichts geändert "
+                       "(Rückgabewert 3).";
+    if (state.Holder && state.Holder->Running())
+        text += " Er kann wiederholt werden, sobald das Programm beendet ist.";
+    else if (!state.Holder || !state.Holder->ThisComputer())
+        text += " Läuft das Programm nicht mehr, hebt \"quarnelctl unlock --yes\" die Sperre "
+                "auf.";
     return text;
 }
 
@@ -155,9 +171,11 @@ std::vector<std::string> ErpTableProblems(const TzeSettings& settings, const fs:
         TErpFile file = LocateErpFile(settings.VordaDataPath, name, dir);
         if (!file.Exists())
             problems.push_back("Kann Datei " + file.DisplayName + " nicht finden!");
-        else if (!TDbfTable(file.Path).IsOpen())
+        else if (TDbfTable table(file.Path); !table.IsOpen())
             problems.push_back(file.DisplayName + " ist keine lesbare dBase-Tabelle (" +
                                file.Path.string() + ")");
+        else if (std::string damage = table.Damage(); !damage.empty())
+            problems.push_back(DamagedTableMessage(file, damage));
     }
     return problems;
 }

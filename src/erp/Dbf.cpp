@@ -5,8 +5,10 @@
 
 #include <shapefil.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -142,11 +144,26 @@ TDbfTable::TDbfTable(const std::filesystem::path& file)
     // otherwise keep every reader busy for hours.
     DBFHandle h = H(FHandle);
     struct stat st;
+    // The header's count as it stands (32 bits); the library caps it at
+    // the greatest int.
+    unsigned char count[4];
+    FClaimed =
+        ::pread(fileno(Of(h->fp)->File), count, 4, 4) == 4
+            ? count[0] | count[1] << 8 | count[2] << 16 | static_cast<uint32_t>(count[3]) << 24
+            : static_cast<unsigned long long>(std::max(h->nRecords, 0));
     if (h->nRecordLength > 0 && ::fstat(fileno(Of(h->fp)->File), &st) == 0 &&
         st.st_size > h->nHeaderLength) {
         long long fits = (static_cast<long long>(st.st_size) - h->nHeaderLength) / h->nRecordLength;
-        FRecordLimit = static_cast<int>(std::min<long long>(h->nRecords, fits));
+        FRecordLimit = static_cast<int>(std::min<long long>(std::max(h->nRecords, 0), fits));
     }
+}
+
+std::string TDbfTable::Damage() const
+{
+    if (!FHandle || FClaimed <= static_cast<unsigned long long>(FRecordLimit))
+        return {};
+    return "der Kopf nennt " + std::to_string(FClaimed) + " Datensätze, die Datei enthält " +
+           (FRecordLimit == 0 ? std::string("keinen") : "nur " + std::to_string(FRecordLimit));
 }
 
 TDbfTable::~TDbfTable()

@@ -23,6 +23,10 @@ public:
     // The record count of the table header, at most the records the file
     // holds after the header.
     int RecordCount() const;
+    // What is wrong with an open table whose header claims more records than
+    // the file holds ("der Kopf nennt 100 Datensätze, die Datei enthält 8");
+    // empty for a complete one. Only the records it holds are read.
+    std::string Damage() const;
     // The field of that name without regard to letter case, or -1.
     int FieldIndex(const char* name) const;
     // The field's value; a missing field (-1) reads as the empty text. False
@@ -35,4 +39,5 @@ private:
     // The table library's handle (its handle type is an unnamed struct).
     void* FHandle = nullptr;
     int FRecordLimit = 0;
+    unsigned long long FClaimed = 0; // the header's record count
 };

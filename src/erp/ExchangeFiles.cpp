@@ -300,6 +300,29 @@ bool ManualExchangeFilesWaiting(const fs::path& dir, const TReportedFiles& repor
     });
 }
 
+std::vector<fs::path> ExchangeFolders(const fs::path& dir)
+{
+    std::vector<fs::path> folders;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        std::error_code typeError;
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory(typeError) &&
+            (MatchesPattern(name, "", ".mbn") || MatchesPattern(name, "MS", ".scn") ||
+             MatchesPattern(name, "autoscan", ".bin")))
+            folders.push_back(entry.path());
+    }
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+std::string ExchangeFolderText(const fs::path& folder)
+{
+    return "\"" + folder.string() +
+           "\" ist ein Ordner, keine Austauschdatei: er wird nicht übernommen. Bitte umbenennen "
+           "oder entfernen.";
+}
+
 std::vector<fs::path> WaitingExchangeFiles(const fs::path& dir)
 {
     std::vector<fs::path> files = FilesMatching(dir, "", ".mbn");
@@ -422,6 +445,13 @@ bool ReadAutoScanFiles(const fs::path& dir, TzeScanList& scans, IUserDialogs& ui
 bool PickUpExchangeFiles(const fs::path& dir, TzeScanList& scans, TzeProjektBuchungslist& bookings,
                          IUserDialogs& ui, TReportedFiles& reported, std::vector<fs::path>* taken)
 {
+    // Named like an exchange file but no file: said once, as for a file
+    // that cannot be read, and passed over.
+    for (const fs::path& folder : ExchangeFolders(dir))
+        if (reported.ShouldReport(folder)) {
+            Log(ExchangeFolderText(folder));
+            ShowError(ui, ExchangeFolderText(folder));
+        }
     if (ReadManualScans(dir, scans, ui, reported, taken))
         return true;
     return ReadManualBookings(dir, bookings, ui, reported, taken);

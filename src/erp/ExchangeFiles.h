@@ -131,6 +131,11 @@ void ArchiveExchangeFiles(const std::filesystem::path& dir,
 bool ReadAutoScanFiles(const std::filesystem::path& dir, TzeScanList& scans, IUserDialogs& ui,
                        TReportedFiles& reported = ReportedExchangeFiles());
 
+// Folders in dir named like exchange files (*.mbn, MS*.scn, autoscan*.bin),
+// which are never taken over, in name order; and the error that names one.
+std::vector<std::filesystem::path> ExchangeFolders(const std::filesystem::path& dir);
+std::string ExchangeFolderText(const std::filesystem::path& folder);
+
 // The exchange files waiting in dir (*.mbn, MS*.scn, autoscan*.bin), in
 // name order.
 std::vector<std::filesystem::path> WaitingExchangeFiles(const std::filesystem::path& dir);
@@ -146,7 +151,9 @@ bool ManualExchangeFilesWaiting(const std::filesystem::path& dir,
                                 const TReportedFiles& reported = ReportedExchangeFiles());
 
 // One tick of the pick-up timer: manual scans, and only when there were none,
-// manual bookings. True when the bookings are to be rebuilt from the scans.
+// manual bookings. Folders named like exchange files are reported as
+// errors, each once while it stays as it is. True when the bookings are to be rebuilt from the
+// scans.
 bool PickUpExchangeFiles(const std::filesystem::path& dir, TzeScanList& scans,
                          TzeProjektBuchungslist& bookings, IUserDialogs& ui,
                          TReportedFiles& reported = ReportedExchangeFiles(),

@@ -18,6 +18,14 @@ std::string NotFoundMessage(const TErpFile& file)
     return "Kann Datei " + file.DisplayName + " nicht finden!";
 }
 
+// A table whose header claims records the file does not hold was cut short
+// or damaged: what it holds is read, and the user hears of it.
+void ReportDamage(const TErpFile& file, const TDbfTable& table, IUserDialogs& ui)
+{
+    if (std::string damage = table.Damage(); !damage.empty())
+        ShowWarning(ui, DamagedTableMessage(file, damage));
+}
+
 std::unique_ptr<TKstList> ReadKostenstellen(const std::string& dirText,
                                             const std::filesystem::path& baseDir, IUserDialogs& ui)
 {
@@ -30,6 +38,7 @@ std::unique_ptr<TKstList> ReadKostenstellen(const std::string& dirText,
     TDbfTable table(file.Path);
     if (!table.IsOpen())
         return list;
+    ReportDamage(file, table, ui);
     const int fieldBez = table.FieldIndex("BEZ");
     const int fieldNr = table.FieldIndex("NR");
     std::string bez, nr;
@@ -69,6 +78,7 @@ std::unique_ptr<TPersonalList> ReadPersonal(const std::string& dirText,
     TDbfTable table(file.Path);
     if (!table.IsOpen())
         return list;
+    ReportDamage(file, table, ui);
     const int fieldNr = table.FieldIndex("NR");
     const int fieldName = table.FieldIndex("NAME");
     std::string nrText, name;
@@ -90,6 +100,12 @@ std::unique_ptr<TPersonalList> ReadPersonal(const std::string& dirText,
 }
 
 } // namespace
+
+std::string DamagedTableMessage(const TErpFile& file, const std::string& damage)
+{
+    return "Die ERP-Tabelle " + file.DisplayName + " ist beschädigt: " + damage + " (" +
+           file.Path.string() + ").";
+}
 
 std::vector<std::string> ReadLatin1Lines(const std::string& bytes)
 {

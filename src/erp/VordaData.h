@@ -5,6 +5,7 @@
 #include <vector>
 
 class IUserDialogs;
+struct TErpFile;
 class TVordaDocsHolder;
 struct TzeMasterData;
 
@@ -17,12 +18,17 @@ struct TzeMasterData;
 // A missing KST.DBF or PERSONAL.DBF is reported as "Kann Datei %s nicht
 // finden!" through ui and leaves that list empty; a table that exists but
 // does not open leaves it empty silently, as does a missing KostenArten.Itm.
+// A table whose header claims more records than the file holds is reported
+// as damaged (DamagedTableMessage, a warning) and read as far as it goes.
 // A PERSONAL.DBF record whose NR is no integer is logged and left out.
 // A relative directory text is taken relative to baseDir (the installation
 // directory).
 TzeMasterData LoadVordaData(const std::string& vordaDataPath,
                             const std::string& projectNumberFormat, TVordaDocsHolder* docs,
                             IUserDialogs& ui, const std::filesystem::path& baseDir);
+
+// "Die ERP-Tabelle FIBU\KST.DBF ist beschädigt: <damage> (<path>)."
+std::string DamagedTableMessage(const TErpFile& file, const std::string& damage);
 
 // The lines of a text file as TStrings-style reading yields them: CR LF, LF
 // and CR each end a line; a line end at the end of the file adds no empty

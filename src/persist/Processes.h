@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // This computer, this user and the processes on it, as the data-file lock
@@ -13,3 +14,6 @@ long long CurrentProcessId();
 // True when a process with that id runs on this computer (also one of
 // another user). Ids of 0 and below never run.
 bool IsProcessRunning(long long pid);
+// When the running process with that id started, in seconds since the Unix
+// epoch; none when it does not run or the system does not tell.
+std::optional<long long> ProcessStartTime(long long pid);

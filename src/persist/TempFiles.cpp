@@ -2,6 +2,9 @@
 
 #include "persist/Processes.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 
@@ -21,15 +24,31 @@ bool AllDigits(std::string_view text)
     return true;
 }
 
+// The longest file name the folder's file system takes.
+size_t NameLimit(const fs::path& dir)
+{
+    long limit = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
 } // namespace
 
 fs::path TemporaryPathFor(const fs::path& target)
 {
     static std::atomic<unsigned> counter{0};
-    fs::path temp = target;
-    temp += "." + ComputerName() + "-" + std::to_string(CurrentProcessId()) + "-" +
-            std::to_string(counter++) + TempSuffix;
-    return temp;
+    const std::string suffix = "." + ComputerName() + "-" + std::to_string(CurrentProcessId()) +
+                               "-" + std::to_string(counter++) + TempSuffix;
+    std::string name = target.filename().string();
+    const size_t limit = NameLimit(target.parent_path());
+    if (name.size() + suffix.size() > limit) {
+        size_t keep = limit > suffix.size() + 1 ? limit - suffix.size() : 1;
+        // Never in the middle of a UTF-8 sequence.
+        while (keep > 1 && keep < name.size() &&
+               (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+        name.resize(std::min(keep, name.size()));
+    }
+    return target.parent_path() / (name + suffix);
 }
 
 std::optional<TTemporaryFileOwner> TemporaryFileOwner(const fs::path& file)
@@ -61,7 +80,7 @@ std::optional<TTemporaryFileOwner> TemporaryFileOwner(const fs::path& file)
     return owner;
 }
 
-int RemoveStaleTemporaryFiles(const fs::path& dir)
+int RemoveStaleTemporaryFiles(const fs::path& dir, const std::vector<fs::path>& keep)
 {
     int removed = 0;
     std::error_code ec;
@@ -71,6 +90,11 @@ int RemoveStaleTemporaryFiles(const fs::path& dir)
             continue;
         std::optional<TTemporaryFileOwner> owner = TemporaryFileOwner(entry.path());
         if (!owner || !owner->ThisComputer || IsProcessRunning(owner->Pid))
+            continue;
+        if (std::any_of(keep.begin(), keep.end(), [&](const fs::path& kept) {
+                std::error_code same;
+                return fs::equivalent(kept, entry.path(), same);
+            }))
             continue;
         std::error_code removeError;
         if (fs::remove(entry.path(), removeError))

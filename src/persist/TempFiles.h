@@ -3,11 +3,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Temporary files are written beside the file they become, named after it,
 // this computer and this process: "<target>.<computer>-<pid>-<n>.tmp". A
 // process killed while writing leaves such a file behind; the name tells a
-// later process whether its writer can still be running.
+// later process whether its writer can still be running. Where that name
+// would be longer than the folder's file system allows, the target's name is
+// cut short in front of the suffix (at a character boundary), so every name
+// the file system accepts can be written through a temporary file.
 
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& target);
 
@@ -20,6 +24,9 @@ struct TTemporaryFileOwner
 std::optional<TTemporaryFileOwner> TemporaryFileOwner(const std::filesystem::path& file);
 
 // Removes the temporary files in dir whose writer ran on this computer and
-// no longer runs; files of other computers are left alone. Answers how many
-// were removed. Errors are ignored (a file that cannot be removed stays).
-int RemoveStaleTemporaryFiles(const std::filesystem::path& dir);
+// no longer runs; files of other computers are left alone, and so are those
+// in keep (a killed export's file, which its journal still needs). Answers
+// how many were removed. Errors are ignored (a file that cannot be removed
+// stays).
+int RemoveStaleTemporaryFiles(const std::filesystem::path& dir,
+                              const std::vector<std::filesystem::path>& keep = {});

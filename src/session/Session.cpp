@@ -152,10 +152,17 @@ void TzeSession::DetermineRunModeAndLock(const TStartOptions& options)
         TLockState held;
         bool taken = TakeDataFileLock(FDir, FClock.Now(), &held);
         if (!taken && held.Stale() &&
-            FUi.Message(TMsgType::Confirmation, StaleLockQuestion, TMsgButtons::YesNo) ==
-                TMsgResult::Yes) {
-            Log("Sperre von Prozess " + std::to_string(held.Holder->Pid) + " aufgehoben", ltInfo);
-            LiftDataFileLock(FDir);
+            (options.LiftStaleLock || FUi.Message(TMsgType::Confirmation, StaleLockQuestion,
+                                                  TMsgButtons::YesNo) == TMsgResult::Yes)) {
+            const TLockState stale = held;
+            if (LiftStaleDataFileLock(FDir, *stale.Holder)) {
+                Log("Sperre von Prozess " + std::to_string(stale.Holder->Pid) + " aufgehoben",
+                    ltInfo);
+                if (options.LiftStaleLock)
+                    ShowInformation(FUi, "Sperre eines nicht mehr laufenden Programms "
+                                         "aufgehoben: " +
+                                             LockHolderName(*stale.Holder) + ".");
+            }
             taken = TakeDataFileLock(FDir, FClock.Now(), &held);
         }
         FRunMode = taken ? rmNormal : rmReadOnly;

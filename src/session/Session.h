@@ -100,6 +100,10 @@ public:
         // with the question. Off: StartUp raises ERecoveryPending instead
         // and leaves the copy alone.
         bool AskRecovery = true;
+        // A lock of this computer whose holder no longer runs is lifted
+        // without the question, saying whose it was (the tool: a scheduled
+        // job must not stay blocked until someone unlocks by hand).
+        bool LiftStaleLock = false;
         // The least time between two recovery copies while records are
         // edited one by one.
         std::chrono::milliseconds RecoveryInterval = std::chrono::minutes(5);
@@ -139,7 +143,8 @@ public:
     // damaged file does not leave every later start read-only.
     //
     // A lock held by a process of this computer that no longer runs is
-    // offered to be lifted (StaleLockQuestion). An installation where the
+    // offered to be lifted (StaleLockQuestion), or lifted with an
+    // information message (LiftStaleLock). An installation where the
     // lock cannot be written (a read-only mount) runs rmReadOnly with
     // LockError set. In rmNormal a recovery copy newer than Scanlist.bin is
     // offered (RecoveryQuestion): Yes loads the lists from it, No moves it

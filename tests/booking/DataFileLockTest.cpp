@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -58,18 +60,22 @@ TEST_F(DataFileLockTest, NoteNamesTheHolderAndGoesWithTheRelease)
     EXPECT_EQ(note->Pid, CurrentProcessId());
     EXPECT_EQ(note->Since, Monday);
     EXPECT_EQ(ReadFileBytes(Dir / LockNoteFileName),
-              "Computer=" + ComputerName() + "\nUser=" + UserName() +
-                  "\nPid=" + std::to_string(CurrentProcessId()) + "\nSince=2015-03-02 07:00:00\n");
+              "Computer=" + ComputerName() + "\nUser=" + UserName() + "\nPid=" +
+                  std::to_string(CurrentProcessId()) + "\nSince=2015-03-02 07:00:00\nStarted=" +
+                  std::to_string(*ProcessStartTime(CurrentProcessId())) + "\n");
 
     TLockState held;
     EXPECT_FALSE(TakeDataFileLock(Dir.Path(), Monday, &held));
     EXPECT_TRUE(held.Attribute);
     ASSERT_TRUE(held.Holder);
     EXPECT_FALSE(held.Stale());
-    EXPECT_EQ(LockHolderText(held), "Die Sperre hält der Benutzer \"" + UserName() + "\" am PC \"" +
-                                        ComputerName() + "\" (Prozess " +
-                                        std::to_string(CurrentProcessId()) +
-                                        ") seit 02.03.2015 07:00:00.");
+    EXPECT_EQ(LockHolderText(held),
+              "Die Sperre hält der Benutzer \"" + UserName() + "\" auf diesem PC (Prozess " +
+                  std::to_string(CurrentProcessId()) + ") seit 02.03.2015 07:00:00.");
+    held.Holder->Computer = "buero-2";
+    EXPECT_EQ(LockHolderText(held),
+              "Die Sperre hält der Benutzer \"" + UserName() + "\" am PC \"buero-2\" (Prozess " +
+                  std::to_string(CurrentProcessId()) + ") seit 02.03.2015 07:00:00.");
 
     ReleaseDataFileLock(Dir.Path());
     EXPECT_FALSE(fs::exists(Dir / LockNoteFileName));
@@ -145,6 +151,47 @@ TEST_F(DataFileLockTest, HoldersRunningGoneOrUnknown)
         LiftDataFileLock(Dir.Path());
         EXPECT_FALSE(ProbeDataFileLock(Dir.Path()).Held()) << c.what;
         EXPECT_EQ(Mode(), 0644u) << c.what;
+    }
+}
+
+// A process id the system gave to another process does not make the lock's
+// holder run: the holder died and the lock is stale. The note records when
+// its process started; the start times come from /proc.
+TEST_F(DataFileLockTest, AnIdTakenByAnotherProcessIsStale)
+{
+    const long long ended = EndedProcessId();
+    EXPECT_FALSE(ProcessStartTime(ended));
+    std::optional<long long> own = ProcessStartTime(CurrentProcessId());
+    ASSERT_TRUE(own);
+    EXPECT_LE(*own, static_cast<long long>(::time(nullptr)));
+    EXPECT_GT(*own, static_cast<long long>(::time(nullptr)) - 24 * 3600);
+    std::optional<long long> init = ProcessStartTime(1);
+    ASSERT_TRUE(init);
+    EXPECT_EQ(CurrentLockNote(Monday).Started, *own);
+
+    struct
+    {
+        const char* what;
+        long long pid;
+        long long started;
+        bool stale;
+    } cases[] = {
+        {"the holder runs", 1, *init, false},
+        {"its id is another process's", 1, *init + 600, true},
+        {"its id is gone", ended, *own, true},
+        {"a note of an older version, the id runs", 1, 0, false},
+        {"this process, whatever the note says", CurrentProcessId(), *own - 600, false},
+    };
+    for (const auto& c : cases) {
+        TLockNote note{ComputerName(), "anna", c.pid, Monday, c.started};
+        std::optional<TLockNote> read = ParseLockNote(FormatLockNote(note));
+        ASSERT_TRUE(read) << c.what;
+        EXPECT_EQ(read->Started, c.started) << c.what;
+        EXPECT_EQ(read->Stale(), c.stale) << c.what;
+        EXPECT_EQ(read->Running(), !c.stale) << c.what;
+        note.Computer = "buero-2";
+        EXPECT_FALSE(note.Stale()) << c.what;
+        EXPECT_FALSE(note.Running()) << c.what;
     }
 }
 

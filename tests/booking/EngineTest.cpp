@@ -449,6 +449,62 @@ TEST_F(EngineTest, ScansBecomeBookings)
     }
 }
 
+// New bookings whose place lies inside a long list (open bookings made
+// anew, a rebuild beside exported bookings) are merged in at the end of the
+// run rather than inserted one by one; the list must come out as the first
+// run made it, in key order, whatever was there before.
+TEST_F(EngineTest, RebuildsWithBookingsPresentGiveTheBookingsOfTheFirstRun)
+{
+    // Three weeks of five employees, three with personal scanners, two who
+    // badge; every other day an employee's last session has no end scan
+    // and stays open, so that open bookings are spread over the list.
+    TzeScanList scans;
+    int session = 0;
+    for (int day = 6; day < 27; ++day)
+        for (int e = 0; e < 5; ++e) {
+            const std::string scanner = "S" + std::to_string(e);
+            for (int block = 0; block < 3; ++block, ++session) {
+                const int start = 7 * 60 + e * 7 + block * 150;
+                auto at = [&](int minute) { return At(day, minute / 60, minute % 60); };
+                if (e >= 3)
+                    scans.AddScan(scanner, "M" + std::to_string(1001 + e), "Code 128", at(start),
+                                  "");
+                for (int p = 0; p < 4; ++p)
+                    scans.AddScan(scanner, "P" + std::to_string(100 + (session + p) % 7) + "/14",
+                                  "Code 128", at(start + 1 + p * 20), "");
+                if (block < 2 || (day + e) % 2 != 0)
+                    scans.AddScan(scanner, "E", "Code 128", at(start + 100), "");
+            }
+        }
+    TzePersonalScannerList personal;
+    for (int e = 0; e < 3; ++e)
+        personal.Add(std::make_unique<TzePersonalScanner>("S" + std::to_string(e), 1001 + e));
+
+    TzeProjektBuchungslist bookings;
+    bookings.RebuildFromScans(scans, personal);
+    const std::vector<TBookingRow> first = RowsOf(bookings);
+    int open = 0;
+    for (const TBookingRow& b : first)
+        open += b.End == 0;
+    ASSERT_GT(open, 20);
+
+    bool unique = false;
+    bookings.RebuildFromScans(scans, personal);
+    EXPECT_EQ(RowsOf(bookings), first) << "rerun";
+    EXPECT_TRUE(bookings.IsInKeyOrder(unique) && unique);
+
+    // Every other day's complete bookings exported, the rest deleted, as a
+    // reorganise leaves them.
+    for (int i = 0; i < bookings.Count(); ++i)
+        if (static_cast<long long>(bookings[i]->ScanBegin) % 2 == 0 && bookings[i]->End != 0)
+            bookings[i]->SetExportedAt(bookings[i]->ScanBegin + 1);
+    bookings.DeleteWhere(
+        [](TNoxPersistent* e, int) { return static_cast<TzeProjektBuchung*>(e)->ExportedAt == 0; });
+    bookings.RebuildFromScans(scans, personal);
+    EXPECT_EQ(RowsOf(bookings), first) << "beside exported bookings";
+    EXPECT_TRUE(bookings.IsInKeyOrder(unique) && unique);
+}
+
 TEST_F(EngineTest, ClosingScanGivesScannerAndText)
 {
     // Scans imported from the manual scan terminal carry a text; a booking

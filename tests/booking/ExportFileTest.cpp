@@ -1,14 +1,22 @@
 #include "booking/ExportFile.h"
 
 #include "TestSupport.h"
+#include "booking/DataFileLock.h"
 #include "booking/DomainData.h"
 #include "booking/MasterData.h"
 #include "booking/Settings.h"
 #include "booking/ZeProjektBuchung.h"
 #include "persist/Errors.h"
 #include "persist/FaultInjection.h"
+#include "persist/Processes.h"
+#include "persist/TempFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace fs = std::filesystem;
 
@@ -207,6 +215,67 @@ TEST_F(ExportFileTest, InterruptedExportIsFinishedOrUndoneByTheJournal)
         }
         EXPECT_TRUE(Leftovers().empty()) << done;
         EXPECT_EQ(ResolvePendingExport(Dir.Path(), *lists.Bookings), "");
+    }
+}
+
+// A process killed after step 3 leaves the export's temporary file under
+// a name the orphan clean-up of the next lock holder recognises. In the
+// installation folder that clean-up runs before the lists are loaded: it
+// must leave the file the journal names, so that the export is finished.
+TEST_F(ExportFileTest, TakingTheLockKeepsTheFileOfAKilledExport)
+{
+    pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string owner = "." + ComputerName() + "-" + std::to_string(child);
+    const fs::path temp = Dir / ("export.csv" + owner + "-0.tmp");
+    const fs::path orphan = Dir / ("Scanlist.bin" + owner + "-1.tmp");
+    const TDateTime stamp = Monday + 1.25;
+    for (int i = 0; i < 6; ++i)
+        Bookings[i]->SetExportedAt(stamp);
+    Save();
+    WriteFileBytes(temp, std::string(6, '\n'));
+    WriteFileBytes(orphan, "half a list");
+    char stampText[40];
+    std::snprintf(stampText, sizeof stampText, "%.17g", stamp);
+    WriteFileBytes(Dir / ExportJournalFileName, "Temp=" + temp.string() +
+                                                    "\nFile=" + File.string() +
+                                                    "\nStamp=" + stampText + "\nLines=6\n");
+
+    ASSERT_TRUE(TakeDataFileLock(Dir.Path(), Monday + 2));
+    EXPECT_FALSE(fs::exists(orphan));
+    EXPECT_TRUE(fs::exists(temp));
+    auto lists = LoadScanList(Dir / "Scanlist.bin");
+    std::string done = ResolvePendingExport(Dir.Path(), *lists.Bookings);
+    EXPECT_NE(done.find("abgeschlossen (6 Zeilen)"), std::string::npos) << done;
+    EXPECT_EQ(ReadFileBytes(File), std::string(6, '\n'));
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_FALSE(fs::exists(Dir / ExportJournalFileName));
+    LiftDataFileLock(Dir.Path());
+}
+
+// The temporary name stays within the file system's limit, so an export
+// file whose name uses all of it (255 bytes, also in UTF-8) can be written.
+TEST_F(ExportFileTest, LongestFileNamesCanBeExported)
+{
+    std::string umlauts;
+    for (int i = 0; i < 125; ++i)
+        umlauts += "\xC3\xA4"; // ä
+    for (const std::string& name : {std::string(251, 'z') + ".csv", umlauts + "y.csv"}) {
+        ASSERT_EQ(name.size(), 255u);
+        for (int i = 0; i < Bookings.Count(); ++i)
+            Bookings[i]->SetExportedAt(0);
+        Save();
+        File = Dir / name;
+        EXPECT_EQ(Export([&] { Save(); }), 6);
+        std::string bytes = ReadFileBytes(File);
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 6);
+        EXPECT_EQ(MarkedOnDisk(), 6);
+        fs::path temp = TemporaryPathFor(File);
+        EXPECT_LE(temp.filename().string().size(), 255u);
+        EXPECT_TRUE(TemporaryFileOwner(temp) && TemporaryFileOwner(temp)->ThisComputer);
+        fs::remove(File);
     }
 }
 

@@ -248,7 +248,49 @@ TEST_F(CtlAdminTest, ExportRefusesWithoutMasterDataOrWithABrokenFormat)
                                "FIBU/KST.DBF ist keine lesbare dBase-Tabelle"))
         << r.Err;
     EXPECT_FALSE(fs::exists(target));
+
+    // Tables whose header claims more records than the file holds are
+    // damaged: check fails naming the file and the damage, the export
+    // refuses, the list reads what is there with a warning.
+    const std::string personal = ReadFileBytes(Inst() / "erp/ADRESSEN/PERSONAL.DBF");
+    struct
+    {
+        const char* table;
+        const std::string* bytes;
+        const char* count; // little-endian header count
+        const char* damage;
+    } damaged[] = {
+        {"FIBU/KST.DBF", &kst, "\xFF\xFF\xFF\xFF", "der Kopf nennt 4294967295 Datensätze"},
+        {"ADRESSEN/PERSONAL.DBF", &personal, "\x64\x00\x00\x00", "der Kopf nennt 100 Datensätze"},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.table);
+        WriteFileBytes(Inst() / "erp/FIBU/KST.DBF", kst);
+        WriteFileBytes(Inst() / "erp/ADRESSEN/PERSONAL.DBF", personal);
+        std::string bytes = *d.bytes;
+        bytes.replace(4, 4, std::string(d.count, 4));
+        WriteFileBytes(Inst() / "erp" / d.table, bytes);
+        const std::string named = (Inst() / "erp" / d.table).string() + ")";
+        TRun check = Ctl(Inst(), {"check"});
+        EXPECT_EQ(check.Code, 1);
+        EXPECT_TRUE(Has(check.Err, "Fehler: Die ERP-Tabelle ")) << check.Err;
+        EXPECT_TRUE(Has(check.Err, d.damage)) << check.Err;
+        EXPECT_TRUE(Has(check.Err, named)) << check.Err;
+        r = Ctl(Inst(), {"export", Q(target)});
+        EXPECT_EQ(r.Code, 1);
+        EXPECT_TRUE(Has(r.Err, d.damage)) << r.Err;
+        EXPECT_TRUE(Has(r.Err, "Fehler: Export abgebrochen: die ERP-Stammdaten fehlen oder sind "
+                               "beschädigt; es wurde nichts exportiert und nichts markiert."))
+            << r.Err;
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(ReadFileBytes(Inst() / "Scanlist.bin"), before);
+        TRun list = Ctl(Inst(), {"list", "bookings"});
+        EXPECT_EQ(list.Code, 0) << list.Err;
+        EXPECT_TRUE(Has(list.Err, "Warnung: Die ERP-Tabelle ")) << list.Err;
+        EXPECT_TRUE(Has(list.Err, named)) << list.Err;
+    }
     WriteFileBytes(Inst() / "erp/FIBU/KST.DBF", kst);
+    WriteFileBytes(Inst() / "erp/ADRESSEN/PERSONAL.DBF", personal);
 
     ChangeSettings([](TzeSettings& s) { s.ProjectNumberFormat = "nnnn"; });
     r = Ctl(Inst(), {"export", Q(target)});
@@ -362,9 +404,12 @@ TEST_F(CtlAdminTest, CheckReportsWhatTheExportNeeds)
     ASSERT_EQ(::chmod((Inst() / "Scanlist.bin").c_str(), 0444), 0);
     TRun locked = Ctl(Inst(), {"check"});
     EXPECT_EQ(locked.Code, 3);
-    EXPECT_EQ(locked.Err, "Warnung: Scanlist.bin ist gesperrt (schreibgeschützt): ein anderes "
-                          "Quarnel arbeitet mit dieser Installation; wer, ist unbekannt. Ändernde "
-                          "Befehle warten, bis die Sperre aufgehoben ist.\n");
+    // A lock without a note: the holder is unknown, and the changing
+    // commands end at once rather than wait.
+    EXPECT_EQ(locked.Err, "Warnung: Scanlist.bin ist gesperrt. Wer die Sperre hält, ist nicht "
+                          "bekannt. Solange sie besteht, enden ändernde Befehle sofort mit "
+                          "Rückgabewert 3, ohne etwas zu ändern. Läuft das Programm nicht mehr, "
+                          "hebt \"quarnelctl unlock --yes\" die Sperre auf.\n");
     ASSERT_EQ(::chmod((Inst() / "Scanlist.bin").c_str(), 0644), 0);
 
     ChangeSettings([](TzeSettings& s) {

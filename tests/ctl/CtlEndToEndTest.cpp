@@ -217,8 +217,10 @@ TEST_F(CtlTest, HeldLockChangesNothingButListWorks)
         TResult r = Ctl(Dir, args);
         EXPECT_EQ(r.Code, 3) << args.join(' ').toStdString();
         // The lock was set without a note (by hand or by an older version).
-        EXPECT_EQ(r.Err, "Das Programm wurde bereits früher an einem anderen PC gestartet! Wer "
-                         "die Sperre hält, ist nicht bekannt.\n");
+        EXPECT_EQ(r.Err, "Fehler: Die Daten sind gesperrt. Wer die Sperre hält, ist nicht "
+                         "bekannt. Der Befehl wurde nicht ausgeführt und hat nichts geändert "
+                         "(Rückgabewert 3). Läuft das Programm nicht mehr, hebt \"quarnelctl "
+                         "unlock --yes\" die Sperre auf.\n");
     }
     EXPECT_EQ(ReadFileBytes(scanList), before);
     EXPECT_EQ(ModeOf(scanList), 0444u);

@@ -97,6 +97,33 @@ bool KillAfter(const fs::path& inst, const QStringList& args, std::chrono::micro
     return running && process.exitStatus() == QProcess::CrashExit;
 }
 
+// The command run under strace, which kills it (SIGKILL) at the n-th call
+// of one of the system calls (all threads counted). Code -1: it was killed.
+TResult CtlKilledAt(const fs::path& inst, const QStringList& args, const QString& calls, int n)
+{
+    QProcess process;
+    process.setProcessEnvironment(CtlEnvironment(inst));
+    process.start("strace",
+                  QStringList{"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                              "inject=" + calls + ":signal=SIGKILL:when=" + QString::number(n),
+                              QUARNELCTL_EXE, "--dir", QString::fromStdString(inst.string())} +
+                      args);
+    EXPECT_TRUE(process.waitForStarted(10000));
+    TResult r = Finish(process);
+    if (r.Code == 128 + SIGKILL)
+        r.Code = -1;
+    return r;
+}
+
+// strace is installed and may trace here (containers may forbid ptrace).
+bool StraceWorks()
+{
+    QProcess process;
+    process.start("strace", {"-f", "-qq", "-o", "/dev/null", "true"});
+    return process.waitForStarted(10000) && process.waitForFinished(10000) &&
+           process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 std::vector<std::string> LinesOf(const fs::path& file)
 {
     std::vector<std::string> lines;
@@ -420,8 +447,10 @@ TEST_F(CtlSafetyTest, TwoCommandsAtOnceNeitherLoseNorDouble)
         for (const TResult* r : {&a, &b}) {
             EXPECT_TRUE(r->Code == 0 || r->Code == 3) << r->Code << " " << r->Err;
             if (r->Code == 3) {
-                EXPECT_EQ(r->Err.rfind("Das Programm wurde bereits früher an einem anderen PC "
-                                       "gestartet! Die Sperre hält der Benutzer",
+                // The other one runs here: named as on this computer.
+                EXPECT_EQ(r->Err.rfind("Fehler: Die Daten sind gesperrt. Die Sperre hält der "
+                                       "Benutzer \"" +
+                                           UserName() + "\" auf diesem PC",
                                        0),
                           0u)
                     << r->Err;
@@ -573,9 +602,15 @@ TEST_F(CtlSafetyTest, AFailingWriteAnywhereLeavesAConsistentInstallation)
         // Marks only with the complete file, the file only with its marks.
         std::vector<std::string> lines = LinesOf(exportFile);
         EXPECT_EQ(MarkedBookings(Inst()), static_cast<int>(lines.size()));
-        // (It may still fail after the export, saving PersScanner.bin.)
+        // A complete export succeeds: a failure after it (saving
+        // PersScanner.bin) is a warning.
+        EXPECT_EQ(exported.Code == 0, !lines.empty()) << exported.Err;
         if (exported.Code == 0) {
             EXPECT_TRUE(fs::exists(exportFile));
+        }
+        // Every write error names its file.
+        for (const TResult* r : {&pickup, &exported}) {
+            EXPECT_EQ(r->Err.find("Stream-Schreibfehler"), std::string::npos) << r->Err;
         }
 
         PickUpEverything();
@@ -677,17 +712,16 @@ TEST_F(CtlSafetyTest, UnlockNamesTheHolderAndRefusesWhileItRuns)
 
     // Held by a process that runs on this computer: this one.
     ASSERT_TRUE(TakeDataFileLock(Inst(), EncodeDateTime(2015, 3, 2, 7, 0, 0)));
-    const std::string holder = "Die Sperre hält der Benutzer \"" + UserName() + "\" am PC \"" +
-                               ComputerName() + "\" (Prozess " +
-                               std::to_string(CurrentProcessId()) + ") seit 02.03.2015 07:00:00.\n";
+    const std::string holder = "Die Sperre hält der Benutzer \"" + UserName() +
+                               "\" auf diesem PC (Prozess " + std::to_string(CurrentProcessId()) +
+                               ") seit 02.03.2015 07:00:00.\n";
     TResult running = Ctl(Inst(), {"unlock", "--yes"});
     EXPECT_EQ(running.Code, 3);
     EXPECT_EQ(running.Out, holder);
     EXPECT_NE(running.Err.find("läuft noch"), std::string::npos) << running.Err;
     EXPECT_TRUE(ProbeDataFileLock(Inst()).Held());
 
-    // Its process is gone: lifted, but only with --yes; a changing command
-    // names the way out.
+    // Its process is gone: unlock lifts it, but only with --yes.
     pid_t child = ::fork();
     if (child == 0)
         ::_exit(0);
@@ -695,9 +729,6 @@ TEST_F(CtlSafetyTest, UnlockNamesTheHolderAndRefusesWhileItRuns)
     TLockNote note = *ReadLockNote(Inst());
     note.Pid = child;
     WriteFileBytes(Inst() / LockNoteFileName, FormatLockNote(note));
-    TResult pickup = Ctl(Inst(), {"pickup"});
-    EXPECT_EQ(pickup.Code, 3);
-    EXPECT_NE(pickup.Err.find("quarnelctl unlock --yes"), std::string::npos) << pickup.Err;
     TResult declined = Ctl(Inst(), {"unlock"});
     EXPECT_EQ(declined.Code, 1);
     EXPECT_TRUE(ProbeDataFileLock(Inst()).Held());
@@ -714,6 +745,237 @@ TEST_F(CtlSafetyTest, UnlockNamesTheHolderAndRefusesWhileItRuns)
     EXPECT_EQ(unknown.Code, 0);
     EXPECT_NE(unknown.Out.find("Wer die Sperre hält, ist nicht bekannt."), std::string::npos);
     EXPECT_FALSE(ProbeDataFileLock(Inst()).Held());
+}
+
+// A lock whose holder was a process of this computer that no longer runs
+// (its id gone, or given to a process that started at another time) is
+// lifted by the next changing command with an "Info:" line naming it. A
+// holder that runs, or one on another computer, keeps the lock: the
+// command ends with 3 and says whose lock it is and what it did; check
+// says the same without claiming the holder is unknown.
+TEST_F(CtlSafetyTest, LockMessagesNameTheHolderAndAStaleOneIsLifted)
+{
+    pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const TDateTime since = EncodeDateTime(2015, 3, 2, 7, 0, 0);
+    const long long init = ProcessStartTime(1).value_or(0);
+    const std::string here = "auf diesem PC";
+    struct
+    {
+        const char* what;
+        std::string computer;
+        long long pid, started;
+        bool lifted;
+        std::string where;
+    } cases[] = {
+        {"holder gone", ComputerName(), child, init, true, here},
+        // This test process runs, but it is not the one that took the lock.
+        {"id taken by another process", ComputerName(), CurrentProcessId(),
+         ProcessStartTime(CurrentProcessId()).value_or(0) - 600, true, here},
+        {"holder runs", ComputerName(), 1, init, false, here},
+        {"other computer", "buero-2", child, init, false, "am PC \"buero-2\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        ::chmod((Inst() / "Scanlist.bin").c_str(), 0444);
+        const TLockNote note{c.computer, "anna", c.pid, since, c.started};
+        WriteFileBytes(Inst() / LockNoteFileName, FormatLockNote(note));
+        const std::string holder = "Die Sperre hält der Benutzer \"anna\" " + c.where +
+                                   " (Prozess " + std::to_string(c.pid) + ") seit " +
+                                   "02.03.2015 07:00:00.";
+
+        TResult check = Ctl(Inst(), {"check"});
+        EXPECT_NE(check.Err.find("Scanlist.bin ist gesperrt. " + holder), std::string::npos)
+            << check.Err;
+        EXPECT_EQ(check.Err.find("unbekannt"), std::string::npos) << check.Err;
+        EXPECT_EQ(check.Err.find("warten"), std::string::npos) << check.Err;
+        EXPECT_EQ(check.Code, c.lifted ? 0 : 3) << check.Err;
+
+        TResult rebuild = Ctl(Inst(), {"rebuild"});
+        EXPECT_EQ(rebuild.Err.find("anderen PC"), std::string::npos) << rebuild.Err;
+        if (c.lifted) {
+            EXPECT_EQ(rebuild.Code, 0) << rebuild.Err;
+            EXPECT_NE(rebuild.Err.find("Info: Sperre eines nicht mehr laufenden Programms "
+                                       "aufgehoben: Benutzer \"anna\" auf diesem PC (Prozess " +
+                                       std::to_string(c.pid) + ") seit 02.03.2015 07:00:00.\n"),
+                      std::string::npos)
+                << rebuild.Err;
+            EXPECT_FALSE(ProbeDataFileLock(Inst()).Held());
+        } else {
+            EXPECT_EQ(rebuild.Code, 3);
+            EXPECT_NE(rebuild.Err.find("Fehler: Die Daten sind gesperrt. " + holder +
+                                       " Der Befehl wurde nicht ausgeführt und hat nichts "
+                                       "geändert (Rückgabewert 3)."),
+                      std::string::npos)
+                << rebuild.Err;
+            EXPECT_EQ(rebuild.Err.find("quarnelctl unlock --yes") != std::string::npos,
+                      c.computer != ComputerName())
+                << rebuild.Err;
+            EXPECT_EQ(ReadLockNote(Inst())->Pid, c.pid);
+            EXPECT_EQ(ReadFileBytes(Inst() / "Scanlist.bin"), Prepared);
+        }
+    }
+    LiftDataFileLock(Inst());
+}
+
+// A recovery copy of a window that did not end normally: check names it
+// with its time and the way to take it over; the changing commands refuse
+// until then.
+TEST_F(CtlSafetyTest, CheckReportsAWaitingRecoveryCopy)
+{
+    const fs::path copy = Inst() / RecoveryFileName;
+    WriteFileBytes(copy, "lists of a window");
+    const auto listTime = fs::last_write_time(Inst() / "Scanlist.bin");
+    fs::last_write_time(copy, listTime + std::chrono::seconds(90));
+    TResult check = Ctl(Inst(), {"check"});
+    EXPECT_EQ(check.Code, 1);
+    EXPECT_NE(check.Err.find("Fehler: Scanlist.recovery vom "), std::string::npos) << check.Err;
+    EXPECT_NE(check.Err.find("nicht ordnungsgemäß beendet"), std::string::npos) << check.Err;
+    EXPECT_NE(check.Err.find(copy.string()), std::string::npos) << check.Err;
+    EXPECT_NE(check.Err.find("--yes"), std::string::npos) << check.Err;
+    TResult pickup = Ctl(Inst(), {"pickup"});
+    EXPECT_EQ(pickup.Code, 1);
+    EXPECT_TRUE(fs::exists(copy));
+
+    // Older than Scanlist.bin: a leftover the next start archives, no
+    // problem.
+    fs::last_write_time(copy, listTime - std::chrono::seconds(90));
+    check = Ctl(Inst(), {"check"});
+    EXPECT_EQ(check.Err.find("Scanlist.recovery"), std::string::npos) << check.Err;
+    EXPECT_NE(check.Out.find("Scanlist.recovery: älter als Scanlist.bin"), std::string::npos)
+        << check.Out;
+    EXPECT_EQ(check.Code, 0) << check.Err;
+}
+
+// Folders named like exchange files are never taken over; check and the
+// pick-up name them and fail, the files beside them are still taken.
+TEST_F(CtlSafetyTest, FoldersNamedLikeExchangeFilesAreNamed)
+{
+    const std::vector<std::string> names = {"MS55.scn", "manual__2015.mbn", "autoscan_x.bin"};
+    for (const std::string& name : names)
+        fs::create_directory(Inst() / name);
+    TExpected expected = WriteExchangeFiles(1);
+    TResult check = Ctl(Inst(), {"check"});
+    EXPECT_EQ(check.Code, 1);
+    TResult pickup = Ctl(Inst(), {"pickup"});
+    EXPECT_EQ(pickup.Code, 1);
+    for (const std::string& name : names) {
+        const std::string text =
+            "Fehler: \"" + (Inst() / name).string() + "\" ist ein Ordner, keine Austauschdatei";
+        EXPECT_NE(check.Err.find(text), std::string::npos) << check.Err;
+        EXPECT_NE(pickup.Err.find(text), std::string::npos) << pickup.Err;
+        EXPECT_TRUE(fs::is_directory(Inst() / name));
+    }
+    for (const std::string& name : names)
+        fs::remove(Inst() / name);
+    PickUpEverything();
+    ExpectArrivedOnce(expected);
+}
+
+// Killed at every rename of a run, and at every fsync of an export (its
+// file's among them), with the export file inside and outside the
+// installation: the next command runs without unlock, the export's lines
+// and the marked bookings agree, and no scan or booking is lost or doubled.
+TEST_F(CtlSafetyTest, KilledAtEveryRenameOrSyncLosesNothing)
+{
+    if (!StraceWorks())
+        GTEST_SKIP() << "strace cannot trace here (not installed, or ptrace forbidden)";
+    const QString renames = "rename,renameat,renameat2";
+    const fs::path inside = Inst() / "zeiten.csv", outside = Dir / "out" / "zeiten.csv";
+    fs::create_directories(outside.parent_path());
+    struct
+    {
+        const char* what;
+        QStringList args;
+        QString calls;
+        fs::path exportFile; // empty: no export
+        bool exchangeFiles;
+    } cases[] = {
+        {"export inside",
+         {"export", QString::fromStdString(inside.string())},
+         renames,
+         inside,
+         false},
+        {"export outside",
+         {"export", QString::fromStdString(outside.string())},
+         renames,
+         outside,
+         false},
+        {"export inside, fsync",
+         {"export", QString::fromStdString(inside.string())},
+         "fsync",
+         inside,
+         false},
+        {"export outside, fsync",
+         {"export", QString::fromStdString(outside.string())},
+         "fsync",
+         outside,
+         false},
+        {"rebuild", {"rebuild"}, renames, {}, false},
+        {"pickup", {"pickup"}, renames, {}, true},
+        {"read-scanners", {"read-scanners"}, renames, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // What the lists hold after each run, killed or not, once everything
+        // waiting was taken: the same every time.
+        std::set<std::pair<int, int>> counts;
+        int killed = 0;
+        for (int n = 1; n <= 60; ++n) {
+            SCOPED_TRACE("killed at call " + std::to_string(n));
+            Reset();
+            // The rest goes beside the killed export's file, whose folder
+            // that export cleans of a killed one's temporary file.
+            const fs::path second =
+                c.exportFile.empty() ? fs::path() : c.exportFile.parent_path() / "rest.csv";
+            for (const fs::path& file : {inside, outside, second})
+                fs::remove(file);
+            TExpected expected;
+            if (c.exchangeFiles)
+                expected = WriteExchangeFiles(0);
+            TResult run = CtlKilledAt(Inst(), c.args, c.calls, n);
+            if (run.Code != -1) {
+                // Fewer calls than n: the whole run, which must succeed.
+                EXPECT_EQ(run.Code, 0) << run.Err;
+            } else {
+                ++killed;
+                ExpectLoadableAndClean();
+                // The next command lifts the dead holder's lock by itself.
+                TResult next = Ctl(Inst(), {"pickup"});
+                EXPECT_EQ(next.Code, 0) << next.Err;
+                EXPECT_EQ(next.Err.find("Fehler"), std::string::npos) << next.Err;
+            }
+            if (!c.exportFile.empty()) {
+                // The killed export reached the disk whole (file and marks)
+                // or not at all; the next export writes the rest.
+                const std::vector<std::string> first = LinesOf(c.exportFile);
+                EXPECT_EQ(MarkedBookings(Inst()), static_cast<int>(first.size()));
+                EXPECT_TRUE(first.empty() || first.size() == 39u) << first.size();
+                TResult rest = Ctl(Inst(), {"export", QString::fromStdString(second.string())});
+                ASSERT_EQ(rest.Code, 0) << rest.Err;
+                std::vector<std::string> lines = LinesOf(second);
+                lines.insert(lines.end(), first.begin(), first.end());
+                EXPECT_EQ(lines.size(), 39u);
+                EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), 39u);
+                EXPECT_EQ(MarkedBookings(Inst()), 39);
+                EXPECT_EQ(FilesEndingIn(outside.parent_path(), ".tmp"), std::vector<std::string>{});
+                EXPECT_EQ(FilesEndingIn(Dir.Path(), ".tmp"), std::vector<std::string>{});
+            }
+            PickUpEverything();
+            if (c.exchangeFiles)
+                ExpectArrivedOnce(expected);
+            ExpectNoLeftovers();
+            auto lists = LoadScanList(Inst() / "Scanlist.bin");
+            counts.emplace(lists.Scans->Count(), lists.Bookings->Count());
+            if (run.Code != -1)
+                break;
+        }
+        EXPECT_GT(killed, 0);
+        EXPECT_EQ(counts.size(), 1u) << "the lists differ between kills";
+    }
 }
 
 } // namespace

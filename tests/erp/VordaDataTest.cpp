@@ -193,7 +193,14 @@ TEST_F(VordaDataTest, TablesThatDoNotOpenOrEndEarly)
     WriteFileBytes(kst, bytes.substr(0, headerLength + recordLength + recordLength / 2));
     Load(dir);
 
-    EXPECT_TRUE(ui.Messages.empty());
+    // The cut table is damaged and says so; the one that does not open is
+    // the export's and check's to report.
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Type, TMsgType::Warning);
+    EXPECT_EQ(ui.Messages[0].Text,
+              "Die ERP-Tabelle " + (dir.Path() / "FIBU" / "KST.DBF").string() +
+                  " ist beschädigt: der Kopf nennt 3 Datensätze, die Datei enthält nur 1 (" +
+                  kst.string() + ").");
     EXPECT_EQ(Data.PersonalList->Count(), 0);
     EXPECT_EQ(KstEntries(*Data.KostenstellenList),
               (std::vector<std::pair<std::string, std::string>>{{"1", "Eins"}}));
@@ -210,6 +217,8 @@ TEST_F(VordaDataTest, RecordCountsBeyondTheFileAreNotBelieved)
         ASSERT_TRUE(table.IsOpen());
         // 343 bytes: a 63-byte header and records of 49 bytes.
         ASSERT_EQ(table.RecordCount(), 5);
+        EXPECT_EQ(table.Damage().rfind("der Kopf nennt ", 0), 0u);
+        EXPECT_NE(table.Damage().find(" Datensätze, die Datei enthält nur 5"), std::string::npos);
         std::string value;
         EXPECT_FALSE(table.Read(5, 0, value));
         EXPECT_FALSE(table.IsDeleted(5));
@@ -229,6 +238,14 @@ TEST_F(VordaDataTest, RecordCountsBeyondTheFileAreNotBelieved)
     // entries, as many as its records.
     EXPECT_EQ(Data.KostenstellenList->Count(), 5);
     EXPECT_EQ(PersonalEntries(Data), (std::vector<std::pair<std::string, int32_t>>{{"Anna", 1}}));
+    // Both named as damaged, each once.
+    ASSERT_EQ(ui.Messages.size(), 2u);
+    EXPECT_NE(ui.Messages[0].Text.find("KST.DBF ist beschädigt: der Kopf nennt"),
+              std::string::npos);
+    EXPECT_NE(ui.Messages[1].Text.find("PERSONAL.DBF ist beschädigt: der Kopf nennt 2147483392 "
+                                       "Datensätze, die Datei enthält nur 1"),
+              std::string::npos)
+        << ui.Messages[1].Text;
 }
 
 // The table reads a field's bytes itself from the record the library keeps

@@ -268,6 +268,7 @@ TEST_F(SessionSafetyTest, StaleLockOfferedOnlyWhenItsHolderIsGone)
     ASSERT_TRUE(TakeDataFileLock(Dir.Path(), Monday));
     TLockNote running = *ReadLockNote(Dir.Path());
     running.Pid = 1;
+    running.Started = ProcessStartTime(1).value_or(0);
     WriteFileBytes(Dir / LockNoteFileName, FormatLockNote(running));
     auto session = Start();
     EXPECT_EQ(session->RunMode(), rmReadOnly);
@@ -275,8 +276,7 @@ TEST_F(SessionSafetyTest, StaleLockOfferedOnlyWhenItsHolderIsGone)
     EXPECT_EQ(session->ReadOnlyMessage(),
               "Das Programm wurde bereits früher an einem anderen PC gestartet!\r\nSie können "
               "daher keine Änderungen durchführen!\r\nDie Sperre hält der Benutzer \"" +
-                  UserName() + "\" am PC \"" + ComputerName() +
-                  "\" (Prozess 1) seit 02.03.2015 07:00:00.");
+                  UserName() + "\" auf diesem PC (Prozess 1) seit 02.03.2015 07:00:00.");
     session->ShutDown({});
     EXPECT_TRUE(IsDataFileLocked(Dir.Path()));
 
