@@ -40,8 +40,12 @@ struct TOptions
     bool FormatGiven = false;
     char Delimiter = ',';
     std::optional<TDateTime> From, To; // whole days
-    std::string Employee;              // a personnel number or a name
-    std::string Project;               // the beginning of a project code
+    // report: --from and --to as given; the command answers bad dates
+    // itself (exit 1).
+    std::string FromText, ToText;
+    std::string Output;   // --output FILE
+    std::string Employee; // a personnel number or a name
+    std::string Project;  // the beginning of a project code
     std::vector<std::string> Positional;
 };
 
@@ -128,3 +132,4 @@ int CmdList(TContext& ctx);
 int CmdCheck(TContext& ctx);
 int CmdCheckBreakLaw(TContext& ctx);
 int CmdDemo(TContext& ctx);
+int CmdReport(TContext& ctx);
