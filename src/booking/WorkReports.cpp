@@ -252,7 +252,8 @@ std::vector<std::vector<std::string>> OrdersReportRows(const TOrdersReport& repo
 
 std::string TimesReportText(const TTimesReport& report)
 {
-    std::string text = TimesReportTitle(report) + " (" + PeriodText(report.From, report.To) + ")\n";
+    std::string text =
+        TimesReportTitle(report) + "\nZeitraum " + PeriodText(report.From, report.To) + "\n";
     if (report.Employees.empty())
         return text + "\nKeine Buchungen in diesem Zeitraum.\n";
     for (const TTimesReport::TEmployee& e : report.Employees) {

@@ -24,6 +24,8 @@ const char* const Style = "<style>"
                           "th { text-align: left; background-color: #e8e8e8; }"
                           "td.n, th.n { text-align: right; }"
                           "td.week { font-style: italic; }"
+                          "td, th { white-space: nowrap; }"
+                          "td.wrap { white-space: normal; }"
                           "</style>";
 
 QString Cell(const std::string& text, bool number = false)
@@ -64,9 +66,11 @@ QString TimesReportHtml(const TTimesReport& report)
                 H(std::to_string(e.Nr)) + QStringLiteral(")<br/>Zeitraum ") +
                 H(PeriodText(report.From, report.To)) + QStringLiteral("</p>");
         html += QString::fromUtf8(TableStart);
-        html += QStringLiteral("<tr><th>Datum</th><th>Beginn</th><th>Ende</th>"
-                               "<th class=\"n\">Pause</th><th class=\"n\">Arbeitszeit</th>"
-                               "<th class=\"n\">Buchungen</th><th>Hinweise</th></tr>");
+        html +=
+            QStringLiteral("<tr><th width=\"17%\">Datum</th><th width=\"8%\">Beginn</th>"
+                           "<th width=\"8%\">Ende</th><th class=\"n\" width=\"8%\">Pause</th>"
+                           "<th class=\"n\" width=\"11%\">Arbeitszeit</th>"
+                           "<th class=\"n\" width=\"10%\">Buchungen</th><th>Hinweise</th></tr>");
         size_t week = 0;
         auto weekRow = [&](const TTimesReport::TWeek& w) {
             html += QStringLiteral("<tr><td class=\"week\" colspan=\"3\">") + H(WeekText(w)) +
@@ -86,11 +90,12 @@ QString TimesReportHtml(const TTimesReport& report)
             std::string dayNotes;
             for (const std::string& n : day.Notes)
                 dayNotes += (dayNotes.empty() ? "" : "; ") + n;
-            html += Row({Cell(DayText(day.Date)), Cell(DayTimeText(day.Date, day.Begin)),
-                         Cell(DayTimeText(day.Date, day.End)),
-                         Cell(HoursMinutes(day.PauseMinutes), true),
-                         Cell(HoursMinutes(day.WorkMinutes), true),
-                         Cell(std::to_string(day.Bookings), true), Cell(dayNotes)});
+            html += Row(
+                {Cell(DayText(day.Date)), Cell(DayTimeText(day.Date, day.Begin)),
+                 Cell(DayTimeText(day.Date, day.End)), Cell(HoursMinutes(day.PauseMinutes), true),
+                 Cell(HoursMinutes(day.WorkMinutes), true),
+                 Cell(std::to_string(day.Bookings), true),
+                 QStringLiteral("<td class=\"wrap\">") + H(dayNotes) + QStringLiteral("</td>")});
         }
         while (week < e.Weeks.size())
             weekRow(e.Weeks[week++]);
@@ -166,8 +171,10 @@ QByteArray ReportPdf(const QString& html, const QString& title)
         QPdfWriter pdf(&buffer);
         pdf.setTitle(title);
         pdf.setCreator(QStringLiteral("Quarnel"));
+        // QTextDocument::print lays an unpaginated document out with margins
+        // of 2 cm of its own.
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                      QMarginsF(20, 15, 20, 15), QPageLayout::Millimeter));
+                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
         pdf.setResolution(300);
         PrintReport(html, pdf);
     }

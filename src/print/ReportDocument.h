@@ -17,8 +17,8 @@ struct TTimesReport;
 QString TimesReportHtml(const TTimesReport& report);
 QString OrdersReportHtml(const TOrdersReport& report);
 
-// Prints rich text onto a paged device (a QPdfWriter, a printer), A4 with
-// margins of 20 mm unless the device was set up otherwise.
+// Prints rich text onto a paged device (a QPdfWriter, a printer) with page
+// numbers; QTextDocument adds margins of 2 cm to the device's own.
 void PrintReport(const QString& html, QPagedPaintDevice& device);
 
 // The rich text as the bytes of a PDF file, titled title.
