@@ -97,8 +97,39 @@ TTable TableOf(std::vector<std::string> headers, std::vector<std::vector<std::st
     return table;
 }
 
+// The rows as JSON objects with the columns as keys in column order (the
+// order the columns are defined in, which a QJsonObject would sort away),
+// in the indented layout of the tool's other JSON output; counts, minutes
+// and personnel numbers as JSON numbers.
+std::string JsonBytes(const TTable& table)
+{
+    std::string json = "[";
+    for (size_t r = 0; r < table.Rows.size(); ++r) {
+        json += r ? ",\n    {\n" : "\n    {\n";
+        for (size_t c = 0; c < table.Headers.size(); ++c) {
+            json += "        ";
+            AppendJsonString(json, table.Headers[c]);
+            json += ": ";
+            const std::string& text = table.Rows[r].Texts[c];
+            // Counts and minutes as numbers; every other text a string.
+            const bool number = !text.empty() && text.size() < 10 &&
+                                (text == "0" || text[0] != '0') &&
+                                text.find_first_not_of("0123456789") == std::string::npos;
+            if (number)
+                json += text;
+            else
+                AppendJsonString(json, text);
+            json += c + 1 < table.Headers.size() ? ",\n" : "\n";
+        }
+        json += "    }";
+    }
+    return json + (table.Rows.empty() ? "]\n" : "\n]\n");
+}
+
 std::string TableBytes(const TTable& table, TTableFormat format, char delimiter)
 {
+    if (format == TTableFormat::Json)
+        return JsonBytes(table);
     char* data = nullptr;
     size_t size = 0;
     FILE* memory = open_memstream(&data, &size);
