@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Quarnel needs to build, test and run its demo.
+# Installs the Debian packages Quarnel needs to build, test and run its demo
+# (poppler-utils: the tests read the text of the PDF reports with pdftotext).
 # Does nothing when they are all present; runs apt-get update first only
 # when something is missing.
 set -euo pipefail
@@ -10,6 +11,7 @@ packages=(
   libshp-dev libsimpleini-dev zlib1g-dev libudev-dev
   libgtest-dev libgmock-dev
   clang-format
+  poppler-utils
 )
 
 missing=()
