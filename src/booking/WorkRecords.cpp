@@ -178,63 +178,63 @@ std::string StraddledBreakText(TMinuteStamp begin, TMinuteStamp end)
            " liegt über einem Projektwechsel und wird beim Export nicht abgezogen";
 }
 
-TCountedBookings CountedBookings(const TzeProjektBuchungslist& bookings,
-                                 const TzeSettings& settings, const std::string& format,
-                                 TDateTime today, TDateTime from, TDateTime to,
-                                 const std::function<bool(const TzeProjektBuchung&)>& accept)
+void VisitCountedBookings(const TzeProjektBuchungslist& bookings, const TzeSettings& settings,
+                          const std::string& format, TDateTime today, TDateTime from, TDateTime to,
+                          const std::function<bool(const TzeProjektBuchung&)>& accept,
+                          const std::function<void(const TWorkSpan&)>& span,
+                          const std::function<void(TWorkNote&&)>& note)
 {
-    TCountedBookings result;
     const int64_t firstDay = std::llround(std::max(from, AllDaysFrom));
     const int64_t lastDay = std::llround(std::min(to, AllDaysTo));
     auto dayOf = [](TDateTime value) -> int64_t {
         return std::llround(TDayTime::FromDateTime(value).Date);
     };
-
-    // The bookings of the period, and how far their ends reach.
-    std::vector<const TzeProjektBuchung*> period;
-    int64_t lastEndDay = lastDay;
-    for (int i = 0; i < bookings.Count(); ++i) {
-        const TzeProjektBuchung* b = bookings[i];
-        const TDateTime when = b->Begin != 0 ? b->Begin : b->End;
+    // Walks the list without keeping its bookings: three passes over the
+    // pointers cost less than a copy of a year's bookings.
+    auto inPeriod = [&](const TzeProjektBuchung& b) {
+        const TDateTime when = b.Begin != 0 ? b.Begin : b.End;
         if (when == 0)
-            continue;
+            return false;
         const int64_t day = dayOf(when);
-        if (day < firstDay || day > lastDay || (accept && !accept(*b)))
-            continue;
-        period.push_back(b);
-        if (b->End != 0)
-            lastEndDay = std::max<int64_t>(lastEndDay, dayOf(b->End));
-    }
+        return day >= firstDay && day <= lastDay && (!accept || accept(b));
+    };
 
     // First and last of day as MarkFirstAndLast sets them, over the whole
-    // list but kept only for the days of the period.
+    // list but kept only for the days of the period (a few entries per
+    // employee and day).
     std::unordered_map<TBoundsKey, std::pair<int64_t, int64_t>, TBoundsHash> bounds;
     const bool rounding = settings.RoundFirstAndLast.Enabled;
-    if (rounding && !period.empty()) {
-        for (const TzeProjektBuchung* b : period) {
-            const TDayTime begin = TDayTime::FromDateTime(b->Begin);
-            const TDayTime end = TDayTime::FromDateTime(b->End);
-            bounds.try_emplace({b->Employee, std::llround(begin.Date)}, INT64_MAX, INT64_MIN);
-            bounds.try_emplace({b->Employee, std::llround(end.Date)}, INT64_MAX, INT64_MIN);
-        }
+    if (rounding) {
+        int64_t lastEndDay = lastDay;
+        for (int i = 0; i < bookings.Count(); ++i)
+            if (const TzeProjektBuchung* b = bookings[i]; b->End != 0 && inPeriod(*b))
+                lastEndDay = std::max<int64_t>(lastEndDay, dayOf(b->End));
+        auto widen = [&](int32_t employee, int64_t day) -> std::pair<int64_t, int64_t>& {
+            return bounds.try_emplace({employee, day}, INT64_MAX, INT64_MIN).first->second;
+        };
         for (int i = 0; i < bookings.Count(); ++i) {
             const TzeProjektBuchung* b = bookings[i];
             const TDayTime begin = TDayTime::FromDateTime(b->Begin);
             const TDayTime end = TDayTime::FromDateTime(b->End);
-            if (const int64_t day = std::llround(begin.Date); day >= firstDay && day <= lastDay)
-                if (auto it = bounds.find({b->Employee, day}); it != bounds.end())
-                    it->second.first = std::min(it->second.first, begin.MSecs);
-            if (const int64_t day = std::llround(end.Date); day >= firstDay && day <= lastEndDay)
-                if (auto it = bounds.find({b->Employee, day}); it != bounds.end())
-                    it->second.second = std::max(it->second.second, end.MSecs);
+            if (const int64_t day = std::llround(begin.Date); day >= firstDay && day <= lastDay) {
+                auto& bound = widen(b->Employee, day);
+                bound.first = std::min(bound.first, begin.MSecs);
+            }
+            if (const int64_t day = std::llround(end.Date); day >= firstDay && day <= lastEndDay) {
+                auto& bound = widen(b->Employee, day);
+                bound.second = std::max(bound.second, end.MSecs);
+            }
         }
     }
 
-    for (const TzeProjektBuchung* b : period) {
+    for (int i = 0; i < bookings.Count(); ++i) {
+        const TzeProjektBuchung* b = bookings[i];
+        if (!inPeriod(*b))
+            continue;
         const TExportDecision decision = DecideExport(*b, settings, format, today);
         const TDateTime day = TDayTime::FromDateTime(b->Begin != 0 ? b->Begin : b->End).Date;
         if (!decision.Written() && decision.Hold != TExportHold::Exported) {
-            result.HeldBack.push_back({b->Employee, day, HeldBackText(decision)});
+            note({b->Employee, day, HeldBackText(decision)});
             continue;
         }
         TFirstAndLast flags;
@@ -244,15 +244,28 @@ TCountedBookings CountedBookings(const TzeProjektBuchungslist& bookings,
             flags.First = begin.MSecs <= bounds.at({b->Employee, std::llround(begin.Date)}).first;
             flags.Last = end.MSecs >= bounds.at({b->Employee, std::llround(end.Date)}).second;
         }
+        TExportTimes times;
         try {
-            const TExportTimes times = ExportTimes(*b, settings, flags);
-            result.Spans.push_back({b->Employee, times.Begin.Date, StampOf(times.Begin),
-                                    StampOf(times.End), b, DeductedBreaks(times, settings)});
+            times = ExportTimes(*b, settings, flags);
         } catch (const std::exception& e) {
-            result.HeldBack.push_back(
-                {b->Employee, day, HeldBackText({TExportHold::Rules, e.what()})});
+            note({b->Employee, day, HeldBackText({TExportHold::Rules, e.what()})});
+            continue;
         }
+        span({b->Employee, times.Begin.Date, StampOf(times.Begin), StampOf(times.End), b,
+              DeductedBreaks(times, settings)});
     }
+}
+
+TCountedBookings CountedBookings(const TzeProjektBuchungslist& bookings,
+                                 const TzeSettings& settings, const std::string& format,
+                                 TDateTime today, TDateTime from, TDateTime to,
+                                 const std::function<bool(const TzeProjektBuchung&)>& accept)
+{
+    TCountedBookings result;
+    VisitCountedBookings(
+        bookings, settings, format, today, from, to, accept,
+        [&](const TWorkSpan& span) { result.Spans.push_back(span); },
+        [&](TWorkNote&& note) { result.HeldBack.push_back(std::move(note)); });
     return result;
 }
 
@@ -420,45 +433,41 @@ std::string OrderProject(const std::string& code)
     return code.substr(0, code.find('$'));
 }
 
+void TOrderHoursSum::Add(const TWorkSpan& span)
+{
+    if (!span.Booking || span.End <= span.Begin)
+        return;
+    // The breaks of the last date looked at: spans come mostly day by day.
+    if (span.Date != FBreaksDate) {
+        FBreaksDate = span.Date;
+        FBreaks = BreakIntervals(FSettings, span.Date);
+    }
+    TKey key{OrderProject(span.Booking->Project), span.Employee, span.Booking->CostCentre};
+    TOrderHours& h = FHours[key];
+    if (h.Bookings == 0) {
+        h.Project = key.Project;
+        h.Employee = key.Employee;
+        h.CostCentre = key.CostCentre;
+    }
+    h.Minutes +=
+        static_cast<int>(span.End - span.Begin - OverlapMinutes(span.Begin, span.End, FBreaks));
+    ++h.Bookings;
+}
+
+std::vector<TOrderHours> TOrderHoursSum::Result() const
+{
+    std::vector<TOrderHours> result;
+    result.reserve(FHours.size());
+    for (const auto& [key, h] : FHours)
+        result.push_back(h);
+    return result;
+}
+
 std::vector<TOrderHours> OrderHours(const std::vector<TWorkSpan>& spans,
                                     const TzeSettings& settings)
 {
-    struct TKey
-    {
-        std::string Project;
-        int32_t Employee;
-        std::string CostCentre;
-        bool operator<(const TKey& o) const
-        {
-            return std::tie(Project, Employee, CostCentre) <
-                   std::tie(o.Project, o.Employee, o.CostCentre);
-        }
-    };
-    std::map<TKey, TOrderHours> hours;
-    // The breaks of the last date looked at: spans come mostly day by day.
-    TDateTime breaksDate = AllDaysFrom;
-    std::vector<TInterval> breaks;
-    for (const TWorkSpan& span : spans) {
-        if (!span.Booking || span.End <= span.Begin)
-            continue;
-        if (span.Date != breaksDate) {
-            breaksDate = span.Date;
-            breaks = BreakIntervals(settings, span.Date);
-        }
-        TKey key{OrderProject(span.Booking->Project), span.Employee, span.Booking->CostCentre};
-        TOrderHours& h = hours[key];
-        if (h.Bookings == 0) {
-            h.Project = key.Project;
-            h.Employee = key.Employee;
-            h.CostCentre = key.CostCentre;
-        }
-        h.Minutes +=
-            static_cast<int>(span.End - span.Begin - OverlapMinutes(span.Begin, span.End, breaks));
-        ++h.Bookings;
-    }
-    std::vector<TOrderHours> result;
-    result.reserve(hours.size());
-    for (auto& [key, h] : hours)
-        result.push_back(std::move(h));
-    return result;
+    TOrderHoursSum sum(settings);
+    for (const TWorkSpan& span : spans)
+        sum.Add(span);
+    return sum.Result();
 }

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -65,12 +67,21 @@ inline constexpr TDateTime AllDaysTo = 1e9;
 // employee); the first/last of day still come from all bookings of the
 // list. today is the date of the export's clock reading. A booking whose
 // times the rules refuse (a rounding mode outside 0 ... 4) is noted, not
-// counted. Memory grows with the bookings of the period only.
+// counted.
 TCountedBookings CountedBookings(const TzeProjektBuchungslist& bookings,
                                  const TzeSettings& settings, const std::string& format,
                                  TDateTime today, TDateTime from = AllDaysFrom,
                                  TDateTime to = AllDaysTo,
                                  const std::function<bool(const TzeProjektBuchung&)>& accept = {});
+
+// The same as a walk that keeps nothing: span receives each counted
+// booking, note each note, in list order; the memory it needs does not grow
+// with the list.
+void VisitCountedBookings(const TzeProjektBuchungslist& bookings, const TzeSettings& settings,
+                          const std::string& format, TDateTime today, TDateTime from, TDateTime to,
+                          const std::function<bool(const TzeProjektBuchung&)>& accept,
+                          const std::function<void(const TWorkSpan&)>& span,
+                          const std::function<void(TWorkNote&&)>& note);
 
 // The enabled breaks of the date's weekday as minute intervals of that
 // date, in whole minutes (seconds above 30 round up), sorted and merged.
@@ -132,6 +143,33 @@ struct TOrderHours
 // (byte order; the reports sort by name themselves).
 std::vector<TOrderHours> OrderHours(const std::vector<TWorkSpan>& spans,
                                     const TzeSettings& settings);
+
+// The same summed span by span, keeping one entry per project, employee
+// and cost centre. settings must outlive it.
+class TOrderHoursSum
+{
+public:
+    explicit TOrderHoursSum(const TzeSettings& settings) : FSettings(settings) {}
+    void Add(const TWorkSpan& span);
+    std::vector<TOrderHours> Result() const;
+
+private:
+    struct TKey
+    {
+        std::string Project;
+        int32_t Employee;
+        std::string CostCentre;
+        bool operator<(const TKey& o) const
+        {
+            return std::tie(Project, Employee, CostCentre) <
+                   std::tie(o.Project, o.Employee, o.CostCentre);
+        }
+    };
+    const TzeSettings& FSettings;
+    std::map<TKey, TOrderHours> FHours;
+    TDateTime FBreaksDate = AllDaysFrom;
+    std::vector<std::pair<TMinuteStamp, TMinuteStamp>> FBreaks;
+};
 
 // "hh:nn" of a minute stamp's time of day.
 std::string MinuteStampTime(TMinuteStamp stamp);

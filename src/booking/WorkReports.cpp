@@ -179,9 +179,12 @@ TOrdersReport BuildOrdersReport(const TzeProjektBuchungslist& bookings, const Tz
         accept = [&](const TzeProjektBuchung& b) {
             return ProjectCodeMatches(b.Project, projectPrefix);
         };
-    const TCountedBookings counted =
-        CountedBookings(bookings, settings, settings.ProjectNumberFormat, today, from, to, accept);
-    for (const TOrderHours& h : OrderHours(counted.Spans, settings)) {
+    // Summed as the bookings come: a year of bookings is never held twice.
+    TOrderHoursSum sum(settings);
+    VisitCountedBookings(
+        bookings, settings, settings.ProjectNumberFormat, today, from, to, accept,
+        [&](const TWorkSpan& span) { sum.Add(span); }, [](TWorkNote&&) {});
+    for (const TOrderHours& h : sum.Result()) {
         if (report.Orders.empty() || report.Orders.back().Project != h.Project) {
             TOrdersReport::TOrder order;
             order.Project = h.Project;

@@ -213,9 +213,10 @@ const std::vector<TCommand>& Commands()
          "Installation von einem anderen Programm gesperrt ist.\n"
          "Mit --arbzg werden stattdessen die Arbeitstage von VON bis BIS nach dem\n"
          "Arbeitszeitgesetz geprüft (mehr als 6 Std. Arbeit: 30 Min. Pause, mehr als 9 Std.:\n"
-         "45 Min.; Pausen sind die Pausen der Arbeitszeitregeln und Lücken von mindestens\n"
-         "15 Min.; 11 Std. Ruhezeit zwischen zwei Arbeitstagen). Rückgabewert 1, wenn es\n"
-         "Hinweise gibt. Der Export wird davon nicht berührt.",
+         "45 Min.; Pausen sind Lücken zwischen den Buchungen und eingestellte Pausen, die\n"
+         "am Stück mindestens 15 Min. dauern; 11 Std. Ruhezeit zwischen zwei Arbeitstagen).\n"
+         "Gezählt werden exportierte Buchungen und die, die der Export heute schriebe.\n"
+         "Rückgabewert 1, wenn es Hinweise gibt. Der Export wird davon nicht berührt.",
          "quarnelctl --dir /srv/quarnel check\n"
          "quarnelctl --dir /srv/quarnel check --arbzg 01.10.2025 31.10.2025",
          {"--arbzg", "--format", "--delimiter"},
