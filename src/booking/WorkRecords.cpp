@@ -227,11 +227,19 @@ void VisitCountedBookings(const TzeProjektBuchungslist& bookings, const TzeSetti
         }
     }
 
+    // The project code's part of the decision once per distinct code.
+    std::unordered_map<std::string, std::string> codeErrors;
+    const std::function<std::string(const std::string&)> codeError = [&](const std::string& code) {
+        auto it = codeErrors.find(code);
+        if (it == codeErrors.end())
+            it = codeErrors.emplace(code, ExportProjectCodeError(code, format)).first;
+        return it->second;
+    };
     for (int i = 0; i < bookings.Count(); ++i) {
         const TzeProjektBuchung* b = bookings[i];
         if (!inPeriod(*b))
             continue;
-        const TExportDecision decision = DecideExport(*b, settings, format, today);
+        const TExportDecision decision = DecideExport(*b, settings, today, codeError);
         const TDateTime day = TDayTime::FromDateTime(b->Begin != 0 ? b->Begin : b->End).Date;
         if (!decision.Written() && decision.Hold != TExportHold::Exported) {
             note({b->Employee, day, HeldBackText(decision)});
