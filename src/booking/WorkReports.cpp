@@ -199,11 +199,27 @@ TOrdersReport BuildOrdersReport(const TzeProjektBuchungslist& bookings, const Tz
         order.Bookings += h.Bookings;
         report.Minutes += h.Minutes;
     }
+    // Employees ranked by name once: the collation is slow, and a year
+    // gives many lines of few employees.
+    std::map<int32_t, std::string> names;
+    for (const TOrdersReport::TOrder& order : report.Orders)
+        for (const TOrdersReport::TLine& line : order.Lines)
+            names.emplace(line.Nr, line.Name);
+    std::vector<std::pair<int32_t, const std::string*>> ranked;
+    for (const auto& [nr, name] : names)
+        ranked.emplace_back(nr, &name);
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        return NameBefore(*a.second, a.first, *b.second, b.first);
+    });
+    std::map<int32_t, size_t> rank;
+    for (size_t i = 0; i < ranked.size(); ++i)
+        rank[ranked[i].first] = i;
     for (TOrdersReport::TOrder& order : report.Orders) {
         std::stable_sort(order.Lines.begin(), order.Lines.end(),
-                         [](const TOrdersReport::TLine& a, const TOrdersReport::TLine& b) {
-                             if (a.Nr != b.Nr)
-                                 return NameBefore(a.Name, a.Nr, b.Name, b.Nr);
+                         [&](const TOrdersReport::TLine& a, const TOrdersReport::TLine& b) {
+                             const size_t ra = rank.at(a.Nr), rb = rank.at(b.Nr);
+                             if (ra != rb)
+                                 return ra < rb;
                              return a.CostCentre < b.CostCentre;
                          });
         for (const TOrdersReport::TLine& line : order.Lines) {
