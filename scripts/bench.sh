@@ -10,7 +10,10 @@
 #     ogr2ogr -f CSV of the same file (bench_documents);
 #   - quarnelctl list (scans and bookings as csv, text and json) at a
 #     million scans against the same start-up without output, in seconds
-#     and in peak memory (bench_list).
+#     and in peak memory (bench_list);
+#   - quarnelctl report times for a month and orders for a year against
+#     quarnelctl check on the same installation, and the reports' peak
+#     memory against the start-up that loads the lists (bench_report).
 # The machine should be otherwise idle: the ratios are medians of several
 # runs, but other processes on the same cores still move them.
 #
@@ -38,7 +41,7 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BUILD_GUI=OFF \
   -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_BUILD_BENCH=ON > /dev/null
 cmake --build "$build" -j "$(nproc)" --target bench_rebuild bench_rules bench_documents \
-  bench_list quarnelctl
+  bench_list bench_report quarnelctl
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -54,6 +57,9 @@ echo "== document table"
 echo
 echo "== quarnelctl list"
 "$build"/bin/bench_list --runs "$runs" | tee -a "$log"
+echo
+echo "== quarnelctl report"
+"$build"/bin/bench_report --runs "$runs" | tee -a "$log"
 echo
 echo "== ratios (medians; the machine's other load moves them)"
 grep -E "goal|CRC-32" "$log" | grep -v "^run " || true

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Quarnel needs to build, test and run its demo;
+# Installs the Debian packages Quarnel needs to build, test and run its demo
+# (poppler-utils: the tests read the text of the PDF reports with pdftotext);
 # with --package also those that build and check the Debian package.
 # Does nothing when they are all present; runs apt-get update first only
 # when something is missing.
@@ -13,6 +14,7 @@ packages=(
   clang-format
   # the kill tests kill quarnelctl at every rename through its fault injection
   strace
+  poppler-utils
 )
 if [ "${1:-}" = "--package" ]; then
   packages=(

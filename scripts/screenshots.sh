@@ -9,6 +9,9 @@
 #                                        given its end by hand
 #   docs/screenshots/break-times.png     "Pausenzeiten"
 #   docs/screenshots/export-preview.png  the export preview
+#   docs/screenshots/time-record.png     the first page of the time record
+#                                        (quarnelctl report times --format
+#                                        pdf, rendered by pdftoppm)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +19,7 @@ cd "$(dirname "$0")/.."
 
 # The virtual display and the image tools, only for this script.
 missing=()
-for p in xvfb xauth imagemagick; do
+for p in xvfb xauth imagemagick poppler-utils; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
@@ -87,3 +90,13 @@ shoot main-window.png QUARNEL_SCREENSHOT="$PWD/docs/screenshots/main-window.png"
 shoot break-times.png QUARNEL_SCREENSHOT="$PWD/docs/screenshots/break-times.png" \
   QUARNEL_SCREENSHOT_PAGE=Pausenzeiten
 shoot export-preview.png QUARNEL_SCREENSHOT_PREVIEW="$PWD/docs/screenshots/export-preview.png"
+
+# The time record of the demo's month as a PDF, its first page (Anna
+# Schröder, whose lunch break lies over a project change) as a picture.
+monday=$(date -d "-$(($(date +%u) - 1 + 7)) days" +%F)
+month_begin=$(date -d "$monday" +%Y-%m-01)
+month_end=$(date -d "$month_begin +1 month -1 day" +%F)
+"$ctl" --dir "$demo_dir" --quiet report times --from "$month_begin" --to "$month_end" \
+  --employee 1002 --format pdf --output "$demo_dir/nachweis.pdf"
+pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$demo_dir/nachweis.pdf" docs/screenshots/time-record
+echo "Screenshot: $PWD/docs/screenshots/time-record.png"

@@ -1,14 +1,10 @@
 #include "booking/BreakLaw.h"
 
-#include "booking/WorkingTime.h"
-#include "booking/ZeProjektBuchung.h"
-
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr int MinBreakGap = 15;
 constexpr int RestMinutes = 11 * 60;
 
 struct TRule
@@ -19,123 +15,65 @@ struct TRule
 // The stricter rule first.
 constexpr TRule BreakRules[] = {{9 * 60, 45}, {6 * 60, 30}};
 
-int64_t MinuteStamp(const TDayTime& t)
-{
-    return std::llround(t.Date) * 1440 + t.MSecs / 60000;
-}
-
 std::string DateTimeOfMinutes(int64_t minutes)
 {
     return FormatDateTime("dd.mm.yyyy hh:nn", static_cast<double>(minutes) / 1440.0);
 }
 
-struct TDay
-{
-    int64_t FirstBegin = 0;
-    int64_t LastEnd = 0;
-    int WorkMinutes = 0;
-    int BreakMinutes = 0;
-};
-
-// The spans of one employee's day, sorted by begin.
-TDay Summarise(std::vector<TWorkSpan>::const_iterator first,
-               std::vector<TWorkSpan>::const_iterator last)
-{
-    TDay day;
-    day.FirstBegin = first->Begin;
-    day.LastEnd = first->End;
-    int64_t covered = 0, gaps = 0, ruleBreaks = 0;
-    int64_t runBegin = first->Begin, runEnd = first->Begin;
-    for (auto it = first; it != last; ++it) {
-        ruleBreaks += it->BreakMinutes;
-        day.LastEnd = std::max(day.LastEnd, it->End);
-        if (it->End <= it->Begin)
-            continue;
-        if (it->Begin > runEnd) {
-            covered += runEnd - runBegin;
-            if (runEnd > runBegin && it->Begin - runEnd >= MinBreakGap)
-                gaps += it->Begin - runEnd;
-            runBegin = it->Begin;
-            runEnd = it->End;
-        } else {
-            runEnd = std::max(runEnd, it->End);
-        }
-    }
-    covered += runEnd - runBegin;
-    day.WorkMinutes = static_cast<int>(std::max<int64_t>(0, covered - ruleBreaks));
-    day.BreakMinutes = static_cast<int>(ruleBreaks + gaps);
-    return day;
-}
-
 } // namespace
 
 std::vector<TWorkSpan> WorkSpans(const TzeProjektBuchungslist& bookings,
-                                 const TzeSettings& settings)
+                                 const TzeSettings& settings, const std::string& format,
+                                 TDateTime today)
 {
-    const std::vector<TFirstAndLast> flags = FirstAndLastOfDay(bookings);
-    std::vector<TWorkSpan> spans;
-    spans.reserve(static_cast<size_t>(bookings.Count()));
-    for (int i = 0; i < bookings.Count(); ++i) {
-        const TzeProjektBuchung& booking = *bookings[i];
-        if (booking.IsIncomplete())
-            continue;
-        TExportTimes times = ExportTimes(booking, settings, flags[static_cast<size_t>(i)]);
-        spans.push_back({booking.Employee, DateOf(booking.Begin), MinuteStamp(times.Begin),
-                         MinuteStamp(times.End), times.BreakMinutes});
-    }
-    return spans;
+    return CountedBookings(bookings, settings, format, today).Spans;
 }
 
-std::vector<TBreakLawWarning> CheckBreakLaw(std::vector<TWorkSpan> spans, TDateTime from,
+std::vector<TBreakLawWarning> CheckBreakLaw(std::vector<TWorkSpan> spans,
+                                            const TzeSettings& settings, TDateTime from,
                                             TDateTime to)
 {
-    std::sort(spans.begin(), spans.end(), [](const TWorkSpan& a, const TWorkSpan& b) {
-        if (a.Employee != b.Employee)
-            return a.Employee < b.Employee;
-        if (a.Date != b.Date)
-            return a.Date < b.Date;
-        return a.Begin < b.Begin;
-    });
+    return CheckBreakLaw(WorkDays(std::move(spans), {}, settings), from, to);
+}
+
+std::vector<TBreakLawWarning> CheckBreakLaw(const std::vector<TWorkDay>& days, TDateTime from,
+                                            TDateTime to)
+{
     std::vector<TBreakLawWarning> warnings;
     const TDateTime firstDay = DateOf(from), lastDay = DateOf(to);
-    bool havePrevious = false;
-    TDay previous;
-    for (auto first = spans.begin(); first != spans.end();) {
-        auto last = std::find_if(first, spans.end(), [&](const TWorkSpan& s) {
-            return s.Employee != first->Employee || s.Date != first->Date;
-        });
-        if (first != spans.begin() && std::prev(first)->Employee != first->Employee)
-            havePrevious = false;
-        const TDay day = Summarise(first, last);
-        if (first->Date >= firstDay && first->Date <= lastDay) {
+    const TWorkDay* previous = nullptr;
+    for (const TWorkDay& day : days) {
+        if (day.Bookings == 0)
+            continue;
+        if (previous && previous->Employee != day.Employee)
+            previous = nullptr;
+        if (day.Date >= firstDay && day.Date <= lastDay) {
             TBreakLawWarning base;
-            base.Employee = first->Employee;
-            base.Date = first->Date;
+            base.Employee = day.Employee;
+            base.Date = day.Date;
             for (const TRule& rule : BreakRules) {
                 if (day.WorkMinutes <= rule.MoreThan)
                     continue;
-                if (day.BreakMinutes < rule.Required) {
+                if (day.LawPauseMinutes < rule.Required) {
                     TBreakLawWarning w = base;
                     w.Kind = TBreakLawWarning::TKind::Break;
                     w.WorkMinutes = day.WorkMinutes;
-                    w.BreakMinutes = day.BreakMinutes;
+                    w.BreakMinutes = day.LawPauseMinutes;
                     w.RequiredMinutes = rule.Required;
                     warnings.push_back(w);
                 }
                 break;
             }
-            if (havePrevious && day.FirstBegin - previous.LastEnd < RestMinutes) {
+            if (previous && day.Begin - previous->End < RestMinutes) {
                 TBreakLawWarning w = base;
                 w.Kind = TBreakLawWarning::TKind::Rest;
-                w.PreviousEnd = previous.LastEnd;
-                w.Begin = day.FirstBegin;
-                w.RestMinutes = static_cast<int>(day.FirstBegin - previous.LastEnd);
+                w.PreviousEnd = previous->End;
+                w.Begin = day.Begin;
+                w.RestMinutes = static_cast<int>(day.Begin - previous->End);
                 warnings.push_back(w);
             }
         }
-        previous = day;
-        havePrevious = true;
-        first = last;
+        previous = &day;
     }
     return warnings;
 }

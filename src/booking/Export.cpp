@@ -317,15 +317,26 @@ TExportDecision Decide(const TzeProjektBuchung& booking, const TzeSettings& sett
 
 } // namespace
 
+std::string ExportProjectCodeError(const std::string& code, const std::string& format)
+{
+    std::string error = SplitProjectCodeError(code, format);
+    if (error.empty() && ProjectNumberLayout(format).YearPos == std::string::npos)
+        error = MsgNoYear;
+    return error;
+}
+
 TExportDecision DecideExport(const TzeProjektBuchung& booking, const TzeSettings& settings,
                              const std::string& format, TDateTime today)
 {
-    return Decide(booking, settings, today, [&](const std::string& code) {
-        std::string error = SplitProjectCodeError(code, format);
-        if (error.empty() && ProjectNumberLayout(format).YearPos == std::string::npos)
-            error = MsgNoYear;
-        return error;
-    });
+    return Decide(booking, settings, today,
+                  [&](const std::string& code) { return ExportProjectCodeError(code, format); });
+}
+
+TExportDecision DecideExport(const TzeProjektBuchung& booking, const TzeSettings& settings,
+                             TDateTime today,
+                             const std::function<std::string(const std::string&)>& projectError)
+{
+    return Decide(booking, settings, today, projectError);
 }
 
 std::string ExportHoldText(const TExportDecision& decision)

@@ -48,6 +48,16 @@ struct TExportDecision
 TExportDecision DecideExport(const TzeProjektBuchung& booking, const TzeSettings& settings,
                              const std::string& format, TDateTime today);
 
+// The same with the project code's error answered by the caller, e.g. from
+// a cache of ExportProjectCodeError over one walk of the list.
+TExportDecision DecideExport(const TzeProjektBuchung& booking, const TzeSettings& settings,
+                             TDateTime today,
+                             const std::function<std::string(const std::string&)>& projectError);
+
+// The error building the line of a project code raises with this project
+// number format (the split, then "jj"), empty for none.
+std::string ExportProjectCodeError(const std::string& code, const std::string& format);
+
 // The reason in words, empty for a booking that is written or already
 // exported: "unvollständig: Ende fehlt", "nicht gültig: ...", ... The views
 // show it as the tooltip of a faulty row, quarnelctl in its column "Grund".

@@ -116,15 +116,17 @@ TExportPreview ComputeExportPreview(const TzeProjektBuchungslist& bookings,
         auto [earliest, latest] = std::minmax_element(
             preview.Days.begin(), preview.Days.end(),
             [](const TExportPreviewDay& a, const TExportPreviewDay& b) { return a.Date < b.Date; });
-        try {
-            std::vector<TBreakLawWarning> warnings =
-                CheckBreakLaw(WorkSpans(bookings, settings), earliest->Date, latest->Date);
-            for (const TBreakLawWarning& w : warnings)
-                if (days.count({w.Employee, w.Date}))
-                    preview.Warnings.push_back(w);
-        } catch (const std::exception&) {
-            // A rounding mode the rules refuse: Error already says so.
-        }
+        // The days before the first one only for the rest before it.
+        const std::vector<TWorkSpan> spans =
+            CountedBookings(bookings, settings, format, today, earliest->Date - 2, latest->Date)
+                .Spans;
+        for (const TBreakLawWarning& w :
+             CheckBreakLaw(WorkDays(spans, {}, settings), earliest->Date, latest->Date))
+            if (days.count({w.Employee, w.Date}))
+                preview.Warnings.push_back(w);
+        for (TWorkNote& note : StraddledBreaks(spans, settings))
+            if (days.count({note.Employee, note.Date}))
+                preview.Notes.push_back(std::move(note));
     }
     return preview;
 }
@@ -208,8 +210,20 @@ TExportPreviewTable ExportPreviewTable(const TExportPreview& preview, TExportPre
     case TExportPreviewPart::Warnings:
         table.Title = "Hinweise zum Arbeitszeitgesetz";
         table.Headers = {"Pers.-Nr.", "Mitarbeiter", "Datum", "Hinweis"};
-        for (const TBreakLawWarning& w : preview.Warnings)
+        // The law's warnings and the notes of the same day together.
+        size_t n = 0;
+        for (const TBreakLawWarning& w : preview.Warnings) {
+            for (; n < preview.Notes.size() &&
+                   std::pair(preview.Notes[n].Employee, preview.Notes[n].Date) <
+                       std::pair(w.Employee, w.Date);
+                 ++n)
+                add(person(preview.Notes[n].Employee),
+                    {DateText(preview.Notes[n].Date), preview.Notes[n].Text});
             add(person(w.Employee), {DateText(w.Date), BreakLawWarningText(w)});
+        }
+        for (; n < preview.Notes.size(); ++n)
+            add(person(preview.Notes[n].Employee),
+                {DateText(preview.Notes[n].Date), preview.Notes[n].Text});
         break;
     }
     return table;

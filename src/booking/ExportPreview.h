@@ -16,7 +16,8 @@ struct TzeSettings;
 // What an export would do, computed without doing it: the lines it would
 // write with the times of the working-time rules and what each rule
 // changed, the totals per employee and day, the bookings it holds back with
-// their reasons, and the break-law warnings of the days it writes. The
+// their reasons, and the break-law warnings of the days it writes (the
+// check over the counted bookings, archive entries of those days included). The
 // bookings are only read (no ExportedAt, no default text, no first/last
 // flags are set); the decisions are those of DecideExport, the times those
 // of ExportTimes.
@@ -60,6 +61,9 @@ struct TExportPreview
     std::vector<TExportPreviewHeld> HeldBack; // in list order
     std::vector<TExportPreviewDay> Days;      // by employee, then date
     std::vector<TBreakLawWarning> Warnings;   // for the days of Days
+    // Breaks of those days that lie over a change of bookings and so are
+    // deducted from none (PausenAnteilig off), by employee, then date.
+    std::vector<TWorkNote> Notes;
     // The error the export would stop with (a project number format that
     // cannot split, a rounding mode outside 0 ... 4), else empty. The
     // bookings it concerns are in HeldBack with that error as reason.

@@ -34,6 +34,10 @@ struct TzeSettings
         TDateTime E_Time = 0;
     };
     std::array<std::array<TPause, 4>, 8> Pausen{};
+    // "Pausen anteilig abziehen": the export deducts from each booking the
+    // break minutes inside it, in part too. Off: only breaks a booking
+    // holds whole.
+    bool PausenAnteilig = false;
 
     // [Kernarbeitszeit]
     struct TKernarbeitszeit

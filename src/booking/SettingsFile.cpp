@@ -169,6 +169,7 @@ void ReadSettings(TzeSettings& s, const CSimpleIniA& ini, const QLocale& locale)
             pause.E_Time = v.BreakTime(SecPausen, BreakKey(d, n, "E_Time"));
             pause.Enable = v.Bool(SecPausen, BreakKey(d, n, "enable"), false);
         }
+    s.PausenAnteilig = v.Bool(SecPausen, "PausenAnteilig", false);
 
     auto& core = s.Kernarbeitszeit;
     core.Enabled = v.Bool(SecKern, "Enabled", false);
@@ -232,6 +233,12 @@ void WriteSettings(const TzeSettings& s, CSimpleIniA& ini, const QLocale& locale
             Put(ini, SecPausen, BreakKey(d, n, "E_Time"), FormatBreakTime(pause.E_Time, locale));
             Put(ini, SecPausen, BreakKey(d, n, "enable"), pause.Enable);
         }
+    // Written only when on, so that files of installations that never
+    // switched it on keep their bytes.
+    if (s.PausenAnteilig)
+        Put(ini, SecPausen, "PausenAnteilig", true);
+    else
+        ini.Delete(SecPausen, "PausenAnteilig");
 
     const auto& core = s.Kernarbeitszeit;
     Put(ini, SecKern, "Enabled", core.Enabled);

@@ -306,15 +306,26 @@ TExportTimes ExportTimes(const TzeProjektBuchung& booking, const TzeSettings& se
         const auto& pause = settings.Pausen[weekday][k];
         if (!pause.Enable)
             continue;
-        const int64_t start = TimeOfDayMSecs(pause.S_Time);
-        const int64_t stop = TimeOfDayMSecs(pause.E_Time);
-        if (start >= b.MSecs && stop <= e.MSecs) {
+        int64_t start = TimeOfDayMSecs(pause.S_Time);
+        int64_t stop = TimeOfDayMSecs(pause.E_Time);
+        bool counted = start >= b.MSecs && stop <= e.MSecs;
+        if (settings.PausenAnteilig) {
+            // The part of the break inside the booking; an end on a later
+            // date lies that many days after the begin's midnight.
+            const int64_t end =
+                e.MSecs + static_cast<int64_t>(std::llround(e.Date - b.Date)) * MSecsPerDayInt;
+            start = std::max(start, b.MSecs);
+            stop = std::min(stop, end);
+            counted = start < stop;
+        }
+        if (counted) {
             const int64_t length = stop - start;
             const int minutes = static_cast<int>(length / MSecsPerMinute) +
                                 (length % MSecsPerMinute > 30000 ? 1 : 0);
             breakMinutes += minutes;
             if (steps)
-                steps->Breaks.push_back({k, pause.S_Time, pause.E_Time, minutes});
+                steps->Breaks.push_back({k, static_cast<double>(start) / MSecsPerDay,
+                                         static_cast<double>(stop) / MSecsPerDay, minutes});
         }
     }
     return {b, e, breakMinutes};

@@ -6,6 +6,7 @@
 #include "booking/MasterData.h"
 #include "booking/RunMode.h"
 #include "booking/SettingsFile.h"
+#include "booking/WorkingTime.h"
 #include "ctl/TableOutput.h"
 #include "erp/ErpPaths.h"
 #include "erp/ExchangeFiles.h"
@@ -260,8 +261,12 @@ int CmdCheckBreakLaw(TContext& ctx)
         ReportStartUpError(ctx, e);
         return ctlError;
     }
+    const TzeSettings& settings = session.Settings();
     const std::vector<TBreakLawWarning> warnings =
-        CheckBreakLaw(WorkSpans(session.Bookings(), session.Settings()), *from, *to);
+        CheckBreakLaw(CountedBookings(session.Bookings(), settings, settings.ProjectNumberFormat,
+                                      TDayTime::FromDateTime(ctx.Clock.Now()).Date, *from - 2, *to)
+                          .Spans,
+                      settings, *from, *to);
 
     TTable table;
     table.Headers = {"Pers.-Nr.", "Mitarbeiter", "Datum", "Hinweis"};

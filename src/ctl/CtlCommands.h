@@ -39,8 +39,12 @@ struct TOptions
     bool FormatGiven = false;
     char Delimiter = ',';
     std::optional<TDateTime> From, To; // whole days
-    std::string Employee;              // a personnel number or a name
-    std::string Project;               // the beginning of a project code
+    // report: --from and --to as given; the command answers bad dates
+    // itself (exit 1).
+    std::string FromText, ToText;
+    std::string Output;   // --output FILE
+    std::string Employee; // a personnel number or a name
+    std::string Project;  // the beginning of a project code
     std::vector<std::string> Positional;
 };
 
@@ -143,3 +147,4 @@ int CmdCheckBreakLaw(TContext& ctx);
 int CmdScanners(TContext& ctx);
 // --trace FILE: the scanner library writes every frame into the file.
 void SetScannerTrace(const std::string& file);
+int CmdReport(TContext& ctx);

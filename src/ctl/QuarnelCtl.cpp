@@ -42,6 +42,7 @@ const TOptionSpec OptionSpecs[] = {
     {"--arbzg", nullptr, nullptr, "Pausen und Ruhezeiten nach dem Arbeitszeitgesetz prüfen"},
     {"--trace", nullptr, "DATEI",
      "jedes an die Scanner gesendete und empfangene Byte mit Uhrzeit an DATEI anhängen"},
+    {"--output", "-o", "DATEI", "in diese Datei schreiben statt auf die Standardausgabe"},
 };
 
 const char* const GlobalOptions[] = {"--dir", "--quiet", "--help", "--version"};
@@ -205,9 +206,10 @@ const std::vector<TCommand>& Commands()
          "Installation von einem anderen Programm gesperrt ist.\n"
          "Mit --arbzg werden stattdessen die Arbeitstage von VON bis BIS nach dem\n"
          "Arbeitszeitgesetz geprüft (mehr als 6 Std. Arbeit: 30 Min. Pause, mehr als 9 Std.:\n"
-         "45 Min.; Pausen sind die Pausen der Arbeitszeitregeln und Lücken von mindestens\n"
-         "15 Min.; 11 Std. Ruhezeit zwischen zwei Arbeitstagen). Rückgabewert 1, wenn es\n"
-         "Hinweise gibt. Der Export wird davon nicht berührt.",
+         "45 Min.; Pausen sind Lücken zwischen den Buchungen und eingestellte Pausen, die\n"
+         "am Stück mindestens 15 Min. dauern; 11 Std. Ruhezeit zwischen zwei Arbeitstagen).\n"
+         "Gezählt werden exportierte Buchungen und die, die der Export heute schriebe.\n"
+         "Rückgabewert 1, wenn es Hinweise gibt. Der Export wird davon nicht berührt.",
          "quarnelctl --dir /srv/quarnel check\n"
          "quarnelctl --dir /srv/quarnel check --arbzg 01.10.2025 31.10.2025",
          {"--arbzg", "--format", "--delimiter"},
@@ -215,6 +217,31 @@ const std::vector<TCommand>& Commands()
          2,
          false,
          CmdCheck},
+        {"report",
+         "report times|orders [--from DATUM] [--to DATUM] [--employee MA]\n"
+         "       [--project CODE] [--format text|csv|json|pdf] [--delimiter Z] [--output DATEI]",
+         "Arbeitszeitnachweis und Stunden je Auftrag",
+         "\"times\": je Mitarbeiter und Tag Beginn, Ende, Pause, Arbeitszeit, Zahl der Buchungen\n"
+         "und Hinweise (zurückgehaltene Buchungen, Arbeitszeitgesetz, Pausen über einem\n"
+         "Projektwechsel); text und pdf mit Summen je Kalenderwoche und Mitarbeiter, pdf mit\n"
+         "einer Seite je Mitarbeiter und Unterschriftszeilen.\n"
+         "\"orders\": Minuten je Projekt, Mitarbeiter und Kostenstelle (die Buchungen ohne die\n"
+         "eingestellten Pausen); text und pdf mit Summen je Mitarbeiter und Auftrag.\n"
+         "Gezählt werden exportierte Buchungen und die, die der Export heute schriebe, mit den\n"
+         "Zeiten des Exports. --from und --to schließen die Tage ein; ohne sie gilt der\n"
+         "Vormonat, mit nur einem der Monat dieses Tages. pdf braucht --output. Ein falsches\n"
+         "Datum, --from nach --to, ein unbekannter Mitarbeiter oder ein unbekanntes Projekt\n"
+         "und eine Ausgabedatei, die nicht geschrieben werden kann: Rückgabewert 1.",
+         "quarnelctl --dir /srv/quarnel report times --from 01.12.2026 --to 31.12.2026\n"
+         "quarnelctl --dir /srv/quarnel report times --employee 1002 --format pdf --output "
+         "nachweis.pdf\n"
+         "quarnelctl --dir /srv/quarnel report orders --from 2026-01-01 --to 2026-12-31 "
+         "--project P12 --format csv --delimiter ';'",
+         {"--from", "--to", "--employee", "--project", "--format", "--delimiter", "--output"},
+         1,
+         1,
+         true,
+         CmdReport},
         {"help",
          "help [BEFEHL]",
          "zeigt die Hilfe",
@@ -418,13 +445,16 @@ void ApplyOptions(const TParsed& parsed, const TCommand& command, TContext& ctx)
             SetScannerTrace(value);
         else if (name == "--format") {
             TTableFormat format;
-            if (!ParseTableFormat(value, format))
+            const bool pdf = value == "pdf" && std::string(command.Name) == "report";
+            if (!pdf && !ParseTableFormat(value, format))
                 UsageError("unbekanntes Format: " + value + " (text, csv oder json)", command.Name);
             o.Format = value;
             o.FormatGiven = true;
         } else if (name == "--delimiter") {
             o.Delimiter = ParseDelimiter(value, command.Name);
             delimiterGiven = true;
+        } else if ((name == "--from" || name == "--to") && std::string(command.Name) == "report") {
+            (name == "--from" ? o.FromText : o.ToText) = value;
         } else if (name == "--from" || name == "--to") {
             std::optional<TDateTime> date = ParseDateArgument(value);
             if (!date)
@@ -436,6 +466,8 @@ void ApplyOptions(const TParsed& parsed, const TCommand& command, TContext& ctx)
             o.Employee = value;
         else if (name == "--project")
             o.Project = value;
+        else if (name == "--output")
+            o.Output = value;
     }
     if (delimiterGiven && ctx.Options.Format != "csv")
         UsageError("--delimiter gilt nur mit --format csv", command.Name);

@@ -358,9 +358,17 @@ int64_t Minutes(TDateTime day, int h, int m)
     return std::llround(day) * 1440 + h * 60 + m;
 }
 
-TWorkSpan Span(int32_t employee, TDateTime day, int bh, int bm, int eh, int em, int breaks = 0)
+TWorkSpan Span(int32_t employee, TDateTime day, int bh, int bm, int eh, int em)
 {
-    return {employee, day, Minutes(day, bh, bm), Minutes(day, eh, em), breaks};
+    return {employee, day, Minutes(day, bh, bm), Minutes(day, eh, em)};
+}
+
+// A break of 10:00-10:30 on Mondays.
+TzeSettings MondayBreak()
+{
+    TzeSettings settings;
+    settings.Pausen[1][2] = {true, EncodeTime(10, 0, 0), EncodeTime(10, 30, 0)};
+    return settings;
 }
 
 TEST(BreakLaw, BreaksPerDay)
@@ -370,6 +378,7 @@ TEST(BreakLaw, BreaksPerDay)
         const char* Name;
         std::vector<TWorkSpan> Spans;
         int Work, Breaks, Required; // Required 0: no warning
+        bool ConfiguredBreak = false;
     } cases[] = {
         {"5:59 without break", {Span(1, Monday, 7, 0, 12, 59)}, 359, 0, 0},
         {"6:00 without break", {Span(1, Monday, 7, 0, 13, 0)}, 360, 0, 0},
@@ -394,7 +403,13 @@ TEST(BreakLaw, BreaksPerDay)
          361,
          30,
          0},
-        {"the rules' break minutes count", {Span(1, Monday, 7, 0, 14, 0, 30)}, 390, 30, 0},
+        {"a configured break inside a booking counts",
+         {Span(1, Monday, 7, 0, 14, 0)},
+         390,
+         30,
+         0,
+         true},
+        {"without it the same booking needs one", {Span(1, Monday, 7, 0, 14, 0)}, 420, 0, 30},
         {"9:01 with 30 min",
          {Span(1, Monday, 7, 0, 12, 0), Span(1, Monday, 12, 30, 16, 31)},
          541,
@@ -412,7 +427,8 @@ TEST(BreakLaw, BreaksPerDay)
          30},
     };
     for (const auto& c : cases) {
-        std::vector<TBreakLawWarning> w = CheckBreakLaw(c.Spans, Monday, Monday);
+        std::vector<TBreakLawWarning> w = CheckBreakLaw(
+            c.Spans, c.ConfiguredBreak ? MondayBreak() : TzeSettings(), Monday, Monday);
         if (c.Required == 0) {
             EXPECT_TRUE(w.empty()) << c.Name;
             continue;
@@ -424,8 +440,9 @@ TEST(BreakLaw, BreaksPerDay)
         EXPECT_EQ(w[0].RequiredMinutes, c.Required) << c.Name;
         EXPECT_EQ(w[0].Date, Monday) << c.Name;
     }
-    std::vector<TBreakLawWarning> w = CheckBreakLaw(
-        {Span(1, Monday, 7, 0, 12, 0), Span(1, Monday, 12, 30, 16, 31)}, Monday, Monday);
+    std::vector<TBreakLawWarning> w =
+        CheckBreakLaw({Span(1, Monday, 7, 0, 12, 0), Span(1, Monday, 12, 30, 16, 31)},
+                      TzeSettings(), Monday, Monday);
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(BreakLawWarningText(w[0]),
               "9:01 Std. Arbeit mit 30 Min. Pause: bei mehr als 9 Std. sind mindestens 45 Min. "
@@ -441,7 +458,8 @@ TEST(BreakLaw, RestBetweenWorkingDays)
                                     Span(2, Monday, 15, 0, 21, 0), Span(2, tuesday, 8, 0, 12, 0),
                                     // a day without work between: no warning
                                     Span(1, thursday, 7, 0, 8, 0)};
-    std::vector<TBreakLawWarning> w = CheckBreakLaw(spans, Monday, thursday);
+    const TzeSettings none;
+    std::vector<TBreakLawWarning> w = CheckBreakLaw(spans, none, Monday, thursday);
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].Kind, TBreakLawWarning::TKind::Rest);
     EXPECT_EQ(w[0].Employee, 1);
@@ -454,9 +472,9 @@ TEST(BreakLaw, RestBetweenWorkingDays)
 
     // Only the days from ... to are reported; the day before still counts
     // as the previous working day.
-    EXPECT_EQ(CheckBreakLaw(spans, tuesday, tuesday).size(), 1u);
-    EXPECT_TRUE(CheckBreakLaw(spans, Monday, Monday).empty());
-    EXPECT_TRUE(CheckBreakLaw(spans, thursday, thursday + 10).empty());
+    EXPECT_EQ(CheckBreakLaw(spans, none, tuesday, tuesday).size(), 1u);
+    EXPECT_TRUE(CheckBreakLaw(spans, none, Monday, Monday).empty());
+    EXPECT_TRUE(CheckBreakLaw(spans, none, thursday, thursday + 10).empty());
 }
 
 // The check sees the times the export writes: a booking rounded down to
@@ -469,11 +487,11 @@ TEST(BreakLaw, WorkSpansUseTheExportTimes)
     Add(list, 1001, "P1234/15", Monday + At(7, 0), Monday + At(13, 9));
     Add(list, 1002, "P1234/15", Monday + At(7, 0), Monday + At(13, 11));
     Add(list, 1003, "P1234/15", Monday + At(7, 0), 0); // incomplete: left out
-    std::vector<TWorkSpan> spans = WorkSpans(list, settings);
+    std::vector<TWorkSpan> spans = WorkSpans(list, settings, "nnnn/jj", Monday + 14);
     ASSERT_EQ(spans.size(), 2u);
     EXPECT_EQ(spans[0].End - spans[0].Begin, 360);
     EXPECT_EQ(spans[1].End - spans[1].Begin, 375);
-    std::vector<TBreakLawWarning> w = CheckBreakLaw(spans, Monday, Monday);
+    std::vector<TBreakLawWarning> w = CheckBreakLaw(spans, settings, Monday, Monday);
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].Employee, 1002);
 }

@@ -512,3 +512,31 @@ TEST(SettingsTimes, ParseAcceptsTheGermanFormsEverywhere)
 }
 
 } // namespace
+
+namespace {
+
+// "Pausen anteilig abziehen" lives in [Pausen] only while it is on: a file
+// that never had it keeps its bytes, switching it off removes the key.
+TEST(SettingsFile, PausenAnteiligOnlyWhileOn)
+{
+    TTempDir dir;
+    SaveSettings(TzeSettings{}, dir.Path(), German);
+    const std::string without = ReadFileBytes(dir / "Quarnel.ini");
+    EXPECT_FALSE(LoadFrom(dir.Path()).PausenAnteilig);
+
+    TzeSettings on;
+    on.PausenAnteilig = true;
+    SaveSettings(on, dir.Path(), German);
+    const std::string with = ReadFileBytes(dir / "Quarnel.ini");
+    const size_t section = with.find("[Pausen]");
+    const size_t key = with.find("PausenAnteilig=1\r\n");
+    ASSERT_NE(key, std::string::npos) << with;
+    EXPECT_GT(key, section);
+    EXPECT_LT(key, with.find("[Kernarbeitszeit]"));
+    EXPECT_TRUE(LoadFrom(dir.Path()).PausenAnteilig);
+
+    SaveSettings(TzeSettings{}, dir.Path(), German);
+    EXPECT_EQ(ReadFileBytes(dir / "Quarnel.ini"), without);
+}
+
+} // namespace

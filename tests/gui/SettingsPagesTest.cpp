@@ -270,6 +270,24 @@ TEST_F(TSettingsPagesTest, InvalidBreakRefusesThePageChangeAndTheClose)
     EXPECT_DOUBLE_EQ(saved.Pausen[1][1].E_Time, T(9, 30));
 }
 
+// The box "Pausen anteilig abziehen" shows the setting and is saved with
+// the breaks.
+TEST_F(TSettingsPagesTest, PausenAnteiligIsSavedWithTheBreaks)
+{
+    auto form = Open();
+    ShowOn(*form, form->TabPausen);
+    auto* box = form->TabPausen->findChild<QCheckBox*>(QStringLiteral("chkPausenAnteilig"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->accessibleName(), QStringLiteral("Pausen anteilig abziehen"));
+    EXPECT_EQ(box->text(), QStringLiteral("Pausen anteilig abziehen"));
+    EXPECT_FALSE(box->isChecked());
+    box->setChecked(true);
+    EXPECT_TRUE(form->close());
+    TzeSettings saved;
+    LoadSettings(saved, Dir.Path(), Ui);
+    EXPECT_TRUE(saved.PausenAnteilig);
+}
+
 TEST_F(TSettingsPagesTest, CoreTimeCheckTakesSwitchedOnGroupsOnly)
 {
     struct TCase

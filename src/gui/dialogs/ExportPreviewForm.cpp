@@ -168,6 +168,9 @@ QString TExportPreviewForm::Summary() const
     if (!FPreview.Warnings.empty())
         parts << Count(FPreview.Warnings.size(), "Hinweis", "Hinweise") +
                      QStringLiteral(" zum Arbeitszeitgesetz.");
+    if (!FPreview.Notes.empty())
+        parts << Count(FPreview.Notes.size(), "Pause", "Pausen") +
+                     QStringLiteral(" über einem Projektwechsel: beim Export nicht abgezogen.");
     if (!FPreview.Error.empty())
         parts << QStringLiteral("Der Export würde abbrechen: ") + ToQ(FPreview.Error);
     return parts.join(QLatin1Char(' '));

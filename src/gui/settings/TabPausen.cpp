@@ -78,6 +78,14 @@ TTabPausen::TTabPausen(QWidget* parent) : TSettingsPage(parent)
     buttons->addWidget(btnMon2Fri);
     buttons->addStretch();
     page->addLayout(buttons);
+    chkPausenAnteilig = new QCheckBox(QStringLiteral("Pausen anteilig abziehen"), this);
+    chkPausenAnteilig->setObjectName(QStringLiteral("chkPausenAnteilig"));
+    chkPausenAnteilig->setAccessibleName(chkPausenAnteilig->text());
+    chkPausenAnteilig->setToolTip(QStringLiteral(
+        "Der Export zieht von jeder Buchung die Pausenminuten ab, die in ihr liegen, auch "
+        "teilweise. Aus: nur Pausen, die ganz in einer Buchung liegen; eine Pause über einem "
+        "Projektwechsel wird dann von keiner Buchung abgezogen."));
+    page->addWidget(chkPausenAnteilig);
     page->addStretch();
 
     for (int d = 1; d <= 7; ++d)
@@ -104,6 +112,7 @@ void TTabPausen::Attach(TzeSession& session, IUserDialogs& ui)
             Enable[d][n]->setChecked(pause.Enable);
             PEnableClick(Enable[d][n]);
         }
+    chkPausenAnteilig->setChecked(settings.PausenAnteilig);
     // A read-only run saves nothing and its pages cannot be edited: a check
     // could only keep the window from closing over values nobody can fix.
     if (session.RunMode() == rmNormal)
@@ -135,6 +144,7 @@ bool TTabPausen::CheckAndApplyBreaks()
 {
     if (!FSession)
         return true;
+    FSession->Settings().PausenAnteilig = chkPausenAnteilig->isChecked();
     auto& pausen = FSession->Settings().Pausen;
     auto refuse = [this](const char* message, QWidget* focus) {
         ShowError(*FUi, message);

@@ -14,7 +14,8 @@ class TzeSession;
 // a check box "P" d n "Enable" and the time fields "P" d n "S" (start) and
 // "P" d n "E" (end), weekday d = 1 (Monday) to 7, break n = 1
 // (Frühstückspause) to 3 (Kaffeepause); below them the buttons that copy
-// Monday's breaks.
+// Monday's breaks and the box "Pausen anteilig abziehen" (PausenAnteilig),
+// taken over with the breaks when the page is left.
 class TTabPausen final : public TSettingsPage
 {
     Q_OBJECT
@@ -46,6 +47,7 @@ public:
     std::array<std::array<TTimeEdit*, 4>, 8> End{};
     QPushButton* btnMon2Sun;
     QPushButton* btnMon2Fri;
+    QCheckBox* chkPausenAnteilig;
 
 private:
     TzeSession* FSession = nullptr;

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "booking/WorkRecords.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct TzeMasterData;
+class TzeProjektBuchungslist;
+struct TzeSettings;
+
+// The two reports over the working-time records, as data and as tables of
+// texts: the time record per employee and day ("Arbeitszeitnachweis") and
+// the hours per order. quarnelctl and the printed form read the same
+// tables. The lists are only read.
+
+struct TTimesReport
+{
+    TDateTime From = 0, To = 0;
+    struct TWeek
+    {
+        int Year = 0, Week = 0;        // ISO 8601
+        TDateTime First = 0, Last = 0; // the week's days inside the period
+        int WorkMinutes = 0, PauseMinutes = 0;
+    };
+    struct TEmployee
+    {
+        int32_t Nr = 0;
+        std::string Name;
+        // By date; days of notes only (Bookings 0) included. The notes
+        // hold the break-law warnings of the day as well.
+        std::vector<TWorkDay> Days;
+        std::vector<TWeek> Weeks;
+        int WorkMinutes = 0, PauseMinutes = 0, WorkingDays = 0;
+    };
+    std::vector<TEmployee> Employees; // by name, then number
+};
+
+// The records of the days from ... to (both included) of all employees or
+// of one. today is the date of the export's clock reading (which current
+// bookings the export would write).
+TTimesReport BuildTimesReport(const TzeProjektBuchungslist& bookings, const TzeSettings& settings,
+                              const TzeMasterData& data, TDateTime today, TDateTime from,
+                              TDateTime to, std::optional<int32_t> employee = std::nullopt);
+
+struct TOrdersReport
+{
+    TDateTime From = 0, To = 0;
+    struct TLine
+    {
+        int32_t Nr = 0;
+        std::string Name;
+        std::string CostCentre;
+        int Minutes = 0, Bookings = 0;
+    };
+    struct TEmployeeSum
+    {
+        int32_t Nr = 0;
+        std::string Name;
+        int Minutes = 0;
+    };
+    struct TOrder
+    {
+        std::string Project, Betreff, Kunde;
+        std::vector<TLine> Lines;            // by employee name, cost centre
+        std::vector<TEmployeeSum> Employees; // by name
+        int Minutes = 0, Bookings = 0;
+    };
+    std::vector<TOrder> Orders; // by project
+    int Minutes = 0;
+};
+
+// Subject and customer of a project's ERP document; empty texts when none.
+using TDocumentTexts = std::function<std::pair<std::string, std::string>(const std::string&)>;
+
+// The hours per order of the days from ... to; projectPrefix, when not
+// empty, keeps the projects whose stored code begins with it (letter case
+// ignored).
+TOrdersReport BuildOrdersReport(const TzeProjektBuchungslist& bookings, const TzeSettings& settings,
+                                const TzeMasterData& data, TDateTime today, TDateTime from,
+                                TDateTime to, const std::string& projectPrefix,
+                                const TDocumentTexts& documents);
+
+// A stored project code begins with prefix, letter case ignored.
+bool ProjectCodeMatches(const std::string& code, const std::string& prefix);
+
+// "Pers.-Nr.", "Mitarbeiter", "Datum", "Beginn", "Ende", "Pause (Min.)",
+// "Arbeitszeit (Min.)", "Buchungen", "Hinweise".
+std::vector<std::string> TimesReportHeaders();
+// One row per employee and day with counted bookings, in report order.
+std::vector<std::vector<std::string>> TimesReportRows(const TTimesReport& report);
+
+// "Projekt", "Betreff", "Kunde", "Pers.-Nr.", "Mitarbeiter", "Kostenstelle",
+// "Minuten", "Buchungen".
+std::vector<std::string> OrdersReportHeaders();
+std::vector<std::vector<std::string>> OrdersReportRows(const TOrdersReport& report);
+
+// The reports as plain text for a terminal: hours as h:mm, sums per ISO
+// week and employee, the period's notes; per order its lines, the sums per
+// employee and order, and the period's total. Lines end with '\n'.
+std::string TimesReportText(const TTimesReport& report);
+std::string OrdersReportText(const TOrdersReport& report);
+
+// Texts the text and the printed form share.
+std::string TimesReportTitle(const TTimesReport& report); // "Arbeitszeitnachweis Dezember 2026"
+std::string PeriodText(TDateTime from, TDateTime to);     // "01.12.2026 bis 31.12.2026"
+std::string WeekText(const TTimesReport::TWeek& week);    // "KW 49 (30.11.–06.12.2026)"
+std::string DayText(TDateTime date);                      // "Mo 07.12.2026"
+// A day's begin or end as "hh:nn" from the day's midnight; 24:00 stays, a
+// time on a later date shows its own time of day.
+std::string DayTimeText(TDateTime date, TMinuteStamp stamp);

@@ -1,0 +1,366 @@
+#include "booking/WorkRecords.h"
+
+#include "booking/BreakLaw.h"
+#include "booking/ExportPreview.h"
+#include "booking/MasterData.h"
+#include "booking/Settings.h"
+#include "booking/WorkReports.h"
+#include "booking/WorkingTime.h"
+#include "booking/ZeProjektBuchung.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Monday 6 October 2014; the export runs a week later.
+const TDateTime Monday = EncodeDate(2014, 10, 6);
+const TDateTime Today = Monday + 7;
+
+TDateTime At(int h, int m, int s = 0)
+{
+    return EncodeTime(h, m, s);
+}
+
+// Breaks 09:00-09:15 and 12:00-12:30 from Monday to Friday.
+TzeSettings DemoBreaks()
+{
+    TzeSettings s;
+    for (int d = 1; d <= 5; ++d) {
+        s.Pausen[d][1] = {true, At(9, 0), At(9, 15)};
+        s.Pausen[d][2] = {true, At(12, 0), At(12, 30)};
+    }
+    return s;
+}
+
+struct TBooking
+{
+    TDateTime Begin, End; // End 0: incomplete
+    const char* Project = "P1201/14";
+    bool Exported = false;
+    const char* CostCentre = "";
+    int32_t Employee = 1002;
+};
+
+void Fill(TzeProjektBuchungslist& list, const std::vector<TBooking>& bookings)
+{
+    for (const TBooking& b : bookings) {
+        TzeProjektBuchung* booking = list[list.AddBooking(b.Employee, "S1", b.Project, b.Begin,
+                                                          b.Begin, b.End, "", b.CostCentre)];
+        if (b.Exported)
+            booking->SetExportedAt(Today - 1);
+    }
+}
+
+std::vector<TWorkDay> DaysOf(const TzeProjektBuchungslist& list, const TzeSettings& settings)
+{
+    TCountedBookings counted = CountedBookings(list, settings, "nnnn/jj", Today);
+    return WorkDays(counted.Spans, counted.HeldBack, settings);
+}
+
+// --- the figures of a day ---
+
+TEST(WorkRecords, DayFigures)
+{
+    const TzeSettings none;
+    const TzeSettings breaks = DemoBreaks();
+    TzeSettings proportional = DemoBreaks();
+    proportional.PausenAnteilig = true;
+    const TDateTime m = Monday;
+    struct TCase
+    {
+        const char* Name;
+        const TzeSettings& Settings;
+        std::vector<TBooking> Bookings;
+        const char *Begin, *End;
+        int Work, Pause, LawPause, Counted;
+        std::vector<std::string> Notes;
+    } cases[] = {
+        {"a gap between bookings is pause",
+         none,
+         {{m + At(7, 0), m + At(10, 0)}, {m + At(10, 20), m + At(15, 0)}},
+         "07:00",
+         "15:00",
+         460,
+         20,
+         20,
+         2,
+         {}},
+        {"a gap under 15 minutes is pause, but none for the law",
+         none,
+         {{m + At(7, 0), m + At(10, 0)}, {m + At(10, 10), m + At(15, 0)}},
+         "07:00",
+         "15:00",
+         470,
+         10,
+         0,
+         2,
+         {}},
+        {"overlapping bookings count their minutes once",
+         none,
+         {{m + At(7, 0), m + At(12, 0)}, {m + At(11, 0), m + At(13, 0), "P1202/14"}},
+         "07:00",
+         "13:00",
+         360,
+         0,
+         0,
+         2,
+         {"Buchungen überschneiden sich 11:00–12:00: die Minuten zählen einmal"}},
+        {"configured breaks inside one booking",
+         breaks,
+         {{m + At(7, 0), m + At(16, 0)}},
+         "07:00",
+         "16:00",
+         495,
+         45,
+         45,
+         1,
+         {}},
+        {"a break over a project change is pause, but the export deducts it from neither",
+         breaks,
+         {{m + At(7, 6, 30), m + At(12, 0, 40), "P1210/25"},
+          {m + At(12, 0, 40), m + At(16, 12, 20), "A0301/25"}},
+         "07:06",
+         "16:12",
+         501,
+         45,
+         45,
+         2,
+         {"Pause 12:00–12:30 liegt über einem Projektwechsel und wird beim Export nicht "
+          "abgezogen"}},
+        {"the same with the breaks deducted in part: no note",
+         proportional,
+         {{m + At(7, 6, 30), m + At(12, 0, 40), "P1210/25"},
+          {m + At(12, 0, 40), m + At(16, 12, 20), "A0301/25"}},
+         "07:06",
+         "16:12",
+         501,
+         45,
+         45,
+         2,
+         {}},
+        {"a clean lunch between two bookings is no project change",
+         breaks,
+         {{m + At(7, 0), m + At(12, 0)}, {m + At(12, 30), m + At(16, 0), "P1202/14"}},
+         "07:00",
+         "16:00",
+         495,
+         45,
+         45,
+         2,
+         {}},
+        {"a booking past midnight counts on its begin's day",
+         none,
+         {{m + At(22, 0), m + 1 + At(2, 0)}},
+         "22:00",
+         "02:00",
+         240,
+         0,
+         0,
+         1,
+         {"Ende 02:00 am 07.10.2014"}},
+        {"archive and current bookings of one day together",
+         none,
+         {{m + At(7, 0), m + At(10, 0), "P1201/14", true}, {m + At(10, 0), m + At(15, 0)}},
+         "07:00",
+         "15:00",
+         480,
+         0,
+         0,
+         2,
+         {}},
+        {"a booking held back is a note, not a figure",
+         none,
+         {{m + At(7, 0), m + At(10, 0)}, {m + At(10, 0), 0, "P1202/14"}},
+         "07:00",
+         "10:00",
+         180,
+         0,
+         0,
+         1,
+         {"nicht berücksichtigt: unvollständig (Ende fehlt)"}},
+        {"a booking that ends at its begin is left out and noted",
+         none,
+         {{m + At(7, 0), m + At(7, 0), "P1202/14"}, {m + At(8, 0), m + At(9, 0)}},
+         "08:00",
+         "09:00",
+         60,
+         0,
+         0,
+         1,
+         {"nicht berücksichtigt: Ende 07:00 nicht nach Beginn 07:00 (P1202/14)"}},
+    };
+    for (const TCase& c : cases) {
+        TzeProjektBuchungslist list;
+        Fill(list, c.Bookings);
+        const std::vector<TWorkDay> days = DaysOf(list, c.Settings);
+        ASSERT_EQ(days.size(), 1u) << c.Name;
+        const TWorkDay& d = days[0];
+        EXPECT_EQ(d.Date, Monday) << c.Name;
+        EXPECT_EQ(DayTimeText(d.Date, d.Begin), c.Begin) << c.Name;
+        EXPECT_EQ(DayTimeText(d.Date, d.End), c.End) << c.Name;
+        EXPECT_EQ(d.WorkMinutes, c.Work) << c.Name;
+        EXPECT_EQ(d.PauseMinutes, c.Pause) << c.Name;
+        EXPECT_EQ(d.LawPauseMinutes, c.LawPause) << c.Name;
+        EXPECT_EQ(d.Bookings, c.Counted) << c.Name;
+        EXPECT_EQ(d.Notes, c.Notes) << c.Name;
+    }
+}
+
+TEST(WorkRecords, ADayOfHeldBackBookingsOnlyHasNotesAndNoFigures)
+{
+    TzeProjektBuchungslist list;
+    Fill(list, {{Monday + At(7, 0), 0}, {Monday + 1 + At(7, 0), Monday + 1 + At(8, 0)}});
+    const std::vector<TWorkDay> days = DaysOf(list, TzeSettings());
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_EQ(days[0].Bookings, 0);
+    EXPECT_EQ(days[0].Notes,
+              std::vector<std::string>{"nicht berücksichtigt: unvollständig (Ende fehlt)"});
+    EXPECT_EQ(days[1].Bookings, 1);
+    EXPECT_EQ(days[1].WorkMinutes, 60);
+}
+
+// Counted are the times the export writes: the first/last rounding of the
+// whole day, archive entries included, whole minutes as the line shows.
+TEST(WorkRecords, CountedBookingsTakeTheExportTimes)
+{
+    TzeSettings settings;
+    settings.RoundFirstAndLast.Enabled = true; // quarter hour, 5 minutes
+    settings.DontExportToday = true;
+    TzeProjektBuchungslist list;
+    Fill(list, {{Monday + At(7, 4, 59), Monday + At(10, 0, 59), "P1201/14", true},
+                {Monday + At(10, 0, 59), Monday + At(16, 56)},
+                {Today + At(7, 0), Today + At(8, 0)}});
+    const TCountedBookings counted = CountedBookings(list, settings, "nnnn/jj", Today);
+    ASSERT_EQ(counted.Spans.size(), 2u);
+    EXPECT_EQ(MinuteStampTime(counted.Spans[0].Begin), "07:00"); // first of day, rounded
+    EXPECT_EQ(MinuteStampTime(counted.Spans[0].End), "10:00");   // seconds cut
+    EXPECT_EQ(MinuteStampTime(counted.Spans[1].End), "17:00");   // last of day, rounded
+    ASSERT_EQ(counted.HeldBack.size(), 1u);
+    EXPECT_EQ(counted.HeldBack[0].Date, Today);
+    EXPECT_EQ(counted.HeldBack[0].Text,
+              "nicht berücksichtigt: von heute oder später: \"Aktuellen Tag nicht exportieren\" "
+              "ist eingeschaltet");
+
+    // A period sees the same times: the flags still come from the whole day.
+    const TCountedBookings monday =
+        CountedBookings(list, settings, "nnnn/jj", Today, Monday, Monday,
+                        [](const TzeProjektBuchung& b) { return b.ExportedAt == 0; });
+    ASSERT_EQ(monday.Spans.size(), 1u);
+    EXPECT_EQ(MinuteStampTime(monday.Spans[0].Begin), "10:00"); // not first: stays
+    EXPECT_EQ(MinuteStampTime(monday.Spans[0].End), "17:00");
+    EXPECT_TRUE(monday.HeldBack.empty());
+}
+
+// --- the break-law check over the days ---
+
+// The demo's Anna Schröder changes project inside her lunch break every
+// day: she had her break, so no § 4 note.
+TEST(WorkRecords, AnnaSchroederHadHerLunch)
+{
+    TzeProjektBuchungslist list;
+    for (int day = 0; day < 5; ++day) {
+        const int shift = (day * 7) % 11;
+        const TDateTime d = Monday + day;
+        Fill(list, {{d + At(7, shift + 6, 30), d + At(12, shift, 40), "P1210/25"},
+                    {d + At(12, shift, 40), d + At(16, 12 + shift, 20), "A0301/25"}});
+    }
+    const TzeSettings settings = DemoBreaks();
+    const std::vector<TWorkSpan> spans = WorkSpans(list, settings, "nnnn/jj", Today);
+    EXPECT_TRUE(CheckBreakLaw(spans, settings, Monday, Monday + 4).empty());
+
+    // The export deducts her lunch from neither booking; the preview says so.
+    const TExportPreview preview =
+        ComputeExportPreview(list, settings, "nnnn/jj", Today + At(10, 0));
+    EXPECT_TRUE(preview.Warnings.empty());
+    ASSERT_EQ(preview.Notes.size(), 5u);
+    EXPECT_EQ(preview.Notes[0].Text, "Pause 12:00–12:30 liegt über einem Projektwechsel und wird "
+                                     "beim Export nicht abgezogen");
+    EXPECT_EQ(preview.Days[0].BreakMinutes, 15); // only breakfast lies whole in a booking
+    const TExportPreviewTable warnings =
+        ExportPreviewTable(preview, TExportPreviewPart::Warnings, settings, TzeMasterData());
+    EXPECT_EQ(warnings.Rows.size(), 5u);
+}
+
+// With "Pausen anteilig abziehen" each booking gets the break minutes that
+// lie inside it; without, only breaks it holds whole.
+TEST(WorkRecords, ProportionalBreaksInTheExportTimes)
+{
+    TzeSettings settings = DemoBreaks();
+    struct TCase
+    {
+        TDateTime Begin, End;
+        bool Proportional;
+        int Breaks;
+    } cases[] = {
+        {At(12, 15), At(16, 0), false, 0},     {At(12, 15), At(16, 0), true, 15},
+        {At(7, 0), At(12, 0, 40), false, 15},  {At(7, 0), At(12, 0, 40), true, 16},
+        {At(12, 0, 40), At(16, 12), true, 29}, {At(7, 0), At(16, 0), true, 45},
+        {At(13, 0), At(16, 0), true, 0},
+    };
+    for (const TCase& c : cases) {
+        settings.PausenAnteilig = c.Proportional;
+        TzeProjektBuchungslist list;
+        Fill(list, {{Monday + c.Begin, Monday + c.End}});
+        EXPECT_EQ(ExportTimes(*list[0], settings, {}).BreakMinutes, c.Breaks)
+            << FormatDateTime("hh:nn:ss", c.Begin) << " " << c.Proportional;
+    }
+}
+
+// --- hours per order ---
+
+TEST(WorkRecords, OrderHoursLessTheBreaksInsideEachBooking)
+{
+    TzeProjektBuchungslist list;
+    Fill(list, {{Monday + At(7, 0), Monday + At(12, 10), "P1201/14$2", false, "Montage"},
+                {Monday + At(12, 10), Monday + At(16, 0), "P1201/14", true, "Montage"},
+                {Monday + At(7, 0), Monday + At(8, 0), "P1201/14", false, "Werkstatt", 1001},
+                {Monday + 1 + At(7, 0), Monday + 1 + At(8, 0), "A0301/14", false, "", 1001}});
+    const TzeSettings settings = DemoBreaks();
+    const std::vector<TOrderHours> hours =
+        OrderHours(CountedBookings(list, settings, "nnnn/jj", Today).Spans, settings);
+    ASSERT_EQ(hours.size(), 3u);
+    EXPECT_EQ(hours[0].Project, "A0301/14");
+    EXPECT_EQ(hours[1].Project, "P1201/14");
+    EXPECT_EQ(hours[1].Employee, 1001);
+    EXPECT_EQ(hours[1].CostCentre, "Werkstatt");
+    EXPECT_EQ(hours[1].Minutes, 60);
+    // 07:00-12:10 less 15 + 10 break minutes, 12:10-16:00 less 20.
+    EXPECT_EQ(hours[2].Employee, 1002);
+    EXPECT_EQ(hours[2].Minutes, 285 + 210);
+    EXPECT_EQ(hours[2].Bookings, 2);
+}
+
+// --- the report of a period ---
+
+TEST(WorkReports, WeekSumsAcrossAMonthBoundary)
+{
+    // Tuesday 30.09. and Wednesday 01.10.2014 lie in ISO week 40.
+    const TDateTime tuesday = EncodeDate(2014, 9, 30);
+    TzeProjektBuchungslist list;
+    Fill(list, {{tuesday + At(7, 0), tuesday + At(15, 0)},
+                {tuesday + 1 + At(7, 0), tuesday + 1 + At(12, 0)},
+                {Monday + At(7, 0), Monday + At(9, 0)}});
+    TzeMasterData data;
+    data.PersonalList->Entries.push_back({"Anna Schröder", 1002});
+
+    const TTimesReport week =
+        BuildTimesReport(list, TzeSettings(), data, Today, tuesday - 1, tuesday + 5);
+    ASSERT_EQ(week.Employees.size(), 1u);
+    ASSERT_EQ(week.Employees[0].Weeks.size(), 1u);
+    EXPECT_EQ(week.Employees[0].Weeks[0].WorkMinutes, 780);
+    EXPECT_EQ(WeekText(week.Employees[0].Weeks[0]), "KW 40 (29.09.–05.10.2014)");
+
+    const TTimesReport october = BuildTimesReport(
+        list, TzeSettings(), data, Today, EncodeDate(2014, 10, 1), EncodeDate(2014, 10, 31));
+    EXPECT_EQ(TimesReportTitle(october), "Arbeitszeitnachweis Oktober 2014");
+    const auto& weeks = october.Employees.at(0).Weeks;
+    ASSERT_EQ(weeks.size(), 2u);
+    EXPECT_EQ(WeekText(weeks[0]), "KW 40 (01.10.–05.10.2014)");
+    EXPECT_EQ(weeks[0].WorkMinutes, 300); // September's Tuesday is not in it
+    EXPECT_EQ(WeekText(weeks[1]), "KW 41 (06.10.–12.10.2014)");
+    EXPECT_EQ(weeks[1].WorkMinutes, 120);
+    EXPECT_EQ(october.Employees[0].WorkMinutes, 420);
+    EXPECT_EQ(TimesReportRows(october).size(), 2u);
+}
+
+} // namespace
