@@ -52,7 +52,7 @@ class CtlScanners : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TRun demo = RunProgram(QUARNELCTL_EXE, {"demo", Q(Inst())}, {});
+        TRun demo = RunProgram(QUARNEL_DEMO_EXE, {Q(Inst())}, {});
         ASSERT_EQ(demo.Code, 0) << demo.Err;
         Anna.SetDeviceId({0, 0, 0, 0, 0, 0, 0x0A, 0x01});
         Anna.AddRecord(0x03, "M0012", StampBytes(2025, 6, 16, 7, 0, 0));
