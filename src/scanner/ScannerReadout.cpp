@@ -4,6 +4,32 @@
 #include "persist/Text.h"
 #include "scanner/ScannerData.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <chrono>
+#include <future>
+
+namespace {
+
+// A serial exchange can take seconds (a silent scanner is waited for until
+// its deadline, a long upload is read whole): on the application's thread
+// it runs on a worker while the event loop goes on, so that the window
+// repaints and its timers and signals are served. User input waits; the
+// calls of one walk still follow one another.
+template <class Call> int Responsive(Call call)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return call();
+    std::future<int> result = std::async(std::launch::async, call);
+    while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return result.get();
+}
+
+} // namespace
+
 namespace ScannerTexts {
 
 std::string RestoreFailed(const std::string& friendlyName, int code)
@@ -91,14 +117,14 @@ void WalkScanners(const TScannerAction& action, IUserDialogs& ui, TCsp2Library& 
                 ShowError(ui, ScannerTexts::PortNotANumber);
                 return;
             }
-            if (int opened = library.csp2InitEx(*port); opened != 0) {
+            if (int opened = Responsive([&] { return library.csp2InitEx(*port); }); opened != 0) {
                 // A node that exists but may not be opened is the one failure
                 // the user can mend; every other port is passed over silently.
                 if (opened == Csp2AccessDenied)
                     ShowError(ui, ScannerTexts::NoPermission(ScannerDeviceNode(*port), opened));
                 continue;
             }
-            if (library.csp2Interrogate() == 0) {
+            if (Responsive([&] { return library.csp2Interrogate(); }) == 0) {
                 ++count;
                 action(library, *port);
                 break;
@@ -168,7 +194,7 @@ void ReadScannerAction(TCsp2Library& library, TzeScanList& scans, IUserDialogs& 
     }
     const std::string scannerId = Latin1ToUtf8(DeviceIdText(std::span(id).first(8)));
 
-    const int packets = library.csp2ReadData();
+    const int packets = Responsive([&] { return library.csp2ReadData(); });
     if (packets == 0) {
         ShowInformation(ui, ScannerTexts::NoBarcodes);
         return;
@@ -204,7 +230,7 @@ void ReadScannerAction(TCsp2Library& library, TzeScanList& scans, IUserDialogs& 
 
 void WarnLowBattery(TCsp2Library& library, IUserDialogs& ui)
 {
-    if (library.csp2GetSystemStatus() != Csp2SystemLowBattery)
+    if (Responsive([&] { return library.csp2GetSystemStatus(); }) != Csp2SystemLowBattery)
         return;
     std::array<uint8_t, DeviceIdBufferSize> id{};
     library.csp2GetDeviceId(id.data(), DeviceIdBufferSize);
@@ -213,13 +239,13 @@ void WarnLowBattery(TCsp2Library& library, IUserDialogs& ui)
 
 void ClearScannerAction(TCsp2Library& library)
 {
-    library.csp2ClearData();
+    Responsive([&] { return library.csp2ClearData(); });
 }
 
 void SetScannerTimeAction(TCsp2Library& library, const IClock& clock)
 {
     std::array<uint8_t, 6> bytes = ClockBytes(clock.Now());
-    library.csp2SetTime(bytes.data());
+    Responsive([&] { return library.csp2SetTime(bytes.data()); });
 }
 
 bool ReadScanners(TzeScanList& scans, IUserDialogs& ui, const IClock& clock,

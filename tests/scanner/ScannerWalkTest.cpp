@@ -9,7 +9,13 @@
 #include "scanner/ScannerData.h"
 #include "scanner/ScannerReadout.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -541,3 +547,45 @@ TEST(Csp2Library, TheEnvironmentNamesTheLibraryFile)
 }
 
 } // namespace
+
+namespace {
+
+int32_t SlowReadData()
+{
+    // A scanner that is slow to answer (an upload, a deadline).
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    return 0;
+}
+
+int32_t AnyDeviceId(uint8_t* id, int32_t size)
+{
+    for (int32_t i = 0; i < size; ++i)
+        id[i] = static_cast<uint8_t>('0' + i % 10);
+    return 8;
+}
+
+} // namespace
+
+// While a scanner is read, the application's event loop goes on (the
+// window repaints, its timers run), and the walk still gets the result.
+TEST(ScannerReadout, ASlowExchangeKeepsTheEventLoopRunning)
+{
+    int argc = 1;
+    char name[] = "scanner_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    TCsp2Library library("unused");
+    library.csp2GetDeviceId = &AnyDeviceId;
+    library.csp2ReadData = &SlowReadData;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    TzeScanList scans;
+    TRecordingDialogs ui;
+    ReadScannerAction(library, scans, ui, SystemClock());
+    EXPECT_GE(ticks, 5);
+    // No barcodes: the walk saw the library's answer.
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{ScannerTexts::NoBarcodes});
+    EXPECT_EQ(scans.Count(), 0);
+}
