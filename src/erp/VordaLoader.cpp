@@ -46,6 +46,7 @@ void TVordaDocsHolder::StartLoad(const std::string& vordaDataPath,
     for (TVordaLoader* loader : FLoaders)
         loader->requestInterruption();
     FDocumentsLoaded = false;
+    FLoadError.clear();
     quint64 generation = ++FGeneration;
     auto* loader = new TVordaLoader(vordaDataPath, projectNumberFormat,
                                     baseDir.empty() ? InstallationDir() : baseDir, generation);
@@ -78,6 +79,7 @@ std::string TVordaDocsHolder::LoadNow(const std::string& vordaDataPath,
     if (result.Docs)
         TakeOver(generation, std::shared_ptr<TVordaDocList>(std::move(result.Docs)));
     FDocumentsLoaded = true;
+    FLoadError = result.Error;
     return result.Error;
 }
 
@@ -120,6 +122,8 @@ void TVordaDocsHolder::LoaderFinished(TVordaLoader* loader)
     if (!loader->Error().empty())
         Log(loader->Error());
     bool newest = loader->Generation() == FGeneration;
+    if (newest)
+        FLoadError = loader->Error();
     delete loader;
     if (newest) {
         FDocumentsLoaded = true;

@@ -208,11 +208,18 @@ void SetScannerTimeAction(TCsp2Library& library, const IClock& clock)
 }
 
 bool ReadScanners(TzeScanList& scans, IUserDialogs& ui, const IClock& clock,
-                  const TScannerWalkOptions& options)
+                  const TScannerWalkOptions& options, int* scannersRead)
 {
+    int read = 0;
+    if (!scannersRead)
+        scannersRead = &read;
+    *scannersRead = 0;
     return ForEachScanner(
-        [&](TCsp2Library& library, int) { ReadScannerAction(library, scans, ui, clock); }, ui,
-        ScannerTexts::ReadOne, ScannerTexts::ReadMany, options);
+        [&](TCsp2Library& library, int) {
+            ++*scannersRead;
+            ReadScannerAction(library, scans, ui, clock);
+        },
+        ui, ScannerTexts::ReadOne, ScannerTexts::ReadMany, options);
 }
 
 bool ClearScanners(IUserDialogs& ui, const TScannerWalkOptions& options)

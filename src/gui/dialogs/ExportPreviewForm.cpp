@@ -1,6 +1,7 @@
 #include "gui/dialogs/ExportPreviewForm.h"
 
 #include "booking/Settings.h"
+#include "gui/main/UserPreferences.h"
 #include "models/ExportPreviewModel.h"
 #include "persist/DateTime.h"
 #include "persist/Text.h"
@@ -63,6 +64,24 @@ bool ShowExportPreview(TzeSession& session, QWidget* parent)
 {
     TExportPreviewForm form(session, parent);
     return form.exec() == QDialog::Accepted;
+}
+
+std::filesystem::path SuggestedExportFile(const TzeSession& session)
+{
+    std::vector<std::filesystem::path> folders;
+    if (const QString user = UserPreferences::LastExportFolder(); !user.isEmpty())
+        folders.push_back(FromQ(user));
+    if (const std::string& last = session.Settings().LastExportName; !last.empty())
+        folders.push_back(std::filesystem::path(last).parent_path());
+    std::filesystem::path folder = FromQ(QDir::homePath());
+    for (const std::filesystem::path& f : folders) {
+        std::error_code ec;
+        if (!f.empty() && std::filesystem::is_directory(f, ec)) {
+            folder = f;
+            break;
+        }
+    }
+    return folder / ("Zeiten_" + FormatDateTime("yyyy-mm-dd", session.Clock().Now()) + ".csv");
 }
 
 std::filesystem::path ChooseExportFile(const std::filesystem::path& last, QWidget* parent)
