@@ -153,6 +153,18 @@ TEST_F(TWindowFrameTest, MenusListTheCommandsWithTheirKeysAndTheToolbarTooltipsN
     // Nothing to find with yet.
     EXPECT_FALSE(menu.FindAction()->isEnabled());
 
+    // Undo, redo and the reports window come later, at their places.
+    QAction undo(QStringLiteral("Rückgängig")), redo(QStringLiteral("Wiederholen")),
+        reports(QStringLiteral("Auswertungen…"));
+    menu.AddLaterEntries({&undo, &redo, &reports});
+    EXPECT_EQ(EntryTexts(*menu.Bearbeiten()).mid(0, 3),
+              (QStringList{"Rückgängig", "Wiederholen",
+                           "Neue Buchung\t" + Key(Qt::CTRL | Qt::Key_Plus)}));
+    EXPECT_TRUE(menu.Bearbeiten()->actions().at(2)->isSeparator());
+    EXPECT_EQ(EntryTexts(*menu.Datei()).mid(3, 3),
+              (QStringList{"Exportieren…\t" + Key(Qt::CTRL | Qt::Key_E), "Auswertungen…",
+                           "Beenden\t" + Key(Qt::CTRL | Qt::Key_Q)}));
+
     // The toolbar's buttons run the menu's actions; their tooltips keep the
     // toolbar's words and add the key; their spoken names stay the words.
     struct
