@@ -19,6 +19,8 @@ QLabel* NewLabel(const char* name, const char* accessibleName, QWidget* parent)
     label->setObjectName(QString::fromLatin1(name));
     label->setAccessibleName(QString::fromUtf8(accessibleName));
     label->setTextFormat(Qt::PlainText);
+    // The three parts stand apart without frames.
+    label->setContentsMargins(8, 0, 8, 0);
     return label;
 }
 
