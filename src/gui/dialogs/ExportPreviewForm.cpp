@@ -84,7 +84,7 @@ std::filesystem::path SuggestedExportFile(const TzeSession& session)
     return folder / ("Zeiten_" + FormatDateTime("yyyy-mm-dd", session.Clock().Now()) + ".csv");
 }
 
-std::filesystem::path ChooseExportFile(const std::filesystem::path& last, QWidget* parent)
+std::filesystem::path ChooseExportFile(const std::filesystem::path& offered, QWidget* parent)
 {
     QFileDialog sd(parent);
     sd.setObjectName(QStringLiteral("sd"));
@@ -96,9 +96,9 @@ std::filesystem::path ChooseExportFile(const std::filesystem::path& last, QWidge
     // The export replaces its file without asking; what it replaces is
     // kept in Archiv.
     sd.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!last.empty()) {
-        sd.setDirectory(ToQ(last.parent_path().string()));
-        sd.selectFile(ToQ(last.filename().string()));
+    if (!offered.empty()) {
+        sd.setDirectory(ToQ(offered.parent_path().string()));
+        sd.selectFile(ToQ(offered.filename().string()));
     }
     if (sd.exec() != QDialog::Accepted || sd.selectedFiles().isEmpty())
         return {};
