@@ -45,6 +45,7 @@ void TVordaDocsHolder::StartLoad(const std::string& vordaDataPath,
     for (TVordaLoader* loader : FLoaders)
         loader->requestInterruption();
     FDocumentsLoaded = false;
+    FLoadError.clear();
     quint64 generation = ++FGeneration;
     auto* loader = new TVordaLoader(vordaDataPath, projectNumberFormat, baseDir, generation);
     connect(loader, &TVordaLoader::HandOver, this, &TVordaDocsHolder::TakeOver,
@@ -75,6 +76,7 @@ std::string TVordaDocsHolder::LoadNow(const std::string& vordaDataPath,
     if (result.Docs)
         TakeOver(generation, std::shared_ptr<TVordaDocList>(std::move(result.Docs)));
     FDocumentsLoaded = true;
+    FLoadError = result.Error;
     return result.Error;
 }
 
@@ -117,6 +119,8 @@ void TVordaDocsHolder::LoaderFinished(TVordaLoader* loader)
     if (!loader->Error().empty())
         Log(loader->Error());
     bool newest = loader->Generation() == FGeneration;
+    if (newest)
+        FLoadError = loader->Error();
     delete loader;
     if (newest) {
         FDocumentsLoaded = true;

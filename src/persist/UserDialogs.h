@@ -56,6 +56,34 @@ public:
         (void)done;
         (void)total;
     }
+
+    // The command the following messages belong to ("Export"), or empty for
+    // the program's own messages: the windows name it in the title of their
+    // boxes ("Quarnel – Export"). Implementations that hand the messages on
+    // to another pass it on as well.
+    virtual void SetCommand(const std::string& command) { FCommand = command; }
+    const std::string& Command() const { return FCommand; }
+
+private:
+    std::string FCommand;
+};
+
+// The messages of one command: its name is the dialogs' command while this
+// lives, and the earlier one afterwards (commands may run inside others).
+class TDialogCommand
+{
+public:
+    TDialogCommand(IUserDialogs& ui, const std::string& command) : FUi(ui), FOuter(ui.Command())
+    {
+        FUi.SetCommand(command);
+    }
+    ~TDialogCommand() { FUi.SetCommand(FOuter); }
+    TDialogCommand(const TDialogCommand&) = delete;
+    TDialogCommand& operator=(const TDialogCommand&) = delete;
+
+private:
+    IUserDialogs& FUi;
+    std::string FOuter;
 };
 
 inline void ShowError(IUserDialogs& ui, const std::string& text)

@@ -249,10 +249,15 @@ void SetScannerTimeAction(TCsp2Library& library, const IClock& clock)
 }
 
 bool ReadScanners(TzeScanList& scans, IUserDialogs& ui, const IClock& clock,
-                  const TScannerWalkOptions& options)
+                  const TScannerWalkOptions& options, int* scannersRead)
 {
+    int read = 0;
+    if (!scannersRead)
+        scannersRead = &read;
+    *scannersRead = 0;
     return ForEachScanner(
         [&](TCsp2Library& library, int) {
+            ++*scannersRead;
             ReadScannerAction(library, scans, ui, clock);
             WarnLowBattery(library, ui);
         },

@@ -59,9 +59,10 @@ void ClearScannerAction(TCsp2Library& library);
 void SetScannerTimeAction(TCsp2Library& library, const IClock& clock);
 
 // The three scanner commands of the main window and the command-line tool,
-// each a walk with its action and its summary texts.
+// each a walk with its action and its summary texts. scannersRead, when
+// given, receives the number of scanners that answered and were read.
 bool ReadScanners(TzeScanList& scans, IUserDialogs& ui, const IClock& clock,
-                  const TScannerWalkOptions& options = {});
+                  const TScannerWalkOptions& options = {}, int* scannersRead = nullptr);
 bool ClearScanners(IUserDialogs& ui, const TScannerWalkOptions& options = {});
 bool SetScannersTime(IUserDialogs& ui, const IClock& clock,
                      const TScannerWalkOptions& options = {});

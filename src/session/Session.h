@@ -192,6 +192,7 @@ public:
 
     // VordaDocs, the loaders and DocumentsLoaded.
     TVordaDocsHolder& Documents() { return *FDocuments; }
+    const TVordaDocsHolder& Documents() const { return *FDocuments; }
     // The handed-over document list, or none.
     const TVordaDocList* Docs() const;
     // A document load runs and no list has been handed over yet.

@@ -207,15 +207,18 @@ TEST_F(TCommandsTest, ExportUndoAndExportAgainWithTheFileDecisions)
     EXPECT_EQ(Rows(*form->BookingPage()->View()), current - written);
     EXPECT_EQ(Rows(*form->ArchivePage()->View()), archived + written);
     EXPECT_EQ(form->Session().Settings().LastExportName, ExportFile.string());
-    // The rows held back are named.
+    // The file and its lines are named, then the rows held back.
     const int heldBack = current - written;
     ASSERT_EQ(Ui.Messages.size(), 1u);
-    EXPECT_EQ(Ui.Messages[0].Text.rfind(heldBack == 1 ? "1 Projektbuchung wurde nicht exportiert"
-                                                      : std::to_string(heldBack) +
-                                                            " Projektbuchungen wurden nicht "
-                                                            "exportiert",
-                                        0),
-              0u)
+    const std::string said = std::to_string(written) + " Buchungen wurden nach \"" +
+                             ExportFile.string() + "\" exportiert.\r\n";
+    EXPECT_EQ(
+        Ui.Messages[0].Text.rfind(said + (heldBack == 1 ? "1 Projektbuchung wurde nicht exportiert"
+                                                        : std::to_string(heldBack) +
+                                                              " Projektbuchungen wurden nicht "
+                                                              "exportiert"),
+                                  0),
+        0u)
         << Ui.Messages[0].Text;
 
     // Nothing left to export: no preview, no dialog, the file stays as it is.
@@ -235,10 +238,10 @@ TEST_F(TCommandsTest, ExportUndoAndExportAgainWithTheFileDecisions)
     EXPECT_EQ(Rows(*form->BookingPage()->View()), current + archived);
 
     // The next export writes them again; the file it replaces goes into
-    // Archiv first, and the dialog offers the last name.
+    // Archiv first, and the dialog offers today's name in the last folder.
     Ui.Messages.clear();
     form->btnExport()->click();
-    EXPECT_EQ(LastOffered.back(), ExportFile.string());
+    EXPECT_EQ(LastOffered.back(), (ExportFile.parent_path() / "Zeiten_2015-03-03.csv").string());
     const std::string second = ReadFileBytes(ExportFile);
     EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), written + archived);
     std::vector<fs::path> copies = FilesBelow(Dir / "Archiv", "vorda.csv");
@@ -504,9 +507,16 @@ TEST_F(TCommandsTest, ToolbarButtonsInOrderWithInfoKeptAtTheRightEdge)
     std::sort(found.begin(), found.end(),
               [](QToolButton* a, QToolButton* b) { return a->x() < b->x(); });
     for (QToolButton* button : found) {
-        buttons.emplace_back(button->objectName().toStdString(), button->toolTip().toStdString());
+        // Spoken by the toolbar's words; the tooltip adds the key where
+        // the command has one.
+        buttons.emplace_back(button->objectName().toStdString(),
+                             button->accessibleName().toStdString());
         EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
-        EXPECT_EQ(button->accessibleName(), button->toolTip());
+        const QKeySequence key = button->defaultAction()->shortcut();
+        EXPECT_EQ(button->toolTip(), key.isEmpty()
+                                         ? button->accessibleName()
+                                         : button->accessibleName() + " (" +
+                                               key.toString(QKeySequence::NativeText) + ")");
     }
     EXPECT_EQ(buttons,
               (std::vector<std::pair<std::string, std::string>>{
@@ -519,6 +529,9 @@ TEST_F(TCommandsTest, ToolbarButtonsInOrderWithInfoKeptAtTheRightEdge)
                    "Aktuelles Datum und Uhrzeit an die angeschlossenen Scanner übertragen"},
                   {"btnReorganize", "Daten reorganisieren"},
                   {"btnInfo", "Info"}}));
+    EXPECT_EQ(form->btnExit()->defaultAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(form->btnReadScanner()->defaultAction()->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(form->btnExport()->defaultAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
     for (int width : {700, 1300, 900}) {
         form->resize(width, form->height());
         QCoreApplication::processEvents();

@@ -8,6 +8,7 @@
 #include "persist/Log.h"
 
 #include <QApplication>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,15 @@ int main(int argc, char** argv)
                                 ("quarnel-gui-tests-" + std::to_string(::getpid()) + ".log");
     SetLogFilePath(log);
     CreateLogFile();
+    // The user's own settings stay untouched: this run keeps its own.
+    const std::filesystem::path config =
+        std::filesystem::temp_directory_path() /
+        ("quarnel-gui-tests-" + std::to_string(::getpid()) + "-config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(config.string()));
     int result = RUN_ALL_TESTS();
     std::error_code ec;
     std::filesystem::remove(log, ec);
+    std::filesystem::remove_all(config, ec);
     return result;
 }

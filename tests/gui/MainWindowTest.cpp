@@ -513,7 +513,8 @@ TEST_F(TWindowTest, EveryControlCarriesItsNameAndASpokenNameUniqueInItsWindow)
          "Aktuelles Datum und Uhrzeit an die angeschlossenen Scanner übertragen"},
         {form->btnReorganize(), "Daten reorganisieren"}};
     for (auto [button, tip] : tips) {
-        EXPECT_EQ(button->toolTip().toStdString(), tip);
+        // The key, where the command has one, follows the words.
+        EXPECT_EQ(button->toolTip().toStdString().rfind(tip, 0), 0u) << tip;
         EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
                   QString::fromUtf8(tip));
     }

@@ -37,7 +37,7 @@ TTempDir::~TTempDir()
 
 TMsgResult TRecordingDialogs::Message(TMsgType type, const std::string& text, TMsgButtons buttons)
 {
-    Messages.push_back({type, text, buttons});
+    Messages.push_back({type, text, buttons, Command()});
     if (!Answers.empty()) {
         TMsgResult answer = Answers.front();
         Answers.erase(Answers.begin());

@@ -37,6 +37,8 @@ public:
         TMsgType Type;
         std::string Text;
         TMsgButtons Buttons;
+        // The dialogs' command when the message came.
+        std::string Command;
     };
 
     TMsgResult Message(TMsgType type, const std::string& text, TMsgButtons buttons) override;

@@ -1,6 +1,7 @@
 #include "gui/dialogs/ExportPreviewForm.h"
 
 #include "booking/Settings.h"
+#include "gui/main/UserPreferences.h"
 #include "models/ExportPreviewModel.h"
 #include "persist/DateTime.h"
 #include "persist/Text.h"
@@ -65,7 +66,25 @@ bool ShowExportPreview(TzeSession& session, QWidget* parent)
     return form.exec() == QDialog::Accepted;
 }
 
-std::filesystem::path ChooseExportFile(const std::filesystem::path& last, QWidget* parent)
+std::filesystem::path SuggestedExportFile(const TzeSession& session)
+{
+    std::vector<std::filesystem::path> folders;
+    if (const QString user = UserPreferences::LastExportFolder(); !user.isEmpty())
+        folders.push_back(FromQ(user));
+    if (const std::string& last = session.Settings().LastExportName; !last.empty())
+        folders.push_back(std::filesystem::path(last).parent_path());
+    std::filesystem::path folder = FromQ(QDir::homePath());
+    for (const std::filesystem::path& f : folders) {
+        std::error_code ec;
+        if (!f.empty() && std::filesystem::is_directory(f, ec)) {
+            folder = f;
+            break;
+        }
+    }
+    return folder / ("Zeiten_" + FormatDateTime("yyyy-mm-dd", session.Clock().Now()) + ".csv");
+}
+
+std::filesystem::path ChooseExportFile(const std::filesystem::path& offered, QWidget* parent)
 {
     QFileDialog sd(parent);
     sd.setObjectName(QStringLiteral("sd"));
@@ -77,9 +96,9 @@ std::filesystem::path ChooseExportFile(const std::filesystem::path& last, QWidge
     // The export replaces its file without asking; what it replaces is
     // kept in Archiv.
     sd.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!last.empty()) {
-        sd.setDirectory(ToQ(last.parent_path().string()));
-        sd.selectFile(ToQ(last.filename().string()));
+    if (!offered.empty()) {
+        sd.setDirectory(ToQ(offered.parent_path().string()));
+        sd.selectFile(ToQ(offered.filename().string()));
     }
     if (sd.exec() != QDialog::Accepted || sd.selectedFiles().isEmpty())
         return {};

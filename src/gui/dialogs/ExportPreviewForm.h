@@ -22,10 +22,16 @@ class TzeSession;
 // Nothing is marked or written.
 bool ShowExportPreview(TzeSession& session, QWidget* parent);
 
-// The export's file dialog sd, opened on last (the file the last export
-// wrote): the chosen file, or an empty path when cancelled. An existing
-// file is replaced without asking.
-std::filesystem::path ChooseExportFile(const std::filesystem::path& last, QWidget* parent);
+// The export's file dialog sd, opened in the folder of offered with its
+// name (SuggestedExportFile): the chosen file, or an empty path when
+// cancelled. An existing file is replaced without asking.
+std::filesystem::path ChooseExportFile(const std::filesystem::path& offered, QWidget* parent);
+
+// The file the export's dialog offers: "Zeiten_<yyyy-mm-dd>.csv" of the
+// session's today, in the folder of the user's last export, else in that of
+// the installation's last export file (LastExportName), else in the user's
+// home folder; a folder that no longer exists is passed over.
+std::filesystem::path SuggestedExportFile(const TzeSession& session);
 
 // The preview window: a summary line, one tab per part of the preview with
 // a read-only table, and the buttons to export, cancel, print and save the

@@ -8,6 +8,13 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 
+QString MessageTitle(const std::string& command)
+{
+    if (command.empty())
+        return QStringLiteral("Quarnel");
+    return QStringLiteral("Quarnel – ") + ToQ(command);
+}
+
 TGuiDialogs::TGuiDialogs(QWidget* parent) : FParent(parent) {}
 
 TGuiDialogs::~TGuiDialogs() = default;
@@ -61,7 +68,7 @@ TMsgResult TGuiDialogs::Message(TMsgType type, const std::string& text, TMsgButt
         box.setIcon(QMessageBox::NoIcon);
         break;
     }
-    box.setWindowTitle(QStringLiteral("Quarnel"));
+    box.setWindowTitle(MessageTitle(Command()));
     // The texts carry CR LF or lone CR line breaks.
     QString body = ToQ(text);
     body.replace(QLatin1String("\r\n"), QLatin1String("\n"))

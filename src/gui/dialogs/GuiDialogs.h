@@ -3,9 +3,15 @@
 #include "persist/UserDialogs.h"
 
 #include <memory>
+#include <string>
 
+class QString;
 class QWidget;
 class TProgressForm;
+
+// The title of a message box of the command ("Quarnel – Export"; "Quarnel"
+// without one).
+QString MessageTitle(const std::string& command);
 
 // The core's dialogs as Qt message boxes, modal to the given parent; the
 // choice of a list entry is the dialog TwhichIniToUseForm (its one user is

@@ -65,6 +65,11 @@ public:
     {
         FInner.Progress(what, done, total);
     }
+    void SetCommand(const std::string& command) override
+    {
+        IUserDialogs::SetCommand(command);
+        FInner.SetCommand(command);
+    }
 
 private:
     // The splash is hidden while this lives, when it was shown.

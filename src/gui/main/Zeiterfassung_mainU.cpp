@@ -5,9 +5,13 @@
 #include "erp/VordaLoader.h"
 #include "gui/dialogs/AboutBox.h"
 #include "gui/dialogs/ExportPreviewForm.h"
+#include "gui/main/CommandResults.h"
 #include "gui/main/LayoutFile.h"
+#include "gui/main/MainMenu.h"
 #include "gui/main/Splash.h"
+#include "gui/main/StatusBar.h"
 #include "gui/main/StayingToolTips.h"
+#include "gui/main/UserPreferences.h"
 #include "gui/pages/BookingPage.h"
 #include "gui/pages/ScanPage.h"
 #include "gui/settings/TabConfig.h"
@@ -17,9 +21,11 @@
 #include "persist/Log.h"
 #include "persist/Text.h"
 #include "persist/UserDialogs.h"
+#include "scanner/ScannerReadout.h"
 #include "session/Commands.h"
 #include "session/Session.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -69,9 +75,14 @@ TZeiterfassung_Mainform::TZeiterfassung_Mainform(TzeSession& session, IUserDialo
 
     FToolTips = new TStayingToolTips(this);
     qApp->installEventFilter(FToolTips);
+    FStatusBar = new TStatusBar(FSession, this);
+    setStatusBar(FStatusBar);
     if (RunMode() == rmReadOnly)
         EnterReadOnlyMode();
-    else
+    // After the run mode, whose states the menu takes over; it also puts
+    // the keyboard into the shown page.
+    FMainMenu = new TMainMenu(*this, FUi);
+    if (RunMode() != rmReadOnly)
         StartPickUp();
 }
 
@@ -114,15 +125,22 @@ void TZeiterfassung_Mainform::BuildToolbar()
     using F = TZeiterfassung_Mainform;
     auto button = [&](const char* name, const char* tip, const char* themeIcon,
                       QStyle::StandardPixmap fallback, void (F::*click)()) {
+        // The button's action is its command, shared with the menu bar.
+        auto* action = new QAction(this);
+        action->setObjectName(QStringLiteral("act") + Q(name));
+        action->setToolTip(Q(tip));
+        action->setIcon(QIcon::fromTheme(Q(themeIcon), style()->standardIcon(fallback)));
+        connect(action, &QAction::triggered, this, click);
         auto* b = new QToolButton(FPanel1);
         b->setObjectName(Q(name));
-        b->setToolTip(Q(tip));
+        b->setDefaultAction(action);
         b->setAccessibleName(Q(tip));
-        b->setIcon(QIcon::fromTheme(Q(themeIcon), style()->standardIcon(fallback)));
         b->setIconSize(QSize(32, 32));
         b->setAutoRaise(true);
+        // As in a toolbar: every command has its menu entry and key, and a
+        // stray Space never ends the program.
+        b->setFocusPolicy(Qt::NoFocus);
         row->addWidget(b);
-        connect(b, &QToolButton::clicked, this, click);
         return b;
     };
     FBtnExit = button("btnExit", "Programm beenden", "application-exit",
@@ -182,8 +200,8 @@ void TZeiterfassung_Mainform::EnterReadOnlyMode()
 {
     // The fixed two lines, and who holds the lock since when.
     ShowInformation(FUi, FSession.ReadOnlyMessage());
-    FBtnReadScanner->setEnabled(false);
-    FBtnExport->setEnabled(false);
+    FBtnReadScanner->defaultAction()->setEnabled(false);
+    FBtnExport->defaultAction()->setEnabled(false);
     for (QWidget* page :
          {static_cast<QWidget*>(FScanPage), static_cast<QWidget*>(FTabConfig),
           static_cast<QWidget*>(FTabPausen), static_cast<QWidget*>(FTabKernarbeitszeit)})
@@ -220,6 +238,7 @@ void TZeiterfassung_Mainform::AutoReadTimerTimer()
     // when something came, and archives the files once the recovery copy
     // holds their content.
     TCommandScope command(*this);
+    TDialogCommand dialogs(FUi, "Dateien der Terminals");
     if (FSession.PickUpExchangeFiles()) {
         FScanPage->Fill();
         FillBookingViews();
@@ -319,18 +338,28 @@ void TZeiterfassung_Mainform::btnExitClick()
 
 void TZeiterfassung_Mainform::btnReadScannerClick()
 {
+    TDialogCommand dialogs(FUi, "Scanner auslesen");
     TCommandScope command(*this);
     const TScannerWalkOptions walk = WalkOptions();
+    const int scansBefore = FSession.Scans().Count();
+    int scanners = 0, walkScans = 0;
     const bool ok = ReadScannersAndPickUp(FSession, [&](TzeScanList& scans) {
-        return ReadScanners(scans, FUi, FSession.Clock(), walk);
+        const int before = scans.Count();
+        const bool read = ReadScanners(scans, FUi, FSession.Clock(), walk, &scanners);
+        walkScans = scans.Count() - before;
+        return read;
     });
     FScanPage->Fill();
     if (ok)
         FillBookingViews();
+    FStatusBar->ShowResult(ReadScannersResult(ok, walkScans, scanners,
+                                              FSession.Scans().Count() - scansBefore - walkScans,
+                                              CountLists(FSession).Current));
 }
 
 void TZeiterfassung_Mainform::btnClearScannerClick()
 {
+    TDialogCommand dialogs(FUi, "Scanner löschen");
     if (!Confirmed(FUi, ClearScannersQuestion))
         return;
     TCommandScope command(*this);
@@ -339,6 +368,7 @@ void TZeiterfassung_Mainform::btnClearScannerClick()
 
 void TZeiterfassung_Mainform::SpeedButton1Click()
 {
+    TDialogCommand dialogs(FUi, "Uhrzeit übertragen");
     TCommandScope command(*this);
     SetScannersTime(FUi, FSession.Clock(), WalkOptions());
 }
@@ -347,6 +377,7 @@ void TZeiterfassung_Mainform::btnExportClick()
 {
     // Neither a preview nor a file dialog for nothing: the file the last
     // export wrote stays. Why a booking is held back its row's tooltip says.
+    TDialogCommand dialogs(FUi, "Export");
     if (FSession.ExportableBookings() == 0) {
         ShowInformation(FUi, TzeSession::NothingToExportText);
         return;
@@ -356,9 +387,10 @@ void TZeiterfassung_Mainform::btnExportClick()
         preview = ShowExportPreview;
     if (!preview(FSession, this))
         return;
-    const std::filesystem::path last = FSession.Settings().LastExportName;
-    const std::filesystem::path file =
-        FOptions.ChooseExportFile ? FOptions.ChooseExportFile(last) : ChooseExportFile(last, this);
+    const std::filesystem::path offered = SuggestedExportFile(FSession);
+    const std::filesystem::path file = FOptions.ChooseExportFile
+                                           ? FOptions.ChooseExportFile(offered)
+                                           : ChooseExportFile(offered, this);
     if (file.empty())
         return;
     FSession.Settings().LastExportName = file.string();
@@ -380,16 +412,17 @@ void TZeiterfassung_Mainform::btnExportClick()
         ShowError(FUi, e.what());
         return;
     }
-    if (lines > 0 && heldBack > 0)
-        ShowInformation(FUi,
-                        (heldBack == 1 ? std::string("1 Projektbuchung wurde")
-                                       : std::to_string(heldBack) + " Projektbuchungen wurden") +
-                            " nicht exportiert (unvollständig, nicht gültig oder von heute); sie "
-                            "bleiben auf der Seite \"Projektbuchungen\".");
+    if (lines == 0)
+        return;
+    // The next export's dialog starts where this one wrote.
+    UserPreferences::SetLastExportFolder(ToQ(file.parent_path().string()));
+    FStatusBar->ShowResult(ExportResult(file, lines, heldBack));
+    ShowInformation(FUi, ExportResultMessage(file, lines, heldBack));
 }
 
 void TZeiterfassung_Mainform::btnReorganizeClick()
 {
+    TDialogCommand dialogs(FUi, "Daten reorganisieren");
     if (FUi.Message(TMsgType::Warning, ReorganizeWarning, TMsgButtons::YesNoCancel) !=
         TMsgResult::Yes)
         return;

@@ -16,7 +16,9 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TBookingPage;
+class TMainMenu;
 class TScanPage;
+class TStatusBar;
 class TStayingToolTips;
 class TTabConfig;
 class TTabKernarbeitszeit;
@@ -46,9 +48,10 @@ public:
         TScannerWalkOptions ScannerWalk;
         // The export's preview: true goes on. None: the preview window.
         std::function<bool(TzeSession&, QWidget*)> ExportPreview;
-        // The export's file dialog sd, given the last file name: the chosen
-        // file, or an empty path when cancelled. None: the save dialog.
-        std::function<std::filesystem::path(const std::filesystem::path& last)> ChooseExportFile;
+        // The export's file dialog sd, given the file it offers
+        // (SuggestedExportFile): the chosen file, or an empty path when
+        // cancelled. None: the save dialog.
+        std::function<std::filesystem::path(const std::filesystem::path& offered)> ChooseExportFile;
         // After every command, also after an error (the progress window
         // goes).
         std::function<void()> CommandEnded;
@@ -83,6 +86,8 @@ public:
     TTabPausen* TabPausen() const { return FTabPausen; }
     TTabKernarbeitszeit* TabKernarbeitszeit() const { return FTabKernarbeitszeit; }
     QTimer* AutoReadTimer() const { return FAutoReadTimer; }
+    TMainMenu* MainMenu() const { return FMainMenu; }
+    TStatusBar* Status() const { return FStatusBar; }
 
     // Fills BuchTree and Archivtree again from the list.
     void FillBookingViews();
@@ -159,6 +164,8 @@ private:
     TTabKernarbeitszeit* FTabKernarbeitszeit = nullptr;
     QTimer* FAutoReadTimer = nullptr;
     TStayingToolTips* FToolTips = nullptr;
+    TMainMenu* FMainMenu = nullptr;
+    TStatusBar* FStatusBar = nullptr;
     QWidget* FActivePage = nullptr;
     bool FPageGuard = false;
     bool FClosed = false;

@@ -4,6 +4,7 @@
 #include "gui/pages/PageSupport.h"
 #include "gui/views/RecordGrid.h"
 #include "models/BookingTableModel.h"
+#include "persist/UserDialogs.h"
 #include "session/Commands.h"
 #include "session/Session.h"
 
@@ -114,6 +115,7 @@ void TBookingPage::SetReadOnly()
 
 void TBookingPage::DeleteMarked()
 {
+    TDialogCommand dialogs(FUi, "Buchungen löschen");
     if (!Confirmed(FUi, DeleteBookingsQuestion))
         return;
     TCommandScope command(FBusy);

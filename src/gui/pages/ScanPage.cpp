@@ -4,6 +4,7 @@
 #include "gui/pages/PageSupport.h"
 #include "gui/views/RecordGrid.h"
 #include "models/ScanTableModel.h"
+#include "persist/UserDialogs.h"
 #include "session/Commands.h"
 #include "session/Session.h"
 
@@ -80,6 +81,7 @@ void TScanPage::SetReadOnly()
 
 void TScanPage::DeleteMarked()
 {
+    TDialogCommand dialogs(FUi, "Scans löschen");
     if (!Confirmed(FUi, DeleteScansQuestion))
         return;
     TCommandScope command(FBusy);

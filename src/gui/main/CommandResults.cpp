@@ -1,0 +1,39 @@
+#include "gui/main/CommandResults.h"
+
+#include "gui/main/StatusBar.h"
+#include "persist/Text.h"
+
+QString ReadScannersResult(bool walked, int scans, int scanners, int fileScans, int bookings)
+{
+    QString text = walked
+                       ? CountOf(scans, "Scan", "Scans") + QStringLiteral(" aus ") +
+                             CountOf(scanners, "Scanner", "Scannern") + QStringLiteral(" gelesen")
+                       : QStringLiteral("Scanner nicht ausgelesen");
+    if (fileScans > 0)
+        text += QStringLiteral(", ") + CountOf(fileScans, "Scan", "Scans") +
+                QStringLiteral(" aus Dateien");
+    return text + QStringLiteral(", ") + CountOf(bookings, "Projektbuchung", "Projektbuchungen");
+}
+
+QString ExportResult(const std::filesystem::path& file, int lines, int heldBack)
+{
+    return CountOf(lines, "Buchung", "Buchungen") + QStringLiteral(" nach ") + ToQ(file.string()) +
+           QStringLiteral(" exportiert, ") + QString::number(heldBack) +
+           QStringLiteral(" zurückgehalten");
+}
+
+std::string ExportResultMessage(const std::filesystem::path& file, int lines, int heldBack)
+{
+    std::string text = (lines == 1 ? std::string("1 Buchung wurde")
+                                   : std::to_string(lines) + " Buchungen wurden") +
+                       " nach \"" + file.string() + "\" exportiert.";
+    if (heldBack > 0)
+        text += "\r\n" +
+                (heldBack == 1
+                     ? std::string("1 Projektbuchung wurde nicht exportiert")
+                     : std::to_string(heldBack) + " Projektbuchungen wurden nicht exportiert") +
+                " (unvollständig, nicht gültig oder von heute); " +
+                (heldBack == 1 ? "sie bleibt" : "sie bleiben") +
+                " auf der Seite \"Projektbuchungen\".";
+    return text;
+}
