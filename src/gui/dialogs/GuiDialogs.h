@@ -3,6 +3,7 @@
 #include "persist/UserDialogs.h"
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 class TProgressForm;
@@ -19,6 +20,8 @@ public:
     ~TGuiDialogs() override;
 
     TMsgResult Message(TMsgType type, const std::string& text, TMsgButtons buttons) override;
+    TMsgResult Ask(TMsgType type, const std::string& text, TMsgButtons buttons,
+                   TMsgResult defaultButton) override;
     int Choose(const std::string& caption, const std::string& text, const std::string& listLabel,
                const std::vector<std::string>& items) override;
     void Progress(const std::string& what, long long done, long long total) override;
@@ -29,6 +32,9 @@ public:
     void SetParent(QWidget* parent);
 
 private:
+    TMsgResult Show(TMsgType type, const std::string& text, TMsgButtons buttons,
+                    std::optional<TMsgResult> defaultButton);
+
     QWidget* FParent;
     std::unique_ptr<TProgressForm> FProgress;
 };

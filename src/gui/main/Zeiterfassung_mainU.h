@@ -12,6 +12,7 @@
 #include <vector>
 
 class IUserDialogs;
+class QAction;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -57,7 +58,8 @@ public:
     static constexpr const char* ClearScannersQuestion =
         "Wirklich die Scandaten aller angeschlossener Barcode Scanner löschen?";
     static constexpr const char* ReorganizeWarning =
-        "Achtung!\rDiese Funktion überschreibt manuell korrigierte Zeiten!\rFortsetzen?";
+        "Achtung!\rDiese Funktion überschreibt manuell korrigierte Zeiten!\rRückgängig machen "
+        "ist danach nicht mehr möglich.\rFortsetzen?";
 
     // In the read-only run mode the window tells so (ui) and disables what
     // would change the lists; in the normal run mode the pick-up starts.
@@ -83,6 +85,10 @@ public:
     TTabPausen* TabPausen() const { return FTabPausen; }
     TTabKernarbeitszeit* TabKernarbeitszeit() const { return FTabKernarbeitszeit; }
     QTimer* AutoReadTimer() const { return FAutoReadTimer; }
+    // Undo and redo of the changes made in the grids (Ctrl+Z, Ctrl+Shift+Z
+    // and Ctrl+Y), for a menu to show.
+    QAction* UndoAction() const { return FUndoAction; }
+    QAction* RedoAction() const { return FRedoAction; }
 
     // Fills BuchTree and Archivtree again from the list.
     void FillBookingViews();
@@ -148,6 +154,8 @@ private:
     TTabPausen* FTabPausen = nullptr;
     TTabKernarbeitszeit* FTabKernarbeitszeit = nullptr;
     QTimer* FAutoReadTimer = nullptr;
+    QAction* FUndoAction = nullptr;
+    QAction* FRedoAction = nullptr;
     TStayingToolTips* FToolTips = nullptr;
     QWidget* FActivePage = nullptr;
     bool FPageGuard = false;
