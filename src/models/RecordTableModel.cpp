@@ -56,6 +56,17 @@ std::vector<int> TRecordTableModel::ViewColumnOrder() const
 void TRecordTableModel::RemoveRecords(const std::vector<const TNoxPersistent*>& records)
 {
     std::unordered_set<const TNoxPersistent*> doomed(records.begin(), records.end());
+    // Thousands of scattered rows: one reset costs far less than a removal
+    // (and a view update) per run.
+    size_t runs = 0;
+    for (size_t row = 0; row < FRows.size(); ++row)
+        runs += doomed.count(FRows[row]) && (row == 0 || !doomed.count(FRows[row - 1]));
+    if (runs > 32) {
+        beginResetModel();
+        std::erase_if(FRows, [&](const TNoxPersistent* record) { return doomed.count(record); });
+        endResetModel();
+        return;
+    }
     // From the end, one notification per run of adjacent rows.
     int row = static_cast<int>(FRows.size()) - 1;
     while (row >= 0) {
