@@ -484,3 +484,25 @@ TEST_F(ModelsTest, TakenRecordsComeBackAtTheirPlacesInListAndRows)
     EXPECT_EQ(Column(scans, TScanTableModel::colScan),
               (std::vector<std::string>{"M1", "P1234/14"}));
 }
+
+TEST(ModelsEditors, TheEmployeeListIsSortedByName)
+{
+    TTempDir dir;
+    TRecordingDialogs ui;
+    TErpFixture erp;
+    erp.Personal = {{"1", "Zoe", false}, {"2", "bernd", false}, {"3", "Anna", false}};
+    WriteErpInstallation(dir.Path(), erp);
+    TzeScanList scans;
+    TzeProjektBuchungslist bookings;
+    bookings.AddBooking(2, "S1", "P1234/14", At(Monday, 7, 0), At(Monday, 7, 0), At(Monday, 9, 0),
+                        "", "");
+    SaveScanList(dir / "Scanlist.bin", scans, bookings);
+    TzeSession session(dir.Path(), ui);
+    session.StartUp({});
+    TBookingTableModel model(session, TBookingTableModel::TView::Current);
+    std::optional<TColumnEditor> editor =
+        model.ColumnEditor(model.index(0, TBookingTableModel::colMitarbeiter));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->Choices, (std::vector<std::string>{"Anna", "bernd", "Zoe"}));
+    EXPECT_EQ(editor->Text, "bernd");
+}
