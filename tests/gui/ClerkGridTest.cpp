@@ -224,6 +224,21 @@ TEST_F(TClerkGridTest, EditingStartsWithF2EnterDoubleClickOrATypedCharacter)
     QCoreApplication::processEvents();
     EXPECT_FALSE(view.IsEditing());
 
+    // Entf in an open editor, even one that has no use for it (a drop-down
+    // list), never deletes the marked rows.
+    Mark(view, RowA);
+    view.setCurrentIndex(view.model()->index(RowA, B::colKostenstelle));
+    Press(&view, Qt::Key_F2);
+    auto* centres = qobject_cast<QComboBox*>(view.OpenEditor());
+    ASSERT_NE(centres, nullptr);
+    centres->setFocus();
+    Ui.Messages.clear();
+    Press(centres, Qt::Key_Delete);
+    EXPECT_TRUE(Ui.Messages.empty());
+    Press(centres, Qt::Key_Escape);
+    EXPECT_FALSE(view.IsEditing());
+    EXPECT_EQ(view.RecordModel()->RowOf(a), RowA);
+
     // Space keeps toggling the check box, without an editor.
     const QModelIndex box = view.model()->index(RowA, B::colMitarbeiter);
     view.setCurrentIndex(box);
