@@ -9,6 +9,8 @@
 //     layout and repaint;
 //   - a header click on every column of BuchTree: the sort plus repaint;
 //   - scrolling: one repaint after a jump, at the top and the bottom;
+//   - undo: deleting 10,000 marked rows of BuchTree, its undo (the rows
+//     put back at their places) and its redo, each with the repaint;
 // and the heap memory per row the fill holds.
 
 #include "ErpFixture.h"
@@ -17,6 +19,7 @@
 #include "booking/ZeProjektBuchung.h"
 #include "booking/ZeScan.h"
 #include "erp/VordaDocs.h"
+#include "gui/undo/UndoHistory.h"
 #include "gui/views/RecordGrid.h"
 #include "models/BookingTableModel.h"
 #include "models/ScanTableModel.h"
@@ -27,6 +30,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <chrono>
@@ -312,6 +316,47 @@ int main(int argc, char** argv)
                     "%.2f ms at the bottom\n",
                     view->objectName().toUtf8().constData(), visible, view->model()->rowCount(),
                     Median(top), Median(bottom));
+    }
+
+    // Undo of a delete: every fifth row of BuchTree in list order, 10,000
+    // at most, taken off the list and put back.
+    {
+        currentModel->Fill();
+        buchTree.ClearSortColumn();
+        Settle({&buchTree});
+        TUndoHistory& history = TUndoHistory::Of(session);
+        std::vector<double> deletes, undos, redos;
+        int marked = 0;
+        for (int run = 0; run < runs; ++run) {
+            std::vector<const TzeProjektBuchung*> doomed;
+            for (int row = 0; row < currentModel->rowCount() && doomed.size() < 10000; row += 5)
+                doomed.push_back(currentModel->BookingAt(row));
+            marked = static_cast<int>(doomed.size());
+            const int listBefore = session.Bookings().Count();
+            deletes.push_back(Millis([&] {
+                history.DeleteBookings(doomed);
+                Settle({&buchTree});
+            }));
+            undos.push_back(Millis([&] {
+                history.Stack().undo();
+                Settle({&buchTree});
+            }));
+            if (session.Bookings().Count() != listBefore ||
+                currentModel->BookingAt(0) != doomed.front()) {
+                std::fprintf(stderr, "undo did not restore the rows\n");
+                return 1;
+            }
+            redos.push_back(Millis([&] {
+                history.Stack().redo();
+                Settle({&buchTree});
+            }));
+            history.Stack().undo();
+            history.Clear();
+        }
+        std::printf("delete of %d of %d rows (%d bookings in the list): median %.1f ms; undo "
+                    "median %.1f ms, max %.1f ms; redo median %.1f ms\n",
+                    marked, currentModel->rowCount(), session.Bookings().Count(), Median(deletes),
+                    Median(undos), *std::max_element(undos.begin(), undos.end()), Median(redos));
     }
 
     std::error_code ec;

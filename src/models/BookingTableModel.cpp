@@ -9,6 +9,10 @@
 #include "persist/Utf8.h"
 #include "session/Session.h"
 
+#include <QCollator>
+
+#include <algorithm>
+
 namespace {
 
 QVariant TimeValue(TDateTime value)
@@ -70,6 +74,21 @@ TBookingTableModel::TBookingTableModel(TzeSession& session, TView view, TCheckSt
                 if (FStoreChecks)
                     FChecked[record] = booking->IsValid();
                 AppendRecord(record);
+            });
+    connect(&session, &TzeSession::RecordsInserted, this,
+            [this](TzeListKind kind, const std::vector<const TNoxPersistent*>& records) {
+                if (kind != TzeListKind::Bookings)
+                    return;
+                std::vector<const TNoxPersistent*> shown;
+                for (const TNoxPersistent* record : records) {
+                    auto booking = static_cast<const TzeProjektBuchung*>(record);
+                    if (!Shows(*booking))
+                        continue;
+                    if (FView == TView::Current && FStoreChecks)
+                        FChecked[record] = booking->IsValid();
+                    shown.push_back(record);
+                }
+                InsertRecords(shown, FSession.Bookings());
             });
     connect(&session, &TzeSession::RecordChanged, this,
             [this](TzeListKind kind, const TNoxPersistent* record) {
@@ -256,9 +275,12 @@ bool TBookingTableModel::setData(const QModelIndex& index, const QVariant& value
         return false;
     if (role == Qt::CheckStateRole && index.column() == colMitarbeiter) {
         const bool valid = value.toInt() == Qt::Checked;
-        FChecked[BookingAt(index.row())] = valid;
-        FSession.EditBooking(BookingAt(index.row()),
-                             [valid](TzeProjektBuchung& b) { b.SetManuallyValid(valid); });
+        // The box is part of the change: who watches the session sees it
+        // before and after.
+        FSession.EditBooking(BookingAt(index.row()), [this, valid](TzeProjektBuchung& b) {
+            FChecked[&b] = valid;
+            b.SetManuallyValid(valid);
+        });
         return true;
     }
     if (role == Qt::EditRole) {
@@ -300,7 +322,23 @@ std::optional<TColumnEditor> TBookingTableModel::ColumnEditor(const QModelIndex&
     if (!index.isValid() || FReadOnly || FView != TView::Current ||
         index.column() > colKostenstelle)
         return std::nullopt;
-    return BookingAt(index.row())->CreateColumnEditor(index.column(), FSession.MasterData());
+    std::optional<TColumnEditor> editor =
+        BookingAt(index.row())->CreateColumnEditor(index.column(), FSession.MasterData());
+    // A clerk looks for a name, not for a personnel number's place.
+    if (editor && index.column() == colMitarbeiter) {
+        const QCollator collator = UserCollator();
+        std::stable_sort(editor->Choices.begin(), editor->Choices.end(),
+                         [&](const std::string& a, const std::string& b) {
+                             return collator.compare(ToQ(a), ToQ(b)) < 0;
+                         });
+    }
+    return editor;
+}
+
+void TBookingTableModel::SetStoredCheck(const TzeProjektBuchung& booking, bool checked)
+{
+    if (FStoreChecks && FView == TView::Current)
+        FChecked[&booking] = checked;
 }
 
 std::string TBookingTableModel::SetCellText(const QModelIndex& index, const std::string& text)

@@ -71,6 +71,12 @@ public:
     // that cannot be read changes nothing.
     std::string SetCellText(const QModelIndex& index, const std::string& text) override;
 
+    // The check box of a row of "Projektbuchungen" as shown, and setting it
+    // without touching the booking (an undo step, inside the session's edit
+    // that restores ManuallyValid).
+    bool IsChecked(const TzeProjektBuchung& booking) const;
+    void SetStoredCheck(const TzeProjektBuchung& booking, bool checked);
+
     int rowCount(const QModelIndex& parent = {}) const override;
     // Besides the texts, the check state and the row state: in
     // "Projektbuchungen" Qt::ToolTipRole tells, for a row the export holds
@@ -92,7 +98,6 @@ private:
     void OnAboutToBeReset(TzeListKind kind);
     void OnReset(TzeListKind kind);
     std::string CellText(const TzeProjektBuchung& booking, int column) const;
-    bool IsChecked(const TzeProjektBuchung& booking) const;
 
     TzeSession& FSession;
     TView FView;

@@ -15,6 +15,21 @@ int TRecordTableModel::RowOf(const TNoxPersistent* record) const
     return it == FRows.end() ? -1 : static_cast<int>(it - FRows.begin());
 }
 
+bool TRecordTableModel::MoveRecord(const TNoxPersistent* record, int row)
+{
+    const int from = RowOf(record);
+    if (from < 0)
+        return false;
+    row = std::clamp(row, 0, static_cast<int>(FRows.size()));
+    if (row == from || row == from + 1)
+        return true;
+    beginMoveRows({}, from, from, {}, row);
+    FRows.erase(FRows.begin() + from);
+    FRows.insert(FRows.begin() + (row > from ? row - 1 : row), record);
+    endMoveRows();
+    return true;
+}
+
 std::string TRecordTableModel::DisplayText(int row, int column) const
 {
     return FromQ(data(index(row, column)).toString());
@@ -41,6 +56,17 @@ std::vector<int> TRecordTableModel::ViewColumnOrder() const
 void TRecordTableModel::RemoveRecords(const std::vector<const TNoxPersistent*>& records)
 {
     std::unordered_set<const TNoxPersistent*> doomed(records.begin(), records.end());
+    // Thousands of scattered rows: one reset costs far less than a removal
+    // (and a view update) per run.
+    size_t runs = 0;
+    for (size_t row = 0; row < FRows.size(); ++row)
+        runs += doomed.count(FRows[row]) && (row == 0 || !doomed.count(FRows[row - 1]));
+    if (runs > 32) {
+        beginResetModel();
+        std::erase_if(FRows, [&](const TNoxPersistent* record) { return doomed.count(record); });
+        endResetModel();
+        return;
+    }
     // From the end, one notification per run of adjacent rows.
     int row = static_cast<int>(FRows.size()) - 1;
     while (row >= 0) {
@@ -64,6 +90,55 @@ void TRecordTableModel::AppendRecord(const TNoxPersistent* record)
     beginInsertRows({}, row, row);
     FRows.push_back(record);
     endInsertRows();
+}
+
+void TRecordTableModel::InsertRecords(const std::vector<const TNoxPersistent*>& records,
+                                      const TNoxPersistent& list)
+{
+    if (records.empty())
+        return;
+    const std::unordered_set<const TNoxPersistent*> fresh(records.begin(), records.end());
+    std::unordered_map<const TNoxPersistent*, int> rowOf;
+    rowOf.reserve(FRows.size());
+    for (size_t row = 0; row < FRows.size(); ++row)
+        rowOf.emplace(FRows[row], static_cast<int>(row));
+    // The row each record goes before, counted in the rows as they are.
+    std::vector<std::pair<int, const TNoxPersistent*>> places;
+    places.reserve(records.size());
+    int before = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TNoxPersistent* entry = list.At(i);
+        if (fresh.count(entry)) {
+            places.emplace_back(before, entry);
+        } else if (auto it = rowOf.find(entry); it != rowOf.end()) {
+            before = it->second + 1;
+        }
+    }
+    std::stable_sort(places.begin(), places.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    constexpr size_t RowByRow = 32;
+    if (places.size() <= RowByRow) {
+        int shift = 0;
+        for (const auto& [row, record] : places) {
+            const int at = row + shift++;
+            beginInsertRows({}, at, at);
+            FRows.insert(FRows.begin() + at, record);
+            endInsertRows();
+        }
+        return;
+    }
+    beginResetModel();
+    std::vector<const TNoxPersistent*> merged;
+    merged.reserve(FRows.size() + places.size());
+    size_t old = 0;
+    for (const auto& [row, record] : places) {
+        while (old < static_cast<size_t>(row))
+            merged.push_back(FRows[old++]);
+        merged.push_back(record);
+    }
+    merged.insert(merged.end(), FRows.begin() + static_cast<std::ptrdiff_t>(old), FRows.end());
+    FRows.swap(merged);
+    endResetModel();
 }
 
 void TRecordTableModel::RecordChanged(const TNoxPersistent* record)

@@ -62,6 +62,10 @@ public:
     // The row of a record, or -1.
     int RowOf(const TNoxPersistent* record) const;
 
+    // Moves the row of record before row (counted before the move); false
+    // when the model has no row for it.
+    bool MoveRecord(const TNoxPersistent* record, int row);
+
     // The in-place editor of a cell, or none (read-only cells and models).
     virtual std::optional<TColumnEditor> ColumnEditor(const QModelIndex& index) const;
     // Applies a confirmed edit. Answers a message for the user when the
@@ -91,6 +95,13 @@ protected:
 
     void RemoveRecords(const std::vector<const TNoxPersistent*>& records);
     void AppendRecord(const TNoxPersistent* record);
+    // Rows for records put into list (given in list order, only those the
+    // model shows), each behind the row of the nearest entry before it in
+    // the list that has one: in a view in list order that is the place the
+    // list gives it. A few come row by row; many reset the model, which is
+    // far cheaper than thousands of single insertions.
+    void InsertRecords(const std::vector<const TNoxPersistent*>& records,
+                       const TNoxPersistent& list);
     void RecordChanged(const TNoxPersistent* record);
     void TextsChanged();
 };

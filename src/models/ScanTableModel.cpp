@@ -27,6 +27,17 @@ TScanTableModel::TScanTableModel(TzeSession& session, QObject* parent)
                 if (kind == TzeListKind::Scans)
                     RemoveRecords(records);
             });
+    connect(&session, &TzeSession::RecordsInserted, this,
+            [this](TzeListKind kind, const std::vector<const TNoxPersistent*>& records) {
+                if (kind != TzeListKind::Scans)
+                    return;
+                std::vector<const TNoxPersistent*> shown;
+                for (const TNoxPersistent* record : records)
+                    if (!FValidOnly ||
+                        static_cast<const TzeScan*>(record)->CodeType == ValidCodeType)
+                        shown.push_back(record);
+                InsertRecords(shown, FSession.Scans());
+            });
     CollectRows();
 }
 

@@ -434,6 +434,49 @@ void TNoxPersistent::DeleteWhere(const TEntryTest& test)
     items.resize(w);
 }
 
+std::vector<TNoxPersistent::TTakenEntry> TNoxPersistent::ExtractWhere(const TEntryPredicate& test)
+{
+    if (!FOwnsEntries)
+        throw std::logic_error("a reference list hands out no owned entries");
+    std::vector<TTakenEntry> taken;
+    if (!FItems)
+        return taken;
+    std::vector<TNoxPersistent*>& items = *FItems;
+    std::vector<bool> matches(items.size());
+    // The test runs on the whole list first: one that raises leaves it
+    // untouched.
+    for (size_t r = 0; r < items.size(); ++r)
+        matches[r] = items[r] && test(items[r]);
+    size_t w = 0;
+    for (size_t r = 0; r < items.size(); ++r) {
+        if (matches[r])
+            taken.push_back({static_cast<int>(r), std::unique_ptr<TNoxPersistent>(items[r])});
+        else
+            items[w++] = items[r];
+    }
+    items.resize(w);
+    return taken;
+}
+
+void TNoxPersistent::InsertTaken(std::vector<TTakenEntry>& taken)
+{
+    if (!FOwnsEntries)
+        throw std::logic_error("a reference list takes no owned entries");
+    if (taken.empty())
+        return;
+    std::vector<TNoxPersistent*>& items = Entries();
+    std::vector<TNoxPersistent*> merged;
+    merged.reserve(items.size() + taken.size());
+    size_t old = 0;
+    for (TTakenEntry& entry : taken) {
+        while (static_cast<int>(merged.size()) < entry.Index && old < items.size())
+            merged.push_back(items[old++]);
+        merged.push_back(entry.Entry.release());
+    }
+    merged.insert(merged.end(), items.begin() + static_cast<std::ptrdiff_t>(old), items.end());
+    items.swap(merged);
+}
+
 TNoxPersistent* TNoxPersistent::Search(const TEntryCompare& compare)
 {
     int index;

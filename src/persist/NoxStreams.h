@@ -266,6 +266,21 @@ public:
     TNoxPersistent* FirstThat(const TEntryTest& test);
     TNoxPersistent* LastThat(const TEntryPredicate& test);
     void DeleteWhere(const TEntryTest& test);
+    // An entry taken off the list with the index it had.
+    struct TTakenEntry
+    {
+        int Index = 0;
+        std::unique_ptr<TNoxPersistent> Entry;
+    };
+    // Takes the matching entries off the list in one pass and hands them
+    // to the caller in list order, each with its index before the call
+    // (owning lists only).
+    std::vector<TTakenEntry> ExtractWhere(const TEntryPredicate& test);
+    // Puts taken entries back in one pass: each ends up at its Index, which
+    // the entries must give in ascending order (as ExtractWhere answers
+    // them); an index beyond the end appends. The vector's entries are
+    // moved into the list.
+    void InsertTaken(std::vector<TTakenEntry>& taken);
     // Binary search over a list sorted by the key Compare uses. Compare
     // answers negative when the key sorts before the entry.
     TNoxPersistent* Search(const TEntryCompare& compare);

@@ -43,6 +43,16 @@ public:
     virtual TMsgResult Message(TMsgType type, const std::string& text,
                                TMsgButtons buttons = TMsgButtons::Ok) = 0;
 
+    // Message with the button that Enter and a careless click choose:
+    // questions that destroy something default to No. Implementations that
+    // cannot mark a default answer as Message does.
+    virtual TMsgResult Ask(TMsgType type, const std::string& text, TMsgButtons buttons,
+                           TMsgResult defaultButton)
+    {
+        (void)defaultButton;
+        return Message(type, text, buttons);
+    }
+
     // A choice of one entry of a list. Answers the index chosen, or -1 when
     // the user made no choice.
     virtual int Choose(const std::string& caption, const std::string& text,

@@ -640,9 +640,60 @@ void TzeSession::DeletePersonalScanners(const std::vector<const TzePersonalScann
                   {scanners.begin(), scanners.end()});
 }
 
+TzeSession::TTakenRecords TzeSession::TakeRecords(TzeListKind kind, TNoxPersistent& list,
+                                                  const std::vector<const TNoxPersistent*>& records)
+{
+    if (records.empty())
+        return {};
+    std::unordered_set<const TNoxPersistent*> chosen(records.begin(), records.end());
+    emit RecordsAboutToBeRemoved(kind, records);
+    FUnsecured = true;
+    TTakenRecords taken =
+        list.ExtractWhere([&](TNoxPersistent* entry) { return chosen.count(entry) != 0; });
+    ListsChanged(false);
+    return taken;
+}
+
+void TzeSession::PutBackRecords(TzeListKind kind, TNoxPersistent& list, TTakenRecords& taken)
+{
+    if (taken.empty())
+        return;
+    std::vector<const TNoxPersistent*> records;
+    records.reserve(taken.size());
+    for (const TNoxPersistent::TTakenEntry& entry : taken)
+        records.push_back(entry.Entry.get());
+    FUnsecured = true;
+    list.InsertTaken(taken);
+    taken.clear();
+    emit RecordsInserted(kind, records);
+    ListsChanged(false);
+}
+
+TzeSession::TTakenRecords TzeSession::TakeScans(const std::vector<const TzeScan*>& scans)
+{
+    return TakeRecords(TzeListKind::Scans, *FScans, {scans.begin(), scans.end()});
+}
+
+TzeSession::TTakenRecords
+TzeSession::TakeBookings(const std::vector<const TzeProjektBuchung*>& bookings)
+{
+    return TakeRecords(TzeListKind::Bookings, *FBookings, {bookings.begin(), bookings.end()});
+}
+
+void TzeSession::PutBackScans(TTakenRecords& taken)
+{
+    PutBackRecords(TzeListKind::Scans, *FScans, taken);
+}
+
+void TzeSession::PutBackBookings(TTakenRecords& taken)
+{
+    PutBackRecords(TzeListKind::Bookings, *FBookings, taken);
+}
+
 void TzeSession::EditBooking(TzeProjektBuchung* booking,
                              const std::function<void(TzeProjektBuchung&)>& change)
 {
+    emit RecordAboutToChange(TzeListKind::Bookings, booking);
     FUnsecured = true;
     change(*booking);
     emit RecordChanged(TzeListKind::Bookings, booking);
@@ -651,6 +702,7 @@ void TzeSession::EditBooking(TzeProjektBuchung* booking,
 
 void TzeSession::SetBookingEmployee(TzeProjektBuchung* booking, int32_t employee)
 {
+    emit RecordAboutToChange(TzeListKind::Bookings, booking);
     FUnsecured = true;
     FBookings->SetEmployeeOf(booking, employee);
     emit RecordChanged(TzeListKind::Bookings, booking);
@@ -660,6 +712,7 @@ void TzeSession::SetBookingEmployee(TzeProjektBuchung* booking, int32_t employee
 void TzeSession::EditPersonalScanner(TzePersonalScanner* scanner,
                                      const std::function<void(TzePersonalScanner&)>& change)
 {
+    emit RecordAboutToChange(TzeListKind::PersonalScanners, scanner);
     FUnsecured = true;
     change(*scanner);
     emit RecordChanged(TzeListKind::PersonalScanners, scanner);

@@ -9,6 +9,7 @@
 #include "erp/BookingTexts.h"
 #include "persist/DateTime.h"
 #include "persist/Errors.h"
+#include "persist/NoxStreams.h"
 
 #include <QObject>
 #include <QTimer>
@@ -278,6 +279,19 @@ public:
     void DeleteBookings(const std::vector<const TzeProjektBuchung*>& bookings);
     void DeletePersonalScanners(const std::vector<const TzePersonalScanner*>& scanners);
 
+    // Records taken off their list with the indexes they had, owned by the
+    // taker (an undo step) until they are put back.
+    using TTakenRecords = std::vector<TNoxPersistent::TTakenEntry>;
+    // Removes the records from their list without destroying them; the
+    // models remove their rows first. Records not in the list are ignored.
+    TTakenRecords TakeScans(const std::vector<const TzeScan*>& scans);
+    TTakenRecords TakeBookings(const std::vector<const TzeProjektBuchung*>& bookings);
+    // Puts taken records back at their old indexes, every field as it was;
+    // the models add their rows where the list order puts them. taken is
+    // emptied.
+    void PutBackScans(TTakenRecords& taken);
+    void PutBackBookings(TTakenRecords& taken);
+
     // Changes one record in place; the models repaint its row. A booking's
     // employee is changed with SetBookingEmployee, which keeps the list's
     // key order.
@@ -293,6 +307,11 @@ signals:
     void RecordsAboutToBeRemoved(TzeListKind kind,
                                  const std::vector<const TNoxPersistent*>& records);
     void RecordAppended(TzeListKind kind, const TNoxPersistent* record);
+    // Records were put back into the list at their old places, in list
+    // order (an undo).
+    void RecordsInserted(TzeListKind kind, const std::vector<const TNoxPersistent*>& records);
+    // Sent before a record is changed in place, RecordChanged after.
+    void RecordAboutToChange(TzeListKind kind, const TNoxPersistent* record);
     void RecordChanged(TzeListKind kind, const TNoxPersistent* record);
     // The master data, the documents or the project number format changed:
     // every text of the booking views may differ.
@@ -315,6 +334,9 @@ private:
     void DeleteRecords(TzeListKind kind, TNoxPersistent& list,
                        const std::vector<const TNoxPersistent*>& records);
     void OnDocumentsChanged();
+    TTakenRecords TakeRecords(TzeListKind kind, TNoxPersistent& list,
+                              const std::vector<const TNoxPersistent*>& records);
+    void PutBackRecords(TzeListKind kind, TNoxPersistent& list, TTakenRecords& taken);
 
     std::filesystem::path FDir;
     IUserDialogs& FUi;

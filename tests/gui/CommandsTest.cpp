@@ -311,6 +311,8 @@ TEST_F(TCommandsTest, CtrlPlusAddsAManualBookingOnlyOnTheBookingsPage)
     for (const auto& k : keys) {
         SCOPED_TRACE(k.Name);
         const int count = form->Session().Bookings().Count();
+        // Without a current row it begins now.
+        form->BookingPage()->View()->setCurrentIndex({});
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Plus, k.Modifiers);
         ASSERT_EQ(form->Session().Bookings().Count(), count + 1);
         const TzeProjektBuchung& added = *form->Session().Bookings()[count];
@@ -399,6 +401,7 @@ TEST_F(TCommandsTest, ReorganiseRebuildsAfterAHandCorrectionOnlyWhenConfirmed)
         form->BookingPage()->View()->setCurrentIndex({});
         form->BookingPage()->View()->setCurrentIndex(
             form->BookingPage()->View()->model()->index(0, B::colEnde));
+        form->BookingPage()->View()->edit(form->BookingPage()->View()->currentIndex());
         QCoreApplication::processEvents();
         ASSERT_TRUE(form->BookingPage()->View()->IsEditing());
         Ui.Messages.clear();
@@ -408,7 +411,9 @@ TEST_F(TCommandsTest, ReorganiseRebuildsAfterAHandCorrectionOnlyWhenConfirmed)
         EXPECT_EQ(Ui.Messages[0].Type, TMsgType::Warning);
         EXPECT_EQ(Ui.Messages[0].Buttons, TMsgButtons::YesNoCancel);
         EXPECT_EQ(Ui.Messages[0].Text, "Achtung!\rDiese Funktion überschreibt manuell "
-                                       "korrigierte Zeiten!\rFortsetzen?");
+                                       "korrigierte Zeiten!\rRückgängig machen ist danach "
+                                       "nicht mehr möglich.\rFortsetzen?");
+        EXPECT_EQ(Ui.Messages[0].Default, TMsgResult::No);
         ASSERT_EQ(Rows(*form->BookingPage()->View()), 1);
         EXPECT_EQ(static_cast<B*>(form->BookingPage()->View()->RecordModel())->BookingAt(0)->End,
                   c.Rebuilt ? At(Monday, 12, 0) : At(Monday, 15, 30));
@@ -440,6 +445,7 @@ TEST_F(TCommandsTest, ATimerTickWhileACellIsEditedTakesNothingAndTheNextOneDoes)
     form->BookingPage()->View()->setFocus();
     form->BookingPage()->View()->setCurrentIndex(
         form->BookingPage()->View()->model()->index(RowA, B::colBuchungstext));
+    form->BookingPage()->View()->edit(form->BookingPage()->View()->currentIndex());
     QCoreApplication::processEvents();
     ASSERT_TRUE(form->BookingPage()->View()->IsEditing());
     form->AutoReadTimerTimer();
@@ -481,7 +487,8 @@ TEST_F(TCommandsTest, DeletingMarkedRowsAsksFirstAndTakesOnlyTheMarkedOnes)
         form->BookingPage()->View()->setFocus();
         QTest::keyClick(form->BookingPage()->View(), Qt::Key_Delete);
         EXPECT_EQ(Ui.Texts(), std::vector<std::string>{
-                                  "Sollen die markierten Buchungen wirklich gelöscht werden?"});
+                                  "Sollen die 2 markierten Buchungen wirklich gelöscht werden?"});
+        EXPECT_EQ(Ui.Messages[0].Default, TMsgResult::No);
         EXPECT_EQ(Rows(*form->BookingPage()->View()), c.Left);
     }
     EXPECT_EQ(ColumnTexts(*form->BookingPage()->View()->model(), B::colMitarbeiter),
@@ -493,7 +500,11 @@ TEST_F(TCommandsTest, DeletingMarkedRowsAsksFirstAndTakesOnlyTheMarkedOnes)
     Ui.Messages.clear();
     Ui.Answers = {TMsgResult::Yes};
     form->ScanPage()->DeleteMarkedAction()->trigger();
-    EXPECT_EQ(Ui.Texts(), std::vector<std::string>{TScanPage::DeleteScansQuestion});
+    EXPECT_EQ(Ui.Texts(), std::vector<std::string>{
+                              "Möchten Sie wirklich den einen markierten Scan löschen?\rHinweis: "
+                              "Diese Funktion löscht die Scans nur aus der Liste und\rnicht aus "
+                              "den angeschlossenen Scannern."});
+    EXPECT_EQ(Ui.Messages[0].Default, TMsgResult::No);
     EXPECT_EQ(form->Session().Scans().Count(), 2);
     form->close();
 }

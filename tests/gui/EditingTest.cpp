@@ -27,12 +27,15 @@ QWidget* OpenEditor(TRecordView& view)
     return view.OpenEditor();
 }
 
-// Moves the focus to a cell (which opens its editor) and answers the editor.
+// Moves the focus to a cell, opens its editor with F2 (the personal
+// scanners open it on focus) and answers the editor.
 template <class Editor> Editor* EditCell(TRecordView& view, int row, int column)
 {
     view.setFocus();
     view.setCurrentIndex(view.model()->index(row, column));
     QCoreApplication::processEvents();
+    if (!view.IsEditing())
+        QTest::keyClick(&view, Qt::Key_F2);
     EXPECT_TRUE(view.IsEditing()) << "no editor on " << row << "," << column;
     auto* editor = qobject_cast<Editor*>(OpenEditor(view));
     EXPECT_NE(editor, nullptr) << "wrong editor on " << row << "," << column;

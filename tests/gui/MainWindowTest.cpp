@@ -290,6 +290,7 @@ TEST_F(TWindowTest, PickUpTickWaitsForAnEditAndLeavesTheViewsAloneWithNothingToT
     fs::path file = WriteManualBookings(Dir.Path(), {&typed}, clock);
     view.setFocus();
     view.setCurrentIndex(view.model()->index(RowA, B::colBuchungstext));
+    view.edit(view.currentIndex());
     ASSERT_TRUE(view.IsEditing());
     form->AutoReadTimerTimer();
     EXPECT_TRUE(fs::exists(file));

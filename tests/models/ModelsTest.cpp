@@ -429,3 +429,80 @@ TEST(TableSort, CollationRanksOrderAsTheUsersCollatorCompares)
     EXPECT_EQ(sorted.front(), 0);
     EXPECT_EQ(sorted.back(), static_cast<int>(sorted.size()) - 1);
 }
+
+TEST_F(ModelsTest, TakenRecordsComeBackAtTheirPlacesInListAndRows)
+{
+    TBookingTableModel current(*Session, TBookingTableModel::TView::Current);
+    TBookingTableModel archive(*Session, TBookingTableModel::TView::Archive);
+    TScanTableModel scans(*Session);
+    Attach(current);
+    Attach(archive);
+    Attach(scans);
+    // Many rows at once (a reset) and single rows (insertions): both
+    // paths, with rows of both views and a scan the view filters out.
+    for (int extra : {0, 80}) {
+        SCOPED_TRACE(extra);
+        Session->ChangeBookings([&](TzeProjektBuchungslist& bookings) {
+            for (int i = 0; i < extra; ++i)
+                bookings.AddBooking(2, "S2", "P1/14", At(Tuesday, 12, 0) + i / 1440.0,
+                                    At(Tuesday, 12, 0) + i / 1440.0, 0, "", "");
+        });
+        std::vector<const TNoxPersistent*> list, rows, archived;
+        for (int i = 0; i < Session->Bookings().Count(); ++i)
+            list.push_back(Session->Bookings()[i]);
+        for (int row = 0; row < current.rowCount(); ++row)
+            rows.push_back(current.RecordAt(row));
+        archived.push_back(archive.RecordAt(0));
+
+        std::vector<const TzeProjektBuchung*> chosen = {archive.BookingAt(0), current.BookingAt(1)};
+        for (int row = 3; row < current.rowCount(); row += 2)
+            chosen.push_back(current.BookingAt(row));
+        TzeSession::TTakenRecords taken = Session->TakeBookings(chosen);
+        ASSERT_EQ(taken.size(), chosen.size());
+        EXPECT_EQ(Session->Bookings().Count(), static_cast<int>(list.size() - chosen.size()));
+        EXPECT_EQ(archive.rowCount(), 0);
+        Session->PutBackBookings(taken);
+        EXPECT_TRUE(taken.empty());
+        std::vector<const TNoxPersistent*> listAfter, rowsAfter;
+        for (int i = 0; i < Session->Bookings().Count(); ++i)
+            listAfter.push_back(Session->Bookings()[i]);
+        for (int row = 0; row < current.rowCount(); ++row)
+            rowsAfter.push_back(current.RecordAt(row));
+        EXPECT_EQ(listAfter, list);
+        EXPECT_EQ(rowsAfter, rows);
+        ASSERT_EQ(archive.rowCount(), 1);
+        EXPECT_EQ(archive.RecordAt(0), archived[0]);
+    }
+
+    // The scan the view hides comes back into the list only.
+    scans.SetValidScansOnly(true);
+    const TzeScan* hidden = Session->Scans()[1];
+    TzeSession::TTakenRecords taken = Session->TakeScans({hidden, scans.ScanAt(0)});
+    EXPECT_EQ(scans.rowCount(), 1);
+    Session->PutBackScans(taken);
+    EXPECT_EQ(Session->Scans()[1], hidden);
+    EXPECT_EQ(Column(scans, TScanTableModel::colScan),
+              (std::vector<std::string>{"M1", "P1234/14"}));
+}
+
+TEST(ModelsEditors, TheEmployeeListIsSortedByName)
+{
+    TTempDir dir;
+    TRecordingDialogs ui;
+    TErpFixture erp;
+    erp.Personal = {{"1", "Zoe", false}, {"2", "bernd", false}, {"3", "Anna", false}};
+    WriteErpInstallation(dir.Path(), erp);
+    TzeScanList scans;
+    TzeProjektBuchungslist bookings;
+    bookings.AddBooking(2, "S1", "P1234/14", At(Monday, 7, 0), At(Monday, 7, 0), At(Monday, 9, 0),
+                        "", "");
+    SaveScanList(dir / "Scanlist.bin", scans, bookings);
+    TzeSession session(dir.Path(), ui);
+    session.StartUp({});
+    TBookingTableModel model(session, TBookingTableModel::TView::Current);
+    std::optional<TColumnEditor> editor =
+        model.ColumnEditor(model.index(0, TBookingTableModel::colMitarbeiter));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->Choices, (std::vector<std::string>{"Anna", "bernd", "Zoe"}));
+    EXPECT_EQ(editor->Text, "bernd");
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -200,3 +201,42 @@ TEST(NoxList, OwnershipOfDeleteExtractAndCopy)
 }
 
 } // namespace
+
+TEST(NoxList, ExtractedEntriesGoBackToTheirIndexes)
+{
+    struct
+    {
+        std::vector<int> Taken; // values, equal to their indexes
+    } cases[] = {{{}}, {{0}}, {{5}}, {{0, 1, 2, 3, 4, 5}}, {{1, 2, 4}}, {{0, 5}}};
+    for (const auto& c : cases) {
+        int destroyed = 0;
+        TNoxPersistent list;
+        Fill(list, {0, 1, 2, 3, 4, 5}, &destroyed);
+        auto taken = list.ExtractWhere([&](TNoxPersistent* p) {
+            return std::find(c.Taken.begin(), c.Taken.end(), ValueOf(p)) != c.Taken.end();
+        });
+        ASSERT_EQ(taken.size(), c.Taken.size());
+        for (size_t i = 0; i < taken.size(); ++i) {
+            EXPECT_EQ(taken[i].Index, c.Taken[i]);
+            EXPECT_EQ(ValueOf(taken[i].Entry.get()), c.Taken[i]);
+        }
+        EXPECT_EQ(list.Count(), 6 - static_cast<int>(c.Taken.size()));
+        EXPECT_EQ(destroyed, 0);
+        list.InsertTaken(taken);
+        EXPECT_EQ(Values(list), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(destroyed, 0);
+    }
+    // An index beyond the end appends; taken entries not put back are
+    // destroyed with their owner.
+    int destroyed = 0;
+    {
+        TNoxPersistent list;
+        Fill(list, {0, 1}, &destroyed);
+        std::vector<TNoxPersistent::TTakenEntry> more;
+        more.push_back({9, std::make_unique<TNumber>(7, &destroyed)});
+        list.InsertTaken(more);
+        EXPECT_EQ(Values(list), (std::vector<int>{0, 1, 7}));
+        auto kept = list.ExtractWhere([](TNoxPersistent* p) { return ValueOf(p) == 1; });
+    }
+    EXPECT_EQ(destroyed, 3);
+}

@@ -35,6 +35,14 @@ TTempDir::~TTempDir()
     std::filesystem::remove_all(FPath, ec);
 }
 
+TMsgResult TRecordingDialogs::Ask(TMsgType type, const std::string& text, TMsgButtons buttons,
+                                  TMsgResult defaultButton)
+{
+    const TMsgResult answer = Message(type, text, buttons);
+    Messages.back().Default = defaultButton;
+    return answer;
+}
+
 TMsgResult TRecordingDialogs::Message(TMsgType type, const std::string& text, TMsgButtons buttons)
 {
     Messages.push_back({type, text, buttons, Command()});

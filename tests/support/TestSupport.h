@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,13 @@ public:
         TMsgButtons Buttons;
         // The dialogs' command when the message came.
         std::string Command;
+        // The answer the box offers as its default, when the caller named one.
+        std::optional<TMsgResult> Default = std::nullopt;
     };
 
     TMsgResult Message(TMsgType type, const std::string& text, TMsgButtons buttons) override;
+    TMsgResult Ask(TMsgType type, const std::string& text, TMsgButtons buttons,
+                   TMsgResult defaultButton) override;
     int Choose(const std::string& caption, const std::string& text, const std::string& listLabel,
                const std::vector<std::string>& items) override;
 

@@ -90,6 +90,10 @@ void TRecordDelegate::initStyleOption(QStyleOptionViewItem* option, const QModel
     const QBrush background = CellBackground(FColours, index);
     if (background.style() != Qt::NoBrush)
         option->backgroundBrush = background;
+    // An error cell stays red when its row is selected (a new booking is):
+    // the clerk must see what is missing.
+    if (FColours == TRowColours::Bookings && index.data(QuarnelRole::CellError).toBool())
+        option->palette.setBrush(QPalette::Highlight, Brushes().ErrorCell);
 }
 
 QWidget* TRecordDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
@@ -112,8 +116,16 @@ QWidget* TRecordDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
         list->setEditable(false);
         for (const std::string& choice : spec->Choices)
             list->addItem(ToQ(choice));
-        // A text that is no choice (an unknown employee) selects nothing.
+        // A text that is no choice (an unknown employee) selects nothing
+        // and stays to be seen, red where the cell is.
         list->setCurrentIndex(list->findText(ToQ(spec->Text), Qt::MatchExactly));
+        list->setPlaceholderText(ToQ(spec->Text));
+        if (index.data(QuarnelRole::CellError).toBool()) {
+            QPalette palette = list->palette();
+            palette.setBrush(QPalette::Button, Brushes().ErrorCell);
+            palette.setBrush(QPalette::Base, Brushes().ErrorCell);
+            list->setPalette(palette);
+        }
         editor = list;
         break;
     }

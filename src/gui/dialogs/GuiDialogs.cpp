@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
 
 QString MessageTitle(const std::string& command)
@@ -39,6 +40,18 @@ void TGuiDialogs::SetParent(QWidget* parent)
 }
 
 TMsgResult TGuiDialogs::Message(TMsgType type, const std::string& text, TMsgButtons buttons)
+{
+    return Show(type, text, buttons, std::nullopt);
+}
+
+TMsgResult TGuiDialogs::Ask(TMsgType type, const std::string& text, TMsgButtons buttons,
+                            TMsgResult defaultButton)
+{
+    return Show(type, text, buttons, defaultButton);
+}
+
+TMsgResult TGuiDialogs::Show(TMsgType type, const std::string& text, TMsgButtons buttons,
+                             std::optional<TMsgResult> defaultButton)
 {
     if (FProgress)
         FProgress->Pause();
@@ -93,6 +106,16 @@ TMsgResult TGuiDialogs::Message(TMsgType type, const std::string& text, TMsgButt
     case TMsgButtons::Cancel:
         box.setStandardButtons(QMessageBox::Cancel);
         break;
+    }
+    if (defaultButton) {
+        const QMessageBox::StandardButton button =
+            *defaultButton == TMsgResult::Yes     ? QMessageBox::Yes
+            : *defaultButton == TMsgResult::No    ? QMessageBox::No
+            : *defaultButton == TMsgResult::Ok    ? QMessageBox::Ok
+            : *defaultButton == TMsgResult::Retry ? QMessageBox::Retry
+                                                  : QMessageBox::Cancel;
+        if (QAbstractButton* chosen = box.button(button))
+            box.setDefaultButton(static_cast<QPushButton*>(chosen));
     }
     switch (box.exec()) {
     case QMessageBox::Ok:

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <optional>
 
 class QString;
 class QWidget;
@@ -25,6 +26,8 @@ public:
     ~TGuiDialogs() override;
 
     TMsgResult Message(TMsgType type, const std::string& text, TMsgButtons buttons) override;
+    TMsgResult Ask(TMsgType type, const std::string& text, TMsgButtons buttons,
+                   TMsgResult defaultButton) override;
     int Choose(const std::string& caption, const std::string& text, const std::string& listLabel,
                const std::vector<std::string>& items) override;
     void Progress(const std::string& what, long long done, long long total) override;
@@ -35,6 +38,9 @@ public:
     void SetParent(QWidget* parent);
 
 private:
+    TMsgResult Show(TMsgType type, const std::string& text, TMsgButtons buttons,
+                    std::optional<TMsgResult> defaultButton);
+
     QWidget* FParent;
     std::unique_ptr<TProgressForm> FProgress;
 };

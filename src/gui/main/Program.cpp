@@ -51,6 +51,12 @@ public:
         THidden hidden(FSplash);
         return FInner.Message(type, text, buttons);
     }
+    TMsgResult Ask(TMsgType type, const std::string& text, TMsgButtons buttons,
+                   TMsgResult defaultButton) override
+    {
+        THidden hidden(FSplash);
+        return FInner.Ask(type, text, buttons, defaultButton);
+    }
     int Choose(const std::string& caption, const std::string& text, const std::string& listLabel,
                const std::vector<std::string>& items) override
     {

@@ -17,6 +17,7 @@
 #include "gui/settings/TabConfig.h"
 #include "gui/settings/TabKernarbeitszeit.h"
 #include "gui/settings/TabPausen.h"
+#include "gui/undo/UndoHistory.h"
 #include "gui/views/RecordView.h"
 #include "persist/Log.h"
 #include "persist/Text.h"
@@ -34,6 +35,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -67,6 +69,15 @@ TZeiterfassung_Mainform::TZeiterfassung_Mainform(TzeSession& session, IUserDialo
     FAutoReadTimer = new QTimer(this);
     FAutoReadTimer->setObjectName(QStringLiteral("AutoReadTimer"));
     connect(FAutoReadTimer, &QTimer::timeout, this, &TZeiterfassung_Mainform::AutoReadTimerTimer);
+    QUndoStack& undo = TUndoHistory::Of(FSession).Stack();
+    FUndoAction = undo.createUndoAction(this, QStringLiteral("Rückgängig:"));
+    FUndoAction->setObjectName(QStringLiteral("UndoAction"));
+    FUndoAction->setShortcuts(QKeySequence::Undo);
+    FRedoAction = undo.createRedoAction(this, QStringLiteral("Wiederherstellen:"));
+    FRedoAction->setObjectName(QStringLiteral("RedoAction"));
+    FRedoAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    addActions({FUndoAction, FRedoAction});
     RestoreWindowLayout(FOptions.LayoutFile, *this, *FPageControl1, *FScanPage->View(),
                         *FBookingPage->View());
     FScanPage->Fill();
@@ -82,6 +93,7 @@ TZeiterfassung_Mainform::TZeiterfassung_Mainform(TzeSession& session, IUserDialo
     // After the run mode, whose states the menu takes over; it also puts
     // the keyboard into the shown page.
     FMainMenu = new TMainMenu(*this, FUi);
+    FMainMenu->AddLaterEntries({FUndoAction, FRedoAction, nullptr});
     if (RunMode() != rmReadOnly)
         StartPickUp();
 }
@@ -423,7 +435,7 @@ void TZeiterfassung_Mainform::btnExportClick()
 void TZeiterfassung_Mainform::btnReorganizeClick()
 {
     TDialogCommand dialogs(FUi, "Daten reorganisieren");
-    if (FUi.Message(TMsgType::Warning, ReorganizeWarning, TMsgButtons::YesNoCancel) !=
+    if (FUi.Ask(TMsgType::Warning, ReorganizeWarning, TMsgButtons::YesNoCancel, TMsgResult::No) !=
         TMsgResult::Yes)
         return;
     TCommandScope command(*this);

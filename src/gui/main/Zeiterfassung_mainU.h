@@ -12,6 +12,7 @@
 #include <vector>
 
 class IUserDialogs;
+class QAction;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -60,7 +61,8 @@ public:
     static constexpr const char* ClearScannersQuestion =
         "Wirklich die Scandaten aller angeschlossener Barcode Scanner löschen?";
     static constexpr const char* ReorganizeWarning =
-        "Achtung!\rDiese Funktion überschreibt manuell korrigierte Zeiten!\rFortsetzen?";
+        "Achtung!\rDiese Funktion überschreibt manuell korrigierte Zeiten!\rRückgängig machen "
+        "ist danach nicht mehr möglich.\rFortsetzen?";
 
     // In the read-only run mode the window tells so (ui) and disables what
     // would change the lists; in the normal run mode the pick-up starts.
@@ -88,6 +90,10 @@ public:
     QTimer* AutoReadTimer() const { return FAutoReadTimer; }
     TMainMenu* MainMenu() const { return FMainMenu; }
     TStatusBar* Status() const { return FStatusBar; }
+    // Undo and redo of the changes made in the grids (Ctrl+Z, Ctrl+Shift+Z
+    // and Ctrl+Y), for a menu to show.
+    QAction* UndoAction() const { return FUndoAction; }
+    QAction* RedoAction() const { return FRedoAction; }
 
     // Fills BuchTree and Archivtree again from the list.
     void FillBookingViews();
@@ -163,6 +169,8 @@ private:
     TTabPausen* FTabPausen = nullptr;
     TTabKernarbeitszeit* FTabKernarbeitszeit = nullptr;
     QTimer* FAutoReadTimer = nullptr;
+    QAction* FUndoAction = nullptr;
+    QAction* FRedoAction = nullptr;
     TStayingToolTips* FToolTips = nullptr;
     TMainMenu* FMainMenu = nullptr;
     TStatusBar* FStatusBar = nullptr;

@@ -2,9 +2,11 @@
 
 #include "booking/ZeProjektBuchung.h"
 #include "gui/pages/PageSupport.h"
+#include "gui/undo/UndoHistory.h"
 #include "gui/views/RecordGrid.h"
 #include "models/BookingTableModel.h"
 #include "persist/UserDialogs.h"
+#include "persist/DateTime.h"
 #include "session/Commands.h"
 #include "session/Session.h"
 
@@ -16,9 +18,19 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using B = TBookingTableModel;
+
+TDateTime WholeMinutes(TDateTime value)
+{
+    // A value rounding up to the next midnight stays on its day.
+    const int64_t minutes = std::min<int64_t>(TimeOfDayMSecs(value) / 60000, 24 * 60 - 1);
+    return DateOf(value) +
+           EncodeTime(static_cast<int>(minutes / 60), static_cast<int>(minutes % 60), 0);
+}
 
 TViewLayout BuchTreeLayout()
 {
@@ -60,8 +72,10 @@ TBookingPage::TBookingPage(TKind kind, TzeSession& session, IUserDialogs& ui, IB
                           FModel, current ? BuchTreeLayout() : ArchivtreeLayout(), ui, this);
     FView->setAccessibleName(current ? QStringLiteral("Projektbuchungen")
                                      : QStringLiteral("Archiv"));
-    if (current)
-        FView->setEditTriggers(CellEditTriggers);
+    if (current) {
+        FView->setEditTriggers(ClerkEditTriggers);
+        TUndoHistory::Of(session).WatchEdits(*FModel);
+    }
     page->addWidget(FView);
     BuildMenu();
     if (current)
@@ -113,14 +127,25 @@ void TBookingPage::SetReadOnly()
             action->setEnabled(false);
 }
 
+std::string TBookingPage::DeleteBookingsText(int count)
+{
+    if (count == 1)
+        return "Soll die eine markierte Buchung wirklich gelöscht werden?";
+    return "Sollen die " + std::to_string(count) +
+           " markierten Buchungen wirklich gelöscht werden?";
+}
+
 void TBookingPage::DeleteMarked()
 {
     TDialogCommand dialogs(FUi, "Buchungen löschen");
-    if (!Confirmed(FUi, DeleteBookingsQuestion))
+    const std::vector<const TzeProjektBuchung*> marked =
+        As<TzeProjektBuchung>(MarkedRecords(*FView));
+    // Nothing marked: nothing to ask about.
+    if (marked.empty() || !Confirmed(FUi, DeleteBookingsText(static_cast<int>(marked.size()))))
         return;
     TCommandScope command(FBusy);
     TNoRepaint frozen(FView);
-    FSession.DeleteBookings(As<TzeProjektBuchung>(FView->SelectedRecords()));
+    TUndoHistory::Of(FSession).DeleteBookings(marked);
 }
 
 void TBookingPage::DeleteOld()
@@ -132,7 +157,7 @@ void TBookingPage::DeleteOld()
 void TBookingPage::UndoExport()
 {
     TCommandScope command(FBusy);
-    ::UndoExport(FSession, As<TzeProjektBuchung>(FView->SelectedRecords()));
+    TUndoHistory::Of(FSession).UndoExport(As<TzeProjektBuchung>(MarkedRecords(*FView)));
     // The bookings move between the two pages.
     emit BookingsMoved();
 }
@@ -170,22 +195,35 @@ void TBookingPage::NewBooking()
 {
     if (FKind != TKind::Current || FModel->IsReadOnly())
         return;
+    FView->EndEdit();
     if (FSession.Bookings().Count() == 0) {
         const int widths[] = {150, 150, 100, 100, 100};
         for (int column = 0; column < 5; ++column)
             FView->setColumnWidth(column, FView->ScaledWidth(widths[column]));
     }
-    const TzeProjektBuchung* booking =
-        FSession.AppendBooking(NewManualBooking(FSession.Clock().Now()));
-    const int row = FModel->RowOf(booking);
-    if (row < 0)
+    const TDateTime now = FSession.Clock().Now();
+    auto* current = static_cast<const TzeProjektBuchung*>(RecordOfIndex(FView->currentIndex()));
+    // Nobody books seconds.
+    TDateTime begin = current ? (current->End != 0 ? current->End : current->Begin) : 0;
+    if (begin == 0)
+        begin = now;
+    begin = WholeMinutes(begin);
+    const int currentRow = current ? FModel->RowOf(current) : -1;
+
+    std::unique_ptr<TzeProjektBuchung> fresh = NewManualBooking(now);
+    fresh->SetBegin(begin);
+    const TzeProjektBuchung* booking = TUndoHistory::Of(FSession).NewBooking(std::move(fresh));
+    if (FView->SortColumn() >= 0)
+        FModel->sort(FView->SortColumn(), FView->SortDirection());
+    else if (currentRow >= 0)
+        FModel->MoveRecord(booking, currentRow + 1);
+    const QModelIndex cell = ViewIndexOf(*FView, booking, B::colMitarbeiter);
+    if (!cell.isValid())
         return;
-    const int column = FView->currentIndex().isValid() ? FView->currentIndex().column()
-                                                       : FView->horizontalHeader()->logicalIndex(0);
     FView->clearSelection();
     FView->setFocus();
-    // Focus on the cell opens its editor.
-    FView->setCurrentIndex(FModel->index(row, column));
-    FView->selectionModel()->select(FModel->index(row, column),
-                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    FView->setCurrentIndex(cell);
+    FView->selectionModel()->select(cell, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    FView->scrollTo(cell);
+    FView->edit(cell);
 }

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <string>
+
 class IBusyGuard;
 class IUserDialogs;
 class QAction;
@@ -29,6 +31,8 @@ public:
 
     static constexpr const char* DeleteBookingsQuestion =
         "Sollen die markierten Buchungen wirklich gelöscht werden?";
+    // The question with the number of bookings it is about.
+    static std::string DeleteBookingsText(int count);
 
     TBookingPage(TKind kind, TzeSession& session, IUserDialogs& ui, IBusyGuard& busy,
                  QWidget* parent = nullptr);
@@ -52,8 +56,11 @@ public:
     void DeleteMarked();
     void DeleteOld();
     void UndoExport();
-    // A new manual booking with its editor open, in the column of the
-    // current cell ("Projektbuchungen" only, not read-only).
+    // A new manual booking ("Projektbuchungen" only, not read-only) on the
+    // date of the current row, beginning at that row's end in whole
+    // minutes (now without a current row), placed below it or, in a sorted
+    // view, where the sort puts it; selected, with the "Mitarbeiter" editor
+    // open.
     void NewBooking();
 
 signals:

@@ -4,10 +4,13 @@
 #include "models/RecordTableModel.h"
 #include "persist/UserDialogs.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QWidget>
+
+#include <algorithm>
 
 TCommandScope::TCommandScope(IBusyGuard& guard) : FGuard(guard)
 {
@@ -49,7 +52,9 @@ QAction* AddMenuEntry(QMenu& menu, TRecordView& view, const char* name, const ch
     action->setObjectName(QString::fromUtf8(name));
     if (deleteKey) {
         action->setShortcut(QKeySequence::Delete);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        // The view itself, not an open cell editor in it: there the key
+        // belongs to the text.
+        action->setShortcutContext(Qt::WidgetShortcut);
         view.addAction(action);
     }
     if (tip)
@@ -59,7 +64,63 @@ QAction* AddMenuEntry(QMenu& menu, TRecordView& view, const char* name, const ch
 
 bool Confirmed(IUserDialogs& ui, const char* question)
 {
-    return ui.Message(TMsgType::Confirmation, question, TMsgButtons::YesNo) == TMsgResult::Yes;
+    return Confirmed(ui, std::string(question));
+}
+
+bool Confirmed(IUserDialogs& ui, const std::string& question)
+{
+    return ui.Ask(TMsgType::Confirmation, question, TMsgButtons::YesNo, TMsgResult::No) ==
+           TMsgResult::Yes;
+}
+
+const TNoxPersistent* RecordOfIndex(const QModelIndex& index)
+{
+    QModelIndex source = index;
+    while (source.isValid()) {
+        if (auto* records = qobject_cast<const TRecordTableModel*>(source.model()))
+            return records->RecordAt(source.row());
+        auto* proxy = qobject_cast<const QAbstractProxyModel*>(source.model());
+        if (!proxy)
+            return nullptr;
+        source = proxy->mapToSource(source);
+    }
+    return nullptr;
+}
+
+QModelIndex ViewIndexOf(const TRecordView& view, const TNoxPersistent* record, int column)
+{
+    // The proxies from the view down to the record model, then the index
+    // mapped up again.
+    std::vector<const QAbstractProxyModel*> proxies;
+    const QAbstractItemModel* model = view.model();
+    while (auto* proxy = qobject_cast<const QAbstractProxyModel*>(model)) {
+        proxies.push_back(proxy);
+        model = proxy->sourceModel();
+    }
+    auto* records = qobject_cast<const TRecordTableModel*>(model);
+    const int row = records ? records->RowOf(record) : -1;
+    if (row < 0)
+        return {};
+    QModelIndex index = records->index(row, column);
+    for (auto it = proxies.rbegin(); it != proxies.rend() && index.isValid(); ++it)
+        index = (*it)->mapFromSource(index);
+    return index;
+}
+
+std::vector<const TNoxPersistent*> MarkedRecords(const TRecordView& view)
+{
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : view.selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<const TNoxPersistent*> records;
+    records.reserve(rows.size());
+    for (int row : rows)
+        if (const TNoxPersistent* record = RecordOfIndex(view.model()->index(row, 0)))
+            records.push_back(record);
+    return records;
 }
 
 std::vector<const TNoxPersistent*> RowRecords(const TRecordView& view)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 class IUserDialogs;
 class QAction;
 class QMenu;
+class QModelIndex;
 class QWidget;
 class TNoxPersistent;
 class TRecordView;
@@ -55,8 +57,19 @@ QMenu* NewContextMenu(const char* name, TRecordView& view);
 QAction* AddMenuEntry(QMenu& menu, TRecordView& view, const char* name, const char* text,
                       bool deleteKey = false, const char* tip = nullptr);
 
-// True when the user answers the question with "Ja".
+// True when the user answers the question with "Ja"; "Nein" is the
+// default answer, for every question asked this way destroys something.
 bool Confirmed(IUserDialogs& ui, const char* question);
+bool Confirmed(IUserDialogs& ui, const std::string& question);
+
+// The record of a view's cell, through whatever proxies lie between the
+// view and its record model; none for an invalid index.
+const TNoxPersistent* RecordOfIndex(const QModelIndex& index);
+// The view's index of a record's cell in column (a record model column), or
+// an invalid index when the view does not show it.
+QModelIndex ViewIndexOf(const TRecordView& view, const TNoxPersistent* record, int column);
+// The records of the selected rows, in view order, mapped as above.
+std::vector<const TNoxPersistent*> MarkedRecords(const TRecordView& view);
 
 // The records of a view's rows, in view order.
 std::vector<const TNoxPersistent*> RowRecords(const TRecordView& view);

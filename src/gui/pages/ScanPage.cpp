@@ -2,6 +2,7 @@
 
 #include "booking/ZeScan.h"
 #include "gui/pages/PageSupport.h"
+#include "gui/undo/UndoHistory.h"
 #include "gui/views/RecordGrid.h"
 #include "models/ScanTableModel.h"
 #include "persist/UserDialogs.h"
@@ -79,14 +80,26 @@ void TScanPage::SetReadOnly()
     FDeleteOld->setEnabled(false);
 }
 
+std::string TScanPage::DeleteScansText(int count)
+{
+    std::string text = DeleteScansQuestion;
+    const std::string all = "alle markierten Scans";
+    text.replace(text.find(all), all.size(),
+                 count == 1 ? std::string("den einen markierten Scan")
+                            : "alle " + std::to_string(count) + " markierten Scans");
+    return text;
+}
+
 void TScanPage::DeleteMarked()
 {
     TDialogCommand dialogs(FUi, "Scans löschen");
-    if (!Confirmed(FUi, DeleteScansQuestion))
+    const std::vector<const TzeScan*> marked = As<TzeScan>(MarkedRecords(*FView));
+    // Nothing marked: nothing to ask about.
+    if (marked.empty() || !Confirmed(FUi, DeleteScansText(static_cast<int>(marked.size()))))
         return;
     TCommandScope command(FBusy);
     TNoRepaint frozen(FView);
-    FSession.DeleteScans(As<TzeScan>(FView->SelectedRecords()));
+    TUndoHistory::Of(FSession).DeleteScans(marked);
 }
 
 void TScanPage::DeleteOld()

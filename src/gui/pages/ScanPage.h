@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <string>
+
 class IBusyGuard;
 class IUserDialogs;
 class QAction;
@@ -21,6 +23,8 @@ public:
     static constexpr const char* DeleteScansQuestion =
         "Möchten Sie wirklich alle markierten Scans löschen?\rHinweis: Diese Funktion löscht "
         "die Scans nur aus der Liste und\rnicht aus den angeschlossenen Scannern.";
+    // The question with the number of scans it is about.
+    static std::string DeleteScansText(int count);
 
     TScanPage(TzeSession& session, IUserDialogs& ui, IBusyGuard& busy, QWidget* parent = nullptr);
 

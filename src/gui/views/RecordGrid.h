@@ -13,6 +13,13 @@ constexpr QAbstractItemView::EditTriggers CellEditTriggers =
     QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
     QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed;
 
+// The edit triggers of a grid a clerk works through with the keyboard:
+// moving (keys, clicks) never edits; F2, Enter, a double click or a typed
+// character (which the editor then starts with) do.
+constexpr QAbstractItemView::EditTriggers ClerkEditTriggers = QAbstractItemView::DoubleClicked |
+                                                              QAbstractItemView::EditKeyPressed |
+                                                              QAbstractItemView::AnyKeyPressed;
+
 // A record view named name over model (which it owns), drawn and edited by
 // a TRecordDelegate: the delegate colours the cells as the layout says and
 // reports a rejected edit, which the view shows through ui.

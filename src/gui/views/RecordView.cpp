@@ -6,6 +6,7 @@
 #include <QDataStream>
 #include <QHeaderView>
 #include <QIODevice>
+#include <QKeyEvent>
 #include <QPointer>
 
 #include <algorithm>
@@ -177,6 +178,33 @@ bool TRecordView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
     if (opened)
         FEditedCell = index;
     return opened;
+}
+
+void TRecordView::keyPressEvent(QKeyEvent* event)
+{
+    // An editor that passes its Enter on to the view is still open here;
+    // that Enter only confirms.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && state() != EditingState && (editTriggers() & EditKeyPressed) &&
+        currentIndex().isValid() && edit(currentIndex(), EditKeyPressed, event)) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TRecordView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (hint != QAbstractItemDelegate::EditNextItem &&
+        hint != QAbstractItemDelegate::EditPreviousItem) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    const QModelIndex next = moveCursor(
+        hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+    if (next.isValid())
+        setCurrentIndex(next);
 }
 
 void TRecordView::ShowRejectedEdit(const QModelIndex& index, const std::string& message)

@@ -82,6 +82,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // Enter on a cell starts its editor, as F2 does (a view with the edit
+    // key among its triggers).
+    void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Backtab commit and move to the next or previous cell without
+    // opening its editor: moving never edits.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     TRecordTableModel* FModel;
