@@ -9,6 +9,8 @@
 //     layout and repaint;
 //   - a header click on every column of BuchTree: the sort plus repaint;
 //   - scrolling: one repaint after a jump, at the top and the bottom;
+//   - finding as you type in BuchTree's filter bar: per keystroke the
+//     filter, the totals under the grid and the repaint;
 // and the heap memory per row the fill holds.
 
 #include "ErpFixture.h"
@@ -17,6 +19,8 @@
 #include "booking/ZeProjektBuchung.h"
 #include "booking/ZeScan.h"
 #include "erp/VordaDocs.h"
+#include "gui/views/BookingTotals.h"
+#include "gui/views/FilterBar.h"
 #include "gui/views/RecordGrid.h"
 #include "models/BookingTableModel.h"
 #include "models/ScanTableModel.h"
@@ -25,7 +29,9 @@
 #include "session/Session.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -312,6 +318,68 @@ int main(int argc, char** argv)
                     "%.2f ms at the bottom\n",
                     view->objectName().toUtf8().constData(), visible, view->model()->rowCount(),
                     Median(top), Median(bottom));
+    }
+
+    // Finding as you type. The first keystroke also folds the texts of
+    // every row once (kept until a row changes); each later one filters,
+    // counts the totals and repaints.
+    {
+        currentModel->Fill();
+        buchTree.ClearSortColumn();
+        QWidget page;
+        TFilterBar bar(
+            buchTree,
+            {ShownColumns(buchTree.Layout()), B::colMitarbeiter, B::colDatum, B::colProjekt, true},
+            session, &page);
+        TBookingTotals totals(buchTree, &page);
+        Settle({&buchTree});
+        const int rows = buchTree.model()->rowCount();
+        auto keystroke = [&](const std::function<void()>& key) {
+            return Millis([&] {
+                key();
+                Settle({&buchTree});
+            });
+        };
+        std::vector<double> times;
+        double firstKey = 0;
+        const QString typed = QStringLiteral("küche 12");
+        for (int run = 0; run < runs; ++run) {
+            bar.TextField()->clear();
+            Settle({&buchTree});
+            for (qsizetype i = 0; i < typed.size(); ++i) {
+                const double ms = keystroke([&] { bar.TextField()->insert(typed.mid(i, 1)); });
+                if (run == 0 && i == 0)
+                    firstKey = ms;
+                else
+                    times.push_back(ms);
+            }
+            for (qsizetype i = 0; i < typed.size(); ++i)
+                times.push_back(keystroke([&] { bar.TextField()->backspace(); }));
+        }
+        std::printf("find as you type in BuchTree: %d rows; first keystroke %.1f ms (folds every "
+                    "row); then median %.1f ms, max %.1f ms per keystroke (%zu keystrokes, %d rows "
+                    "left after \"%s\")\n",
+                    rows, firstKey, Median(times), *std::max_element(times.begin(), times.end()),
+                    times.size(), buchTree.model()->rowCount(), typed.toUtf8().constData());
+        bar.TextField()->insert(typed);
+        Settle({&buchTree});
+        std::printf("  rows left after typing: %d; totals: %s\n", buchTree.model()->rowCount(),
+                    totals.text().toUtf8().constData());
+        bar.TextField()->clear();
+        const double employee = keystroke([&] { bar.EmployeeField()->setCurrentIndex(1); });
+        std::printf("  choosing an employee: %.1f ms (%d rows)\n", employee,
+                    buchTree.model()->rowCount());
+        const double clear = keystroke([&] { bar.Clear(); });
+        std::printf("  clearing the filter: %.1f ms (%d rows)\n", clear,
+                    buchTree.model()->rowCount());
+        const double sortFiltered = [&] {
+            bar.TextField()->insert(QStringLiteral("dach"));
+            Settle({&buchTree});
+            return keystroke([&] { buchTree.TreeHeaderClick(B::colProjekt); });
+        }();
+        std::printf("  header click on \"Projekt\" with a filter on: %.1f ms (%d rows shown)\n",
+                    sortFiltered, buchTree.model()->rowCount());
+        bar.Clear();
     }
 
     std::error_code ec;

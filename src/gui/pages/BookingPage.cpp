@@ -2,6 +2,8 @@
 
 #include "booking/ZeProjektBuchung.h"
 #include "gui/pages/PageSupport.h"
+#include "gui/views/BookingTotals.h"
+#include "gui/views/FilterBar.h"
 #include "gui/views/RecordGrid.h"
 #include "models/BookingTableModel.h"
 #include "session/Commands.h"
@@ -61,7 +63,14 @@ TBookingPage::TBookingPage(TKind kind, TzeSession& session, IUserDialogs& ui, IB
                                      : QStringLiteral("Archiv"));
     if (current)
         FView->setEditTriggers(CellEditTriggers);
+    FFilterBar = new TFilterBar(
+        *FView,
+        {ShownColumns(FView->Layout()), B::colMitarbeiter, B::colDatum, B::colProjekt, current},
+        session, this);
+    FTotals = new TBookingTotals(*FView, this);
+    page->addWidget(FFilterBar);
     page->addWidget(FView);
+    page->addWidget(FTotals);
     BuildMenu();
     if (current)
         qApp->installEventFilter(this);
@@ -94,6 +103,11 @@ void TBookingPage::BuildMenu()
     }
     connect(FDeleteMarked, &QAction::triggered, this, &TBookingPage::DeleteMarked);
     connect(FDeleteOld, &QAction::triggered, this, &TBookingPage::DeleteOld);
+}
+
+void TBookingPage::FocusFind()
+{
+    FFilterBar->FocusFind();
 }
 
 void TBookingPage::Fill()
@@ -183,7 +197,7 @@ void TBookingPage::NewBooking()
     FView->clearSelection();
     FView->setFocus();
     // Focus on the cell opens its editor.
-    FView->setCurrentIndex(FModel->index(row, column));
-    FView->selectionModel()->select(FModel->index(row, column),
-                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QModelIndex cell = FView->ViewIndex(FModel->index(row, column));
+    FView->setCurrentIndex(cell);
+    FView->selectionModel()->select(cell, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }

@@ -7,6 +7,7 @@ class IUserDialogs;
 class QAction;
 class QCheckBox;
 class QMenu;
+class TFilterBar;
 class TRecordView;
 class TScanTableModel;
 class TzeSession;
@@ -27,6 +28,7 @@ public:
     TRecordView* View() const { return FView; }
     QCheckBox* ValidScansOnly() const { return FValidScansOnly; }
     QMenu* Menu() const { return FMenu; }
+    TFilterBar* FilterBar() const { return FFilterBar; }
     QAction* DeleteMarkedAction() const { return FDeleteMarked; }
     QAction* DeleteOldAction() const { return FDeleteOld; }
     QAction* ResortAction() const { return FResort; }
@@ -43,6 +45,10 @@ public:
     void DeleteOld();
     void Resort();
 
+public slots:
+    // The search text of the filter bar gets the focus (Ctrl+F).
+    void FocusFind();
+
 private:
     void BuildMenu();
 
@@ -52,6 +58,7 @@ private:
     TScanTableModel* FModel;
     QCheckBox* FValidScansOnly;
     TRecordView* FView;
+    TFilterBar* FFilterBar;
     QMenu* FMenu = nullptr;
     QAction* FDeleteMarked = nullptr;
     QAction* FDeleteOld = nullptr;
