@@ -357,10 +357,27 @@ int main(int argc, char** argv)
                 times.push_back(keystroke([&] { bar.TextField()->backspace(); }));
         }
         std::printf("find as you type in BuchTree: %d rows; first keystroke %.1f ms (folds every "
-                    "row); then median %.1f ms, max %.1f ms per keystroke (%zu keystrokes, %d rows "
-                    "left after \"%s\")\n",
+                    "row); then median %.1f ms, max %.1f ms per keystroke (%zu keystrokes)\n",
                     rows, firstKey, Median(times), *std::max_element(times.begin(), times.end()),
-                    times.size(), buchTree.model()->rowCount(), typed.toUtf8().constData());
+                    times.size());
+        // The same with the texts folded ahead, as when the search field
+        // gets the focus: the slices' longest turn of the event loop and
+        // the first keystroke after it.
+        currentModel->Fill(); // forgets the folded texts
+        bar.TextField()->clear();
+        Settle({&buchTree});
+        double longestSlice = 0;
+        const double prepared = Millis([&] {
+            buchTree.Filter()->PrepareFind();
+            while (buchTree.Filter()->IsPreparingFind())
+                longestSlice =
+                    std::max(longestSlice, Millis([] { QCoreApplication::processEvents(); }));
+        });
+        const double preparedFirst = keystroke([&] { bar.TextField()->insert(typed.left(1)); });
+        std::printf("  folded ahead: %.1f ms in all, longest turn of the event loop %.1f ms; "
+                    "then the first keystroke %.1f ms\n",
+                    prepared, longestSlice, preparedFirst);
+        bar.TextField()->clear();
         bar.TextField()->insert(typed);
         Settle({&buchTree});
         std::printf("  rows left after typing: %d; totals: %s\n", buchTree.model()->rowCount(),

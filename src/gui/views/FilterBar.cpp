@@ -219,6 +219,8 @@ void TFilterBar::Apply()
 
 bool TFilterBar::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == FText && event->type() == QEvent::FocusIn)
+        FView.Filter()->PrepareFind();
     if (watched == FText && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         Clear();

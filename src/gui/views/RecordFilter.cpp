@@ -4,6 +4,9 @@
 #include "persist/Text.h"
 
 #include <QDateTime>
+#include <QTimer>
+
+#include <algorithm>
 
 bool TRecordFilter::IsEmpty() const
 {
@@ -144,6 +147,27 @@ QVariant TRecordFilterProxy::headerData(int section, Qt::Orientation orientation
     if (role == Qt::AccessibleTextRole)
         role = Qt::DisplayRole;
     return QSortFilterProxyModel::headerData(section, orientation, role);
+}
+
+void TRecordFilterProxy::PrepareFind()
+{
+    if (FPrepareNext >= 0 || FColumns.Searched.empty())
+        return;
+    FPrepareNext = 0;
+    QTimer::singleShot(0, this, &TRecordFilterProxy::PrepareSlice);
+}
+
+void TRecordFilterProxy::PrepareSlice()
+{
+    // About 10 ms of work on an ordinary machine.
+    constexpr int SliceRows = 2000;
+    const int rows = FRecords->rowCount();
+    const int end = std::min(rows, FPrepareNext + SliceRows);
+    for (int row = FPrepareNext; row < end; ++row)
+        Haystack(row);
+    FPrepareNext = end < rows ? end : -1;
+    if (FPrepareNext >= 0)
+        QTimer::singleShot(0, this, &TRecordFilterProxy::PrepareSlice);
 }
 
 void TRecordFilterProxy::ForgetRows(int first, int last)

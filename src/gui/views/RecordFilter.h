@@ -61,6 +61,13 @@ public:
     const TRecordFilter& Filter() const { return FFilter; }
     void SetFilter(const TRecordFilter& filter);
 
+    // Folds the texts of the rows for finding ahead of the first search, a
+    // slice of rows at each turn of the event loop, so that the first
+    // keystroke does not wait for all rows (the search field calls this when
+    // it gets the focus). Nothing while a preparation runs.
+    void PrepareFind();
+    bool IsPreparingFind() const { return FPrepareNext >= 0; }
+
     // The record of a row of this proxy, or none.
     const TNoxPersistent* RecordAt(int row) const;
 
@@ -74,6 +81,7 @@ protected:
 private:
     const std::string& Haystack(int sourceRow) const;
     void ForgetRows(int first, int last);
+    void PrepareSlice();
 
     TRecordTableModel* FRecords;
     TFilterColumns FColumns;
@@ -83,5 +91,7 @@ private:
     std::string FNeedle, FNeedleAlt;
     std::string FProject;
     bool FInserting = false;
+    int FPrepareNext = -1; // the next model row to prepare; -1: none
+
     mutable std::unordered_map<const TNoxPersistent*, std::string> FHaystacks;
 };
