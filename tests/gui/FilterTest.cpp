@@ -7,6 +7,7 @@
 #include "booking/ZeScan.h"
 #include "gui/views/BookingTotals.h"
 #include "gui/views/FilterBar.h"
+#include "gui/views/FrozenColumn.h"
 #include "gui/views/RecordFilter.h"
 #include "gui/views/RecordView.h"
 #include "models/BookingTableModel.h"
@@ -20,6 +21,7 @@
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <map>
@@ -319,6 +321,18 @@ TEST_F(TFilterTest, CtrlFFindsOnEveryPageWithABar)
         QTest::keyClick(p.View, Qt::Key_F, Qt::ControlModifier);
         EXPECT_TRUE(p.Field->hasFocus());
     }
+    // The focus in the search text folds the rows' texts ahead, in slices;
+    // a search during or after that finds the same.
+    TRecordView& bookings = *form->BookingPage()->View();
+    ShowOn(*form, form->BookingPage());
+    bookings.setFocus();
+    QTest::keyClick(&bookings, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(bookings.Filter()->IsPreparingFind());
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !bookings.Filter()->IsPreparingFind(); }));
+    QTest::keyClicks(form->BookingPage()->FilterBar()->TextField(), "bernd");
+    EXPECT_EQ(bookings.model()->rowCount(), 2);
+    form->BookingPage()->FilterBar()->Clear();
+
     // The slot a menu entry calls.
     ShowOn(*form, form->BookingPage());
     form->BookingPage()->View()->setFocus();
@@ -429,6 +443,29 @@ TEST_F(TFilterTest, ColumnsFollowTheirContentWithoutASavedLayout)
         EXPECT_GE(bookings.columnWidth(column), editor->sizeHint().width()) << column;
         bookings.EndEdit();
     }
+    // Scrolled to the right, the employee column stays in sight over the
+    // grid's left edge, row by row beside the grid's rows; a click there
+    // selects the grid's row.
+    auto* frozen = bookings.findChild<TFrozenColumn*>();
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_FALSE(frozen->isVisible());
+    bookings.setColumnWidth(B::colLohnart, 3000);
+    QCoreApplication::processEvents(); // the scroll range follows the widths
+    ASSERT_GT(bookings.horizontalScrollBar()->maximum(), 0);
+    bookings.horizontalScrollBar()->setValue(bookings.horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frozen->isVisible());
+    EXPECT_EQ(frozen->Column(), B::colMitarbeiter);
+    EXPECT_EQ(frozen->columnWidth(B::colMitarbeiter), bookings.columnWidth(B::colMitarbeiter));
+    const QRect cell = frozen->visualRect(frozen->model()->index(RowF, B::colMitarbeiter));
+    EXPECT_EQ(cell.top(), bookings.visualRect(bookings.model()->index(RowF, B::colLohnart)).top());
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {},
+                      cell.center() + QPoint(cell.width() / 4, 0));
+    EXPECT_TRUE(bookings.selectionModel()->isRowSelected(RowF, {}));
+    bookings.horizontalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frozen->isVisible());
+
     // A column the user sizes keeps its width at the next fill.
     bookings.horizontalHeader()->resizeSection(B::colProjekt, 333);
     EXPECT_FALSE(bookings.AutoWidths());

@@ -4,6 +4,7 @@
 #include "gui/pages/PageSupport.h"
 #include "gui/views/BookingTotals.h"
 #include "gui/views/FilterBar.h"
+#include "gui/views/FrozenColumn.h"
 #include "gui/views/RecordGrid.h"
 #include "models/BookingTableModel.h"
 #include "session/Commands.h"
@@ -68,6 +69,7 @@ TBookingPage::TBookingPage(TKind kind, TzeSession& session, IUserDialogs& ui, IB
         {ShownColumns(FView->Layout()), B::colMitarbeiter, B::colDatum, B::colProjekt, current},
         session, this);
     FTotals = new TBookingTotals(*FView, this);
+    new TFrozenColumn(*FView, B::colMitarbeiter);
     page->addWidget(FFilterBar);
     page->addWidget(FView);
     page->addWidget(FTotals);
