@@ -11,6 +11,8 @@
 //   - scrolling: one repaint after a jump, at the top and the bottom;
 //   - undo: deleting 10,000 marked rows of BuchTree, its undo (the rows
 //     put back at their places) and its redo, each with the repaint;
+//   - finding as you type in BuchTree's filter bar: per keystroke the
+//     filter, the totals under the grid and the repaint;
 // and the heap memory per row the fill holds.
 
 #include "ErpFixture.h"
@@ -20,6 +22,8 @@
 #include "booking/ZeScan.h"
 #include "erp/VordaDocs.h"
 #include "gui/undo/UndoHistory.h"
+#include "gui/views/BookingTotals.h"
+#include "gui/views/FilterBar.h"
 #include "gui/views/RecordGrid.h"
 #include "models/BookingTableModel.h"
 #include "models/ScanTableModel.h"
@@ -28,7 +32,9 @@
 #include "session/Session.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QUndoStack>
 
@@ -357,6 +363,85 @@ int main(int argc, char** argv)
                     "median %.1f ms, max %.1f ms; redo median %.1f ms\n",
                     marked, currentModel->rowCount(), session.Bookings().Count(), Median(deletes),
                     Median(undos), *std::max_element(undos.begin(), undos.end()), Median(redos));
+    }
+
+    // Finding as you type. The first keystroke also folds the texts of
+    // every row once (kept until a row changes); each later one filters,
+    // counts the totals and repaints.
+    {
+        currentModel->Fill();
+        buchTree.ClearSortColumn();
+        QWidget page;
+        TFilterBar bar(
+            buchTree,
+            {ShownColumns(buchTree.Layout()), B::colMitarbeiter, B::colDatum, B::colProjekt, true},
+            session, &page);
+        TBookingTotals totals(buchTree, &page);
+        Settle({&buchTree});
+        const int rows = buchTree.model()->rowCount();
+        auto keystroke = [&](const std::function<void()>& key) {
+            return Millis([&] {
+                key();
+                Settle({&buchTree});
+            });
+        };
+        std::vector<double> times;
+        double firstKey = 0;
+        const QString typed = QStringLiteral("küche 12");
+        for (int run = 0; run < runs; ++run) {
+            bar.TextField()->clear();
+            Settle({&buchTree});
+            for (qsizetype i = 0; i < typed.size(); ++i) {
+                const double ms = keystroke([&] { bar.TextField()->insert(typed.mid(i, 1)); });
+                if (run == 0 && i == 0)
+                    firstKey = ms;
+                else
+                    times.push_back(ms);
+            }
+            for (qsizetype i = 0; i < typed.size(); ++i)
+                times.push_back(keystroke([&] { bar.TextField()->backspace(); }));
+        }
+        std::printf("find as you type in BuchTree: %d rows; first keystroke %.1f ms (folds every "
+                    "row); then median %.1f ms, max %.1f ms per keystroke (%zu keystrokes)\n",
+                    rows, firstKey, Median(times), *std::max_element(times.begin(), times.end()),
+                    times.size());
+        // The same with the texts folded ahead, as when the search field
+        // gets the focus: the slices' longest turn of the event loop and
+        // the first keystroke after it.
+        currentModel->Fill(); // forgets the folded texts
+        bar.TextField()->clear();
+        Settle({&buchTree});
+        double longestSlice = 0;
+        const double prepared = Millis([&] {
+            buchTree.Filter()->PrepareFind();
+            while (buchTree.Filter()->IsPreparingFind())
+                longestSlice =
+                    std::max(longestSlice, Millis([] { QCoreApplication::processEvents(); }));
+        });
+        const double preparedFirst = keystroke([&] { bar.TextField()->insert(typed.left(1)); });
+        std::printf("  folded ahead: %.1f ms in all, longest turn of the event loop %.1f ms; "
+                    "then the first keystroke %.1f ms\n",
+                    prepared, longestSlice, preparedFirst);
+        bar.TextField()->clear();
+        bar.TextField()->insert(typed);
+        Settle({&buchTree});
+        std::printf("  rows left after typing: %d; totals: %s\n", buchTree.model()->rowCount(),
+                    totals.text().toUtf8().constData());
+        bar.TextField()->clear();
+        const double employee = keystroke([&] { bar.EmployeeField()->setCurrentIndex(1); });
+        std::printf("  choosing an employee: %.1f ms (%d rows)\n", employee,
+                    buchTree.model()->rowCount());
+        const double clear = keystroke([&] { bar.Clear(); });
+        std::printf("  clearing the filter: %.1f ms (%d rows)\n", clear,
+                    buchTree.model()->rowCount());
+        const double sortFiltered = [&] {
+            bar.TextField()->insert(QStringLiteral("dach"));
+            Settle({&buchTree});
+            return keystroke([&] { buchTree.TreeHeaderClick(B::colProjekt); });
+        }();
+        std::printf("  header click on \"Projekt\" with a filter on: %.1f ms (%d rows shown)\n",
+                    sortFiltered, buchTree.model()->rowCount());
+        bar.Clear();
     }
 
     std::error_code ec;

@@ -13,6 +13,7 @@
 #include "gui/settings/TabConfig.h"
 #include "gui/settings/TabKernarbeitszeit.h"
 #include "gui/settings/TabPausen.h"
+#include "gui/views/ColumnFit.h"
 #include "gui/views/RecordView.h"
 #include "models/BookingTableModel.h"
 #include "persist/Log.h"
@@ -305,6 +306,20 @@ TEST_F(TWindowTest, PickUpTickWaitsForAnEditAndLeavesTheViewsAloneWithNothingToT
     EXPECT_NE(std::find(texts.begin(), texts.end(), "getippt"), texts.end());
 }
 
+namespace {
+
+// The width of a column fitted to its content now.
+int FittedWidth(TRecordView& view, int column)
+{
+    const int shown = view.columnWidth(column);
+    FitColumnsToContents(view);
+    const int fitted = view.columnWidth(column);
+    view.setColumnWidth(column, shown);
+    return fitted;
+}
+
+} // namespace
+
 TEST_F(TWindowTest, LayoutFileIsRestoredAndADamagedOneIgnored)
 {
     QSize size, defaultSize;
@@ -360,8 +375,10 @@ TEST_F(TWindowTest, LayoutFileIsRestoredAndADamagedOneIgnored)
         EXPECT_EQ(form->PageControl1()->currentWidget(), form->BookingPage());
         QHeaderView* header = form->BookingPage()->View()->horizontalHeader();
         EXPECT_EQ(header->visualIndex(B::colKunde), 3);
+        // Without a usable header state the widths follow the content.
+        EXPECT_TRUE(form->BookingPage()->View()->AutoWidths());
         EXPECT_EQ(header->sectionSize(B::colProjekt),
-                  form->BookingPage()->View()->ScaledWidth(250));
+                  FittedWidth(*form->BookingPage()->View(), B::colProjekt));
         EXPECT_TRUE(header->isSectionHidden(B::colExportiertAm));
         EXPECT_EQ(form->BookingPage()->View()->SortColumn(), -1);
         EXPECT_EQ(form->ScanPage()->View()->horizontalHeader()->sectionSize(4), 77);
@@ -379,7 +396,7 @@ TEST_F(TWindowTest, LayoutFileIsRestoredAndADamagedOneIgnored)
         EXPECT_EQ(form->PageControl1()->currentIndex(), 0) << damaged;
         EXPECT_EQ(form->size(), defaultSize) << damaged;
         EXPECT_EQ(form->ScanPage()->View()->horizontalHeader()->sectionSize(4),
-                  form->ScanPage()->View()->ScaledWidth(150))
+                  FittedWidth(*form->ScanPage()->View(), 4))
             << damaged;
         EXPECT_EQ(form->BookingPage()->View()->horizontalHeader()->visualIndex(B::colKunde), 3)
             << damaged;

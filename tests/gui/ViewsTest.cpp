@@ -30,6 +30,9 @@ struct TColumnLayout
 
 void ExpectColumns(TRecordView& view, const std::vector<TColumnLayout>& columns)
 {
+    // Without a saved layout the filled view's widths follow its content
+    // (FilterTest); these are the defaults the fit starts from.
+    view.ApplyDefaultColumns();
     QHeaderView* header = view.horizontalHeader();
     ASSERT_EQ(header->count(), static_cast<int>(columns.size())) << view.objectName().toStdString();
     for (const TColumnLayout& c : columns) {

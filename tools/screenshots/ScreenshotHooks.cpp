@@ -57,8 +57,9 @@ void EditForScreenshot(TZeiterfassung_Mainform& form, const QString& edit)
     const std::string refused = model->SetCellText(index, FromQ(edit.mid(equals + 1)));
     if (!refused.empty())
         Log("QUARNEL_SCREENSHOT_EDIT abgelehnt: " + refused, ltInfo);
-    view->selectRow(row);
-    view->scrollTo(index);
+    const QModelIndex shown = view->ViewIndex(index);
+    view->selectRow(shown.row());
+    view->scrollTo(shown);
 }
 
 void InstallScreenshotHook(QApplication& app, TZeiterfassung_Mainform& form)

@@ -5,6 +5,7 @@
 #include "persist/DateTime.h"
 #include "persist/Text.h"
 
+#include <QAbstractProxyModel>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -78,6 +79,15 @@ QBrush CellBackground(TRowColours colours, const QModelIndex& index)
     return index.row() % 2 ? brushes.Cream : brushes.White;
 }
 
+// The record model's index behind a view's index: the views show their
+// models through a filter proxy, and editors and edits are the records'.
+QModelIndex RecordIndex(QModelIndex index)
+{
+    while (auto* proxy = qobject_cast<const QAbstractProxyModel*>(index.model()))
+        index = proxy->mapToSource(index);
+    return index;
+}
+
 } // namespace
 
 TRecordDelegate::TRecordDelegate(TRowColours colours, QObject* parent)
@@ -97,8 +107,9 @@ void TRecordDelegate::initStyleOption(QStyleOptionViewItem* option, const QModel
 }
 
 QWidget* TRecordDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                       const QModelIndex& index) const
+                                       const QModelIndex& viewIndex) const
 {
+    const QModelIndex index = RecordIndex(viewIndex);
     auto* model = qobject_cast<const TRecordTableModel*>(index.model());
     std::optional<TColumnEditor> spec = model ? model->ColumnEditor(index) : std::nullopt;
     if (!spec)
@@ -153,10 +164,12 @@ QWidget* TRecordDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
 
 void TRecordDelegate::setEditorData(QWidget*, const QModelIndex&) const {}
 
-void TRecordDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
-                                   const QModelIndex& index) const
+void TRecordDelegate::setModelData(QWidget* editor, QAbstractItemModel*,
+                                   const QModelIndex& viewIndex) const
 {
-    auto* records = qobject_cast<TRecordTableModel*>(model);
+    const QModelIndex index = RecordIndex(viewIndex);
+    auto* records =
+        qobject_cast<TRecordTableModel*>(const_cast<QAbstractItemModel*>(index.model()));
     const QString text = EditorText(editor);
     if (!records || text.isNull() || text == editor->property(StartTextProperty).toString())
         return;
@@ -165,5 +178,5 @@ void TRecordDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     editor->setProperty(StartTextProperty, text);
     std::string message = records->SetCellText(index, FromQ(text));
     if (!message.empty())
-        emit EditRejected(index, message);
+        emit EditRejected(viewIndex, message);
 }

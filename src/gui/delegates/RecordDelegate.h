@@ -32,7 +32,7 @@ public:
                       const QModelIndex& index) const override;
 
 signals:
-    // The model refused the text of an edit of index with message.
+    // The model refused the text of an edit of index (the view's) with message.
     void EditRejected(const QModelIndex& index, const std::string& message) const;
 
 protected:

@@ -3,6 +3,9 @@
 #include "booking/ZeProjektBuchung.h"
 #include "gui/pages/PageSupport.h"
 #include "gui/undo/UndoHistory.h"
+#include "gui/views/BookingTotals.h"
+#include "gui/views/FilterBar.h"
+#include "gui/views/FrozenColumn.h"
 #include "gui/views/RecordGrid.h"
 #include "models/BookingTableModel.h"
 #include "persist/UserDialogs.h"
@@ -76,7 +79,15 @@ TBookingPage::TBookingPage(TKind kind, TzeSession& session, IUserDialogs& ui, IB
         FView->setEditTriggers(ClerkEditTriggers);
         TUndoHistory::Of(session).WatchEdits(*FModel);
     }
+    FFilterBar = new TFilterBar(
+        *FView,
+        {ShownColumns(FView->Layout()), B::colMitarbeiter, B::colDatum, B::colProjekt, current},
+        session, this);
+    FTotals = new TBookingTotals(*FView, this);
+    new TFrozenColumn(*FView, B::colMitarbeiter);
+    page->addWidget(FFilterBar);
     page->addWidget(FView);
+    page->addWidget(FTotals);
     BuildMenu();
     if (current)
         qApp->installEventFilter(this);
@@ -109,6 +120,11 @@ void TBookingPage::BuildMenu()
     }
     connect(FDeleteMarked, &QAction::triggered, this, &TBookingPage::DeleteMarked);
     connect(FDeleteOld, &QAction::triggered, this, &TBookingPage::DeleteOld);
+}
+
+void TBookingPage::FocusFind()
+{
+    FFilterBar->FocusFind();
 }
 
 void TBookingPage::Fill()

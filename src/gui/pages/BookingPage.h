@@ -11,6 +11,8 @@ class QAction;
 class QKeyEvent;
 class QMenu;
 class TBookingTableModel;
+class TBookingTotals;
+class TFilterBar;
 class TRecordView;
 class TzeSession;
 
@@ -41,6 +43,8 @@ public:
     TKind Kind() const { return FKind; }
     TRecordView* View() const { return FView; }
     QMenu* Menu() const { return FMenu; }
+    TFilterBar* FilterBar() const { return FFilterBar; }
+    TBookingTotals* Totals() const { return FTotals; }
     QAction* DeleteMarkedAction() const { return FDeleteMarked; }
     QAction* DeleteOldAction() const { return FDeleteOld; }
     // None on "Projektbuchungen".
@@ -63,6 +67,10 @@ public:
     // open.
     void NewBooking();
 
+public slots:
+    // The search text of the filter bar gets the focus (Ctrl+F).
+    void FocusFind();
+
 signals:
     // Bookings went from one booking page to the other: both are to be
     // filled again.
@@ -83,6 +91,8 @@ private:
     IBusyGuard& FBusy;
     TBookingTableModel* FModel;
     TRecordView* FView;
+    TFilterBar* FFilterBar;
+    TBookingTotals* FTotals;
     QMenu* FMenu = nullptr;
     QAction* FDeleteMarked = nullptr;
     QAction* FDeleteOld = nullptr;

@@ -3,6 +3,7 @@
 #include "booking/ZeScan.h"
 #include "gui/pages/PageSupport.h"
 #include "gui/undo/UndoHistory.h"
+#include "gui/views/FilterBar.h"
 #include "gui/views/RecordGrid.h"
 #include "models/ScanTableModel.h"
 #include "persist/UserDialogs.h"
@@ -53,6 +54,11 @@ TScanPage::TScanPage(TzeSession& session, IUserDialogs& ui, IBusyGuard& busy, QW
     page->addWidget(options);
     FView = NewRecordGrid(QStringLiteral("ScanTree"), FModel, ScanTreeLayout(), ui, this);
     FView->setAccessibleName(QStringLiteral("Scans"));
+    TFilterColumns columns;
+    columns.Searched = ShownColumns(FView->Layout());
+    columns.Date = TScanTableModel::colZeit;
+    FFilterBar = new TFilterBar(*FView, columns, session, this);
+    page->addWidget(FFilterBar);
     page->addWidget(FView, 1);
     BuildMenu();
 }
@@ -67,6 +73,11 @@ void TScanPage::BuildMenu()
     connect(FDeleteMarked, &QAction::triggered, this, &TScanPage::DeleteMarked);
     connect(FDeleteOld, &QAction::triggered, this, &TScanPage::DeleteOld);
     connect(FResort, &QAction::triggered, this, &TScanPage::Resort);
+}
+
+void TScanPage::FocusFind()
+{
+    FFilterBar->FocusFind();
 }
 
 void TScanPage::Fill()

@@ -9,6 +9,7 @@ class IUserDialogs;
 class QAction;
 class QCheckBox;
 class QMenu;
+class TFilterBar;
 class TRecordView;
 class TScanTableModel;
 class TzeSession;
@@ -31,6 +32,7 @@ public:
     TRecordView* View() const { return FView; }
     QCheckBox* ValidScansOnly() const { return FValidScansOnly; }
     QMenu* Menu() const { return FMenu; }
+    TFilterBar* FilterBar() const { return FFilterBar; }
     QAction* DeleteMarkedAction() const { return FDeleteMarked; }
     QAction* DeleteOldAction() const { return FDeleteOld; }
     QAction* ResortAction() const { return FResort; }
@@ -47,6 +49,10 @@ public:
     void DeleteOld();
     void Resort();
 
+public slots:
+    // The search text of the filter bar gets the focus (Ctrl+F).
+    void FocusFind();
+
 private:
     void BuildMenu();
 
@@ -56,6 +62,7 @@ private:
     TScanTableModel* FModel;
     QCheckBox* FValidScansOnly;
     TRecordView* FView;
+    TFilterBar* FFilterBar;
     QMenu* FMenu = nullptr;
     QAction* FDeleteMarked = nullptr;
     QAction* FDeleteOld = nullptr;

@@ -304,7 +304,8 @@ void TTabConfig::BitBtn1Click()
     TzePersonalScanner* scanner =
         FSession->AppendPersonalScanner(std::make_unique<TzePersonalScanner>("", 0));
     TRecordTableModel* model = FPersonalScannerView->RecordModel();
-    const QModelIndex cell = model->index(model->RowOf(scanner), 0);
+    const QModelIndex cell =
+        FPersonalScannerView->ViewIndex(model->index(model->RowOf(scanner), 0));
     if (!cell.isValid())
         return;
     FPersonalScannerView->setFocus(Qt::OtherFocusReason);

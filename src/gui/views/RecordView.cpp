@@ -1,5 +1,7 @@
 #include "gui/views/RecordView.h"
 
+#include "gui/views/ColumnFit.h"
+#include "gui/views/RecordFilter.h"
 #include "models/RecordTableModel.h"
 #include "persist/UserDialogs.h"
 
@@ -20,11 +22,12 @@ constexpr quint32 HeaderStateMagic = 0x51524831; // "QRH1"
 
 TRecordView::TRecordView(const QString& name, TRecordTableModel* model, TViewLayout layout,
                          IUserDialogs& ui, QWidget* parent)
-    : QTableView(parent), FModel(model), FLayout(std::move(layout)), FUi(ui)
+    : QTableView(parent), FModel(model), FFilter(new TRecordFilterProxy(model, this)),
+      FLayout(std::move(layout)), FUi(ui)
 {
     setObjectName(name);
     model->setParent(this);
-    setModel(model);
+    setModel(FFilter);
     setSelectionBehavior(FLayout.SelectRows ? SelectRows : SelectItems);
     setSelectionMode(ExtendedSelection);
     setShowGrid(FLayout.GridLines);
@@ -58,6 +61,17 @@ TRecordView::TRecordView(const QString& name, TRecordTableModel* model, TViewLay
     connect(header, &QHeaderView::sectionClicked, this, &TRecordView::TreeHeaderClick);
     if (FLayout.ClearSortColumnOnFill)
         connect(model, &TRecordTableModel::Filled, this, &TRecordView::ClearSortColumn);
+    connect(header, &QHeaderView::sectionResized, this, [this] {
+        if (!FFitting)
+            FAutoWidths = false;
+    });
+    connect(model, &QAbstractItemModel::modelReset, this, &TRecordView::FitWidths);
+    // The texts of every row changed at once (the ERP documents came).
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (topLeft.row() == 0 && bottomRight.row() == FModel->rowCount() - 1)
+                    FitWidths();
+            });
     ApplyDefaultColumns();
 }
 
@@ -68,8 +82,18 @@ TRecordView::~TRecordView()
     setModel(nullptr);
 }
 
+void TRecordView::FitWidths()
+{
+    if (!FAutoWidths || FModel->rowCount() == 0)
+        return;
+    FFitting = true;
+    FitColumnsToContents(*this);
+    FFitting = false;
+}
+
 void TRecordView::ApplyDefaultColumns()
 {
+    FFitting = true;
     QHeaderView* header = horizontalHeader();
     for (int position = 0; position < static_cast<int>(FLayout.Columns.size()); ++position) {
         const TViewLayout::TColumn& column = FLayout.Columns[static_cast<size_t>(position)];
@@ -77,6 +101,8 @@ void TRecordView::ApplyDefaultColumns()
         header->resizeSection(column.Index, ScaledWidth(column.Width));
         header->setSectionHidden(column.Index, column.Hidden);
     }
+    FFitting = false;
+    FAutoWidths = true;
     ClearSortColumn();
 }
 
@@ -126,6 +152,7 @@ bool TRecordView::RestoreHeaderState(const QByteArray& state)
         FSortColumn = -1;
     FSortOrder = header->sortIndicatorOrder();
     header->setSortIndicator(FSortColumn, FSortOrder);
+    FAutoWidths = false;
     return true;
 }
 
@@ -157,8 +184,18 @@ std::vector<const TNoxPersistent*> TRecordView::SelectedRecords() const
     std::vector<const TNoxPersistent*> records;
     records.reserve(rows.size());
     for (int row : rows)
-        records.push_back(FModel->RecordAt(row));
+        records.push_back(RecordAtRow(row));
     return records;
+}
+
+QModelIndex TRecordView::ViewIndex(const QModelIndex& modelIndex) const
+{
+    return FFilter->mapFromSource(modelIndex);
+}
+
+const TNoxPersistent* TRecordView::RecordAtRow(int row) const
+{
+    return FFilter->RecordAt(row);
 }
 
 void TRecordView::EndEdit(bool retry)

@@ -10,6 +10,7 @@
 
 class IUserDialogs;
 class TNoxPersistent;
+class TRecordFilterProxy;
 class TRecordTableModel;
 
 // A flat grid over one record table model, which it owns: columns with an
@@ -21,6 +22,10 @@ class TRecordTableModel;
 // column already is the sort column and otherwise makes it the sort column
 // with the current direction, then asks the model to sort. Nothing else
 // sorts: a fill or a restored header shows the rows in model order.
+//
+// The view shows the model through a filter proxy (Filter()): view rows and
+// model rows differ while a filter is on, so everything that turns view
+// rows into records goes through SelectedRecords, RecordAtRow or ViewIndex.
 //
 // Cells are drawn and edited by the item delegate set on it (see
 // NewRecordGrid); an edit the model rejects comes back to ShowRejectedEdit,
@@ -34,11 +39,19 @@ public:
     ~TRecordView() override;
 
     TRecordTableModel* RecordModel() const { return FModel; }
+    TRecordFilterProxy* Filter() const { return FFilter; }
+    // The view's index of a model index (invalid when the filter hides it).
+    QModelIndex ViewIndex(const QModelIndex& modelIndex) const;
+    // The record of a view row, or none.
+    const TNoxPersistent* RecordAtRow(int row) const;
     const TViewLayout& Layout() const { return FLayout; }
 
     // Columns at their default positions and widths, hidden ones hidden,
-    // no sort column.
+    // no sort column; from the next fill on, the widths follow the content
+    // (FitColumnsToContents) until a header state is restored or the user
+    // sizes a column.
     void ApplyDefaultColumns();
+    bool AutoWidths() const { return FAutoWidths; }
     // A column width of the layout for the view's font. The layout's widths
     // were made for a font whose digits are 6 pixels wide (a date just fits
     // "Datum"); a wider font widens the columns in proportion, a narrower
@@ -80,6 +93,7 @@ public:
     using QTableView::edit;
 
 protected:
+    void FitWidths();
     void paintEvent(QPaintEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     // Enter on a cell starts its editor, as F2 does (a view with the edit
@@ -91,11 +105,14 @@ protected:
 
 private:
     TRecordTableModel* FModel;
+    TRecordFilterProxy* FFilter;
     TViewLayout FLayout;
     int FSortColumn = -1;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
     bool FPainting = false;
     bool FRetryOnReject = true;
+    bool FAutoWidths = false;
+    bool FFitting = false;
     IUserDialogs& FUi;
     // The cell whose editor was opened last.
     QPersistentModelIndex FEditedCell;
