@@ -128,7 +128,17 @@ void TMainMenu::BuildBearbeiten()
     });
     FBearbeiten->addSeparator();
     FFind = NewAction(*FBearbeiten, "mnuSuchen", "Suchen", QKeySequence::Find);
-    FFind->setEnabled(false);
+    // The pages own Ctrl+F (their find bars); the entry only shows the key.
+    FFind->setShortcutContext(Qt::WidgetShortcut);
+    connect(FFind, &QAction::triggered, this, [this] {
+        QWidget* shown = FWindow.PageControl1()->currentWidget();
+        if (shown == FWindow.ScanPage())
+            FWindow.ScanPage()->FocusFind();
+        else if (shown == FWindow.BookingPage())
+            FWindow.BookingPage()->FocusFind();
+        else if (shown == FWindow.ArchivePage())
+            FWindow.ArchivePage()->FocusFind();
+    });
     FBearbeiten->addSeparator();
     ToolbarEntry(*FBearbeiten, FWindow.btnReorganize(), "Daten reorganisieren…", {});
 }
@@ -207,6 +217,8 @@ void TMainMenu::Refresh()
         QAction* action = ShownDeleteAction();
         FDeleteMarked->setEnabled(action && action->isEnabled());
     }
+    FFind->setEnabled(shown == FWindow.ScanPage() || shown == FWindow.BookingPage() ||
+                      shown == FWindow.ArchivePage());
     for (int i = 0; i < static_cast<int>(FPageActions.size()); ++i) {
         FPageActions[i]->setEnabled(pages->isTabEnabled(i));
         FPageActions[i]->setChecked(i == pages->currentIndex());

@@ -54,8 +54,8 @@ public:
 
     QAction* NewBookingAction() const { return FNewBooking; }
     QAction* DeleteMarkedAction() const { return FDeleteMarked; }
-    // "Suchen" (Ctrl+F): disabled until the pages offer a find bar; whoever
-    // adds it connects the action.
+    // "Suchen" (Ctrl+F): the find bar of the shown grid page; enabled on the
+    // three grid pages.
     QAction* FindAction() const { return FFind; }
     // "Scans" ... "Kernarbeitszeit" in page order.
     const std::vector<QAction*>& PageActions() const { return FPageActions; }

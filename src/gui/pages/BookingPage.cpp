@@ -8,8 +8,8 @@
 #include "gui/views/FrozenColumn.h"
 #include "gui/views/RecordGrid.h"
 #include "models/BookingTableModel.h"
-#include "persist/UserDialogs.h"
 #include "persist/DateTime.h"
+#include "persist/UserDialogs.h"
 #include "session/Commands.h"
 #include "session/Session.h"
 
