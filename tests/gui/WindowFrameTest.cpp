@@ -138,7 +138,13 @@ TEST_F(TWindowFrameTest, MenusListTheCommandsWithTheirKeysAndTheToolbarTooltipsN
               (QStringList{"Scanner auslesen\t" + Key(Qt::Key_F5), "Scanner löschen",
                            "Uhrzeit übertragen", "Exportieren…\t" + Key(Qt::CTRL | Qt::Key_E),
                            "Beenden\t" + Key(Qt::CTRL | Qt::Key_Q)}));
-    EXPECT_EQ(EntryTexts(*menu.Bearbeiten()),
+    // The window's undo history leads "Bearbeiten", a separator after it.
+    const QStringList edit = EntryTexts(*menu.Bearbeiten());
+    ASSERT_EQ(edit.size(), 6);
+    EXPECT_EQ(edit[0], form->UndoAction()->text() + "\t" + Key(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(edit[1], form->RedoAction()->text() + "\t" + Key(form->RedoAction()->shortcut()));
+    EXPECT_TRUE(menu.Bearbeiten()->actions().at(2)->isSeparator());
+    EXPECT_EQ(edit.mid(2),
               (QStringList{"Neue Buchung\t" + Key(Qt::CTRL | Qt::Key_Plus),
                            "Markierte löschen\t" + Key(Qt::Key_Delete),
                            "Suchen\t" + Key(Qt::CTRL | Qt::Key_F), "Daten reorganisieren…"}));
@@ -150,17 +156,18 @@ TEST_F(TWindowFrameTest, MenusListTheCommandsWithTheirKeysAndTheToolbarTooltipsN
             "Pausenzeiten\t" + Key(Qt::ALT | Qt::Key_5),
             "Kernarbeitszeit\t" + Key(Qt::ALT | Qt::Key_6), "Spaltenbreiten zurücksetzen"}));
     EXPECT_EQ(EntryTexts(*menu.Hilfe()), (QStringList{"Handbuch\t" + Key(Qt::Key_F1), "Info"}));
-    // Nothing to find with yet.
+    // "Suchen" goes to the find bar of a grid page, on no other page.
+    form->PageControl1()->setCurrentIndex(0);
+    menu.Refresh();
+    EXPECT_TRUE(menu.FindAction()->isEnabled());
+    form->PageControl1()->setCurrentIndex(4);
+    menu.Refresh();
     EXPECT_FALSE(menu.FindAction()->isEnabled());
+    form->PageControl1()->setCurrentIndex(0);
 
-    // Undo, redo and the reports window come later, at their places.
-    QAction undo(QStringLiteral("Rückgängig")), redo(QStringLiteral("Wiederholen")),
-        reports(QStringLiteral("Auswertungen…"));
-    menu.AddLaterEntries({&undo, &redo, &reports});
-    EXPECT_EQ(EntryTexts(*menu.Bearbeiten()).mid(0, 3),
-              (QStringList{"Rückgängig", "Wiederholen",
-                           "Neue Buchung\t" + Key(Qt::CTRL | Qt::Key_Plus)}));
-    EXPECT_TRUE(menu.Bearbeiten()->actions().at(2)->isSeparator());
+    // The reports window comes later, after "Exportieren…".
+    QAction reports(QStringLiteral("Auswertungen…"));
+    menu.AddLaterEntries({nullptr, nullptr, &reports});
     EXPECT_EQ(EntryTexts(*menu.Datei()).mid(3, 3),
               (QStringList{"Exportieren…\t" + Key(Qt::CTRL | Qt::Key_E), "Auswertungen…",
                            "Beenden\t" + Key(Qt::CTRL | Qt::Key_Q)}));
