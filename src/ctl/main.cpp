@@ -1,5 +1,4 @@
 #include "ctl/QuarnelCtl.h"
-#include "persist/InstallDir.h"
 
 #include <QCoreApplication>
 
@@ -12,5 +11,5 @@ int main(int argc, char** argv)
     // that same file once keeps the zone and reads it once.
     setenv("TZ", ":/etc/localtime", 0);
     QCoreApplication app(argc, argv);
-    return RunQuarnelCtl(argc, argv, DefaultInstallationDir());
+    return RunQuarnelCtl(argc, argv, InstallationLookupInputFromProcess(std::nullopt));
 }
