@@ -54,8 +54,10 @@ TInstallationLookup TakeConfigured(const fs::path& file, TInstallationSource sou
         TInstallationLookup stale;
         stale.StaleConfigFile = file;
         stale.StaleFolder = folder;
-        stale.Problem = std::string(whose) + " " + file.string() + " nennt das Installations" +
-                        "verzeichnis " + folder + ", das es nicht (mehr) gibt.";
+        // whose begins with "der ": the sentence begins with "Die".
+        stale.Problem = "Die " + std::string(whose + 4) + " " + file.string() +
+                        " nennt das Installationsverzeichnis " + folder +
+                        ", das es nicht (mehr) gibt.";
         return stale;
     }
     return Won(folder, source, std::string("gewählt in ") + whose + " " + file.string());

@@ -2,7 +2,7 @@
 // XDG_CONFIG_HOME and the computer's configuration file pointed into a
 // temporary folder, never at the real user's or /etc.
 
-#include "support/TestSupport.h"
+#include "TestSupport.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

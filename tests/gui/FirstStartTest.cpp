@@ -1,11 +1,11 @@
 // The first-start question, offscreen: the folder choosers and messages are
 // answered by the test; the user's configuration is a temporary file.
 
+#include "TestSupport.h"
 #include "booking/Settings.h"
 #include "booking/SettingsFile.h"
 #include "gui/dialogs/FirstStartDialog.h"
 #include "gui/main/InstallationStart.h"
-#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QLabel>

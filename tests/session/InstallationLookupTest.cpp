@@ -4,9 +4,9 @@
 // are used; the process's HOME and XDG_CONFIG_HOME point there.
 
 #include "session/InstallationLookup.h"
+#include "TestSupport.h"
 #include "booking/Settings.h"
 #include "booking/SettingsFile.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
