@@ -162,28 +162,41 @@ TEST(EnvironmentScript, ParsesTheDemoExportLines)
 }
 
 // A configuration naming a folder that is gone: at start a message naming
-// file and folder, then the question with the problem above the choices.
+// file and folder, then the question with the problem above the choices;
+// the new answer replaces the stale one.
 TEST_F(FirstStartTest, MissingConfiguredFolderAsksAgain)
 {
-    TInstallationLookup stale;
-    stale.StaleConfigFile = ConfigFile;
-    stale.StaleFolder = Temp / "weg";
-    stale.Problem = "Die Datei " + ConfigFile.string() + " nennt " + (Temp / "weg").string();
+    const fs::path gone = Temp / "weg", existing = Temp / "neu";
+    fs::create_directories(ConfigFile.parent_path());
+    std::ofstream(ConfigFile) << "[General]\nInstallation=" << gone.string() << "\n";
+    fs::create_directories(existing);
+    std::ofstream(existing / "Quarnel.ini") << "";
+    TInstallationLookupInput input;
+    input.UserConfigFile = ConfigFile;
+    const TInstallationLookup stale = LookupInstallation(input);
+    ASSERT_FALSE(stale.Found());
+
     bool problemShown = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<TFirstStartDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        problemShown = !dialog->ProblemLabel->isHidden() &&
-                       dialog->ProblemLabel->text().contains(Q(Temp / "weg"));
-        dialog->QuitButton->click();
+        if (!dialog) { // ends the run instead of hanging
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+            return;
+        }
+        problemShown =
+            !dialog->ProblemLabel->isHidden() && dialog->ProblemLabel->text().contains(Q(gone));
+        Folders = {Q(existing)};
+        dialog->OpenButton->click();
     });
     std::optional<TInstallationLookup> chosen = AskForInstallation(stale, Options());
-    EXPECT_FALSE(chosen);
     ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_TRUE(Messages[0].contains(Q(ConfigFile)));
-    EXPECT_TRUE(Messages[0].contains(Q(Temp / "weg")));
+    EXPECT_TRUE(Messages[0].contains(Q(ConfigFile))) << Messages[0].toStdString();
+    EXPECT_TRUE(Messages[0].contains(Q(gone))) << Messages[0].toStdString();
     EXPECT_TRUE(problemShown);
-    EXPECT_FALSE(fs::exists(ConfigFile));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->Dir, existing);
+    EXPECT_EQ(Remembered(), existing);
 }
 
 } // namespace

@@ -108,12 +108,12 @@ int RunProgram(int argc, char** argv, const std::filesystem::path& dir, const TP
     if (hooks.ApplicationCreated)
         hooks.ApplicationCreated(app);
     // Logout, shutdown and Ctrl+C close the window as its close button does.
-    TSignalWatcher signals;
+    TSignalWatcher signalWatcher;
     Log("creating TZeiterfassung_Mainform", ltInfo);
     try {
         TProgramOptions options;
         options.Dir = dir;
-        options.Signals = &signals;
+        options.Signals = &signalWatcher;
         for (int i = 1; i < argc; ++i)
             options.Args.emplace_back(argv[i]);
         TProgram program(std::move(options));
