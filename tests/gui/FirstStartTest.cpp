@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "booking/Settings.h"
 #include "booking/SettingsFile.h"
+#include "gui/dialogs/AboutBox.h"
 #include "gui/dialogs/FirstStartDialog.h"
 #include "gui/main/InstallationStart.h"
 
@@ -197,6 +198,26 @@ TEST_F(FirstStartTest, MissingConfiguredFolderAsksAgain)
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->Dir, existing);
     EXPECT_EQ(Remembered(), existing);
+}
+
+// The info box names the installation and why it was taken.
+TEST(AboutBoxInstallation, ShowsDirectoryAndReason)
+{
+    TInstallationLookup lookup;
+    lookup.Dir = "/srv/quarnel";
+    lookup.Source = TInstallationSource::SystemConfig;
+    lookup.Reason = "gewählt in der Einstellung des Computers /etc/quarnel/quarnel.conf";
+    SetDecidedInstallation(lookup);
+    TAboutBox box;
+    SetDecidedInstallation({});
+    auto* dir = box.findChild<QLabel*>("InstallationDir");
+    auto* reason = box.findChild<QLabel*>("InstallationReason");
+    ASSERT_NE(dir, nullptr);
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(dir->text(), "/srv/quarnel");
+    EXPECT_EQ(reason->text(), QString::fromStdString(lookup.Reason));
+    TAboutBox none;
+    EXPECT_EQ(none.findChild<QLabel*>("InstallationDir"), nullptr);
 }
 
 } // namespace
