@@ -154,6 +154,28 @@ TEST_F(FirstStartTest, DemoInstallationSetsTheSimulatorVariables)
     qunsetenv("QUARNEL_TEST_DEMO_VAR");
 }
 
+// The real quarnel-demo: its demo.env points the scanner access at the
+// simulator of the new folder.
+TEST_F(FirstStartTest, RealDemoInstallation)
+{
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((Temp / "data").string()));
+    qunsetenv("QUARNEL_SCANNER_SIM");
+    TFirstStartDialog::TOptions options = Options();
+    options.DemoProgram = QUARNEL_DEMO_EXE;
+    TFirstStartDialog dialog(options);
+    dialog.DemoButton->click();
+    qunsetenv("XDG_DATA_HOME");
+    const fs::path demo = Temp / "data/Quarnel-Demo";
+    EXPECT_TRUE(Messages.empty()) << Messages.front().toStdString();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Remembered(), demo);
+    EXPECT_TRUE(fs::exists(demo / "Quarnel.ini"));
+    EXPECT_EQ(fs::path(qgetenv("QUARNEL_SCANNER_SIM").toStdString()), demo / "scanners");
+    for (const char* name :
+         {"QUARNEL_SCANNER_SIM", "QUARNEL_CSP2_LIBRARY", "QUARNEL_SCANNER_REGISTRY"})
+        qunsetenv(name);
+}
+
 TEST(EnvironmentScript, ParsesTheDemoExportLines)
 {
     auto vars = ParseEnvironmentScript("export A='/tmp/x y'\nexport B='it'\\''s'\n# note\n"
