@@ -168,6 +168,7 @@ int CmdCheck(TContext& ctx)
     // Reports on standard output what is fine, on standard error each
     // problem.
     ctx.Say("Installationsverzeichnis: " + ctx.Dir.string());
+    ctx.Say("Gefunden: " + ctx.Installation.Reason);
     if (!IsInstallation(ctx.Dir))
         ShowError(ctx.Ui, ctx.Dir.string() +
                               " ist keine Quarnel-Installation (weder Quarnel.ini noch "

@@ -3,6 +3,7 @@
 #include "ctl/ConsoleDialogs.h"
 #include "ctl/QuarnelCtl.h"
 #include "persist/DateTime.h"
+#include "session/InstallationLookup.h"
 #include "session/Session.h"
 
 #include <cstdint>
@@ -51,6 +52,8 @@ struct TOptions
 struct TContext
 {
     std::filesystem::path Dir;
+    // Where Dir came from and why.
+    TInstallationLookup Installation;
     TOptions Options;
     TConsoleDialogs Ui{false};
     const IClock& Clock = SystemClock();

@@ -24,7 +24,8 @@ struct TOptionSpec
 
 const TOptionSpec OptionSpecs[] = {
     {"--dir", "-d", "DIR",
-     "das Installationsverzeichnis (Standard: QUARNEL_DIR, sonst das Verzeichnis des Programms)"},
+     "das Installationsverzeichnis (sonst QUARNEL_DIR, das Verzeichnis des Programms, die "
+     "Benutzereinstellung, die Einstellung des Computers)"},
     {"--quiet", "-q", nullptr, "nur Fehler ausgeben (für cron: Post nur bei Fehlern)"},
     {"--help", "-h", nullptr, "diese Hilfe"},
     {"--version", nullptr, nullptr, "Version und Lizenz"},
@@ -478,11 +479,10 @@ void ApplyOptions(const TParsed& parsed, const TCommand& command, TContext& ctx)
 } // namespace
 
 namespace {
-int RunCommand(const TCommand& command, TContext& ctx, const fs::path& dir,
-               const std::vector<std::string>& args);
+int RunCommand(const TCommand& command, TContext& ctx, const std::vector<std::string>& args);
 }
 
-int RunQuarnelCtl(int argc, char** argv, const fs::path& defaultDir)
+int RunQuarnelCtl(int argc, char** argv, TInstallationLookupInput where)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const TParsed parsed = ParseArguments(args);
@@ -526,14 +526,20 @@ int RunQuarnelCtl(int argc, char** argv, const fs::path& defaultDir)
         UsageError(std::string("falsche Zahl von Argumenten. Aufruf: quarnelctl ") + command->Usage,
                    command->Name);
 
-    fs::path dir = defaultDir;
     for (const auto& [spec, value] : parsed.Options)
         if (std::string(spec->Name) == "--dir")
-            dir = value;
+            where.DirOption = fs::path(value);
+    ctx.Installation = LookupInstallation(where);
+    if (!ctx.Installation.Found()) {
+        if (!ctx.Installation.Problem.empty())
+            std::fprintf(stderr, "Fehler: %s\n", ctx.Installation.Problem.c_str());
+        std::fprintf(stderr, "Fehler: %s\n", NoInstallationText(where).c_str());
+        return ctlError;
+    }
     // No error ends the tool without its message (a read-only installation,
     // a full disk): what escapes a command is reported like any other.
     try {
-        return RunCommand(*command, ctx, dir, args);
+        return RunCommand(*command, ctx, args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Fehler: %s\n", OneLine(e.what()).c_str());
         return ctlError;
@@ -542,13 +548,10 @@ int RunQuarnelCtl(int argc, char** argv, const fs::path& defaultDir)
 
 namespace {
 
-int RunCommand(const TCommand& command, TContext& ctx, const fs::path& dir,
-               const std::vector<std::string>& args)
+int RunCommand(const TCommand& command, TContext& ctx, const std::vector<std::string>& args)
 {
     const std::string name = command.Name;
-    ctx.Dir = fs::absolute(dir).lexically_normal();
-    if (!ctx.Dir.has_filename() && ctx.Dir.has_parent_path())
-        ctx.Dir = ctx.Dir.parent_path();
+    ctx.Dir = ctx.Installation.Dir;
     if (!fs::is_directory(ctx.Dir)) {
         std::fprintf(stderr, "Fehler: Das Installationsverzeichnis %s gibt es nicht.\n",
                      ctx.Dir.c_str());

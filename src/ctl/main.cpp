@@ -1,5 +1,4 @@
 #include "ctl/QuarnelCtl.h"
-#include "persist/InstallDir.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -50,5 +49,5 @@ int main(int argc, char** argv)
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    return RunQuarnelCtl(argc, argv, DefaultInstallationDir());
+    return RunQuarnelCtl(argc, argv, InstallationLookupInputFromProcess(std::nullopt));
 }

@@ -52,7 +52,7 @@ struct TSignalled
 
 // Runs the program with its end typed into the booking, waits until the
 // edit is done and sends the signals, one right after the other.
-TSignalled EditAndSignal(const TTempDir& dir, const std::vector<int>& signals)
+TSignalled EditAndSignal(const TTempDir& dir, const std::vector<int>& signalNumbers)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -70,7 +70,7 @@ TSignalled EditAndSignal(const TTempDir& dir, const std::vector<int>& signals)
             QThread::msleep(100);
     }
     EXPECT_TRUE(edited) << ReadFileBytes(log);
-    for (int signal : signals)
+    for (int signal : signalNumbers)
         ::kill(static_cast<pid_t>(process.processId()), signal);
     EXPECT_TRUE(process.waitForFinished(30000));
     TSignalled run;

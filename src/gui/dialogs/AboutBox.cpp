@@ -3,6 +3,7 @@
 #include "gui/BuildInfo.h"
 #include "persist/DateTime.h"
 #include "persist/Text.h"
+#include "session/InstallationLookup.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -53,6 +54,12 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     Version = row(1, "lbVersion", QStringLiteral("Version"), "Version", ToQ(FileVersionText()));
     BuildDate =
         row(2, "lbErstelltAm", QStringLiteral("Erstellt am"), "BuildDate", ToQ(BuildDateText()));
+    // Which installation this window works on, and why that one.
+    if (const TInstallationLookup& where = DecidedInstallation(); where.Found()) {
+        row(3, "lbInstallation", QStringLiteral("Installation"), "InstallationDir",
+            ToQ(where.Dir.string()));
+        row(4, "lbGefunden", QStringLiteral("Gefunden"), "InstallationReason", ToQ(where.Reason));
+    }
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));

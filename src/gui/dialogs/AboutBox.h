@@ -14,7 +14,8 @@ std::string FileVersionText();
 // locale (the raw text when it cannot be read).
 std::string BuildDateText();
 
-// The info window: product, version and build date, closed with "OK".
+// The info window: product, version, build date and the installation with
+// the reason it was chosen, closed with "OK".
 // Fixed size, centred on the screen.
 class TAboutBox final : public QDialog
 {

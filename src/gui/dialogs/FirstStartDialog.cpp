@@ -1,0 +1,224 @@
+#include "gui/dialogs/FirstStartDialog.h"
+
+#include "persist/InstallDir.h"
+#include "persist/Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> ParseEnvironmentScript(const std::string& script)
+{
+    std::map<std::string, std::string> variables;
+    size_t start = 0;
+    while (start < script.size()) {
+        size_t end = script.find('\n', start);
+        if (end == std::string::npos)
+            end = script.size();
+        std::string line = script.substr(start, end - start);
+        start = end + 1;
+        const std::string prefix = "export ";
+        const size_t equals = line.find('=');
+        if (line.rfind(prefix, 0) != 0 || equals == std::string::npos)
+            continue;
+        std::string name = line.substr(prefix.size(), equals - prefix.size());
+        std::string value;
+        bool quoted = false;
+        for (size_t i = equals + 1; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '\'')
+                quoted = !quoted;
+            else if (c == '\\' && !quoted && i + 1 < line.size())
+                value += line[++i];
+            else
+                value += c;
+        }
+        if (!name.empty())
+            variables[name] = value;
+    }
+    return variables;
+}
+
+fs::path DefaultNewInstallationDir()
+{
+    return fs::path(FromQ(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))) /
+           "Quarnel";
+}
+
+namespace {
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAccessibleName(QString(text).remove(QLatin1Char('&')).remove(QStringLiteral(" …")));
+    return button;
+}
+
+} // namespace
+
+TFirstStartDialog::TFirstStartDialog(TOptions options, QWidget* parent)
+    : QDialog(parent), FOptions(std::move(options))
+{
+    setObjectName(QStringLiteral("TFirstStartDialog"));
+    setWindowTitle(QStringLiteral("Quarnel – Installation wählen"));
+    setAccessibleName(QStringLiteral("Installation wählen"));
+
+    ProblemLabel = new QLabel(ToQ(FOptions.Problem), this);
+    ProblemLabel->setObjectName(QStringLiteral("ProblemLabel"));
+    ProblemLabel->setAccessibleName(QStringLiteral("Hinweis"));
+    ProblemLabel->setWordWrap(true);
+    ProblemLabel->setVisible(!FOptions.Problem.empty());
+
+    QuestionLabel = new QLabel(
+        QStringLiteral("Quarnel weiß noch nicht, wo seine Daten liegen. Bitte wählen Sie:"), this);
+    QuestionLabel->setObjectName(QStringLiteral("QuestionLabel"));
+    QuestionLabel->setAccessibleName(QStringLiteral("Frage"));
+    QuestionLabel->setWordWrap(true);
+
+    NewFolderEdit = new QLineEdit(ToQ(DefaultNewInstallationDir().string()), this);
+    NewFolderEdit->setObjectName(QStringLiteral("NewFolderEdit"));
+    NewFolderEdit->setAccessibleName(QStringLiteral("Ordner der neuen Installation"));
+    ChooseNewFolderButton =
+        Button(this, "ChooseNewFolderButton", QStringLiteral("Ordner wählen …"));
+    NewButton = Button(this, "NewButton", QStringLiteral("Neue Installation anlegen"));
+    OpenButton = Button(this, "OpenButton", QStringLiteral("Vorhandene Installation öffnen …"));
+    DemoButton = Button(this, "DemoButton", QStringLiteral("Demo-Installation anlegen"));
+    QuitButton = Button(this, "QuitButton", QStringLiteral("Beenden"));
+    NewButton->setDefault(true);
+
+    connect(ChooseNewFolderButton, &QPushButton::clicked, this, [this] {
+        QString folder =
+            Choose(QStringLiteral("Ordner der neuen Installation"), NewFolderEdit->text());
+        if (!folder.isEmpty())
+            NewFolderEdit->setText(folder);
+    });
+    connect(NewButton, &QPushButton::clicked, this, &TFirstStartDialog::CreateNew);
+    connect(OpenButton, &QPushButton::clicked, this, &TFirstStartDialog::OpenExisting);
+    connect(DemoButton, &QPushButton::clicked, this, &TFirstStartDialog::CreateDemo);
+    connect(QuitButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* newRow = new QHBoxLayout;
+    newRow->addWidget(NewFolderEdit, 1);
+    newRow->addWidget(ChooseNewFolderButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ProblemLabel);
+    layout->addWidget(QuestionLabel);
+    layout->addLayout(newRow);
+    layout->addWidget(NewButton);
+    layout->addSpacing(8);
+    layout->addWidget(OpenButton);
+    layout->addWidget(DemoButton);
+    layout->addSpacing(8);
+    layout->addWidget(QuitButton, 0, Qt::AlignRight);
+    resize(560, sizeHint().height());
+}
+
+void TFirstStartDialog::Say(const QString& text)
+{
+    if (FOptions.ShowMessage)
+        FOptions.ShowMessage(this, text);
+    else
+        QMessageBox::warning(this, QStringLiteral("Quarnel"), text);
+}
+
+QString TFirstStartDialog::Choose(const QString& caption, const QString& start)
+{
+    if (FOptions.ChooseFolder)
+        return FOptions.ChooseFolder(this, caption, start);
+    return QFileDialog::getExistingDirectory(this, caption, start);
+}
+
+bool TFirstStartDialog::Take(const fs::path& dir, const std::string& how)
+{
+    std::string error;
+    if (!RememberInstallation(FOptions.UserConfigFile, dir, error)) {
+        Say(ToQ(error));
+        return false;
+    }
+    FResult = {};
+    FResult.Dir = dir;
+    FResult.Source = TInstallationSource::UserConfig;
+    FResult.Reason =
+        how + ", gespeichert in der Benutzereinstellung " + FOptions.UserConfigFile.string();
+    accept();
+    return true;
+}
+
+void TFirstStartDialog::CreateNew()
+{
+    const QString text = NewFolderEdit->text().trimmed();
+    if (text.isEmpty()) {
+        Say(QStringLiteral("Bitte einen Ordner für die neue Installation angeben."));
+        return;
+    }
+    const fs::path dir = fs::absolute(FromQ(text)).lexically_normal();
+    std::string error;
+    if (!CreateNewInstallation(dir, error)) {
+        Say(ToQ(error));
+        return;
+    }
+    Take(dir, "beim ersten Start neu angelegt");
+}
+
+void TFirstStartDialog::OpenExisting()
+{
+    const QString folder =
+        Choose(QStringLiteral("Vorhandene Installation öffnen"), QDir::homePath());
+    if (folder.isEmpty())
+        return;
+    const fs::path dir = fs::absolute(FromQ(folder)).lexically_normal();
+    if (!HoldsInstallation(dir)) {
+        Say(QStringLiteral("Der Ordner %1 ist keine Quarnel-Installation (weder Quarnel.ini noch "
+                           "Scanlist.bin).")
+                .arg(folder));
+        return;
+    }
+    Take(dir, "beim ersten Start als vorhandene Installation gewählt");
+}
+
+void TFirstStartDialog::CreateDemo()
+{
+    QString program = FOptions.DemoProgram;
+    if (program.isEmpty()) {
+        const fs::path beside = ExecutablePath().parent_path() / "quarnel-demo";
+        std::error_code ec;
+        program = fs::exists(beside, ec)
+                      ? ToQ(beside.string())
+                      : QStandardPaths::findExecutable(QStringLiteral("quarnel-demo"));
+    }
+    if (program.isEmpty()) {
+        Say(QStringLiteral("Das Programm quarnel-demo ist nicht installiert."));
+        return;
+    }
+    // A folder of its own, beside the default of a new installation.
+    const fs::path dir = DefaultNewInstallationDir().parent_path() / "Quarnel-Demo";
+    if (!HoldsInstallation(dir)) {
+        QProcess demo;
+        demo.start(program, {ToQ(dir.string()), QStringLiteral("--quiet")});
+        const bool finished = demo.waitForFinished(120000);
+        const QString errors = QString::fromUtf8(demo.readAllStandardError()).trimmed();
+        if (!finished || demo.exitStatus() != QProcess::NormalExit || demo.exitCode() != 0) {
+            Say(QStringLiteral("Die Demo-Installation in %1 konnte nicht angelegt werden: %2")
+                    .arg(ToQ(dir.string()), errors.isEmpty() ? demo.errorString() : errors));
+            return;
+        }
+    }
+    // The simulated scanners are found through the variables quarnel-demo
+    // wrote to demo.env; they hold for this run of the program.
+    QFile env(ToQ((dir / "demo.env").string()));
+    if (env.open(QIODevice::ReadOnly))
+        for (const auto& [name, value] : ParseEnvironmentScript(env.readAll().toStdString()))
+            qputenv(name.c_str(), QByteArray::fromStdString(value));
+    Take(dir, "beim ersten Start als Demo-Installation angelegt");
+}
