@@ -78,6 +78,7 @@ void TzeSession::StartUp(const TStartOptions& options)
 {
     if (options.TakeOverOldSettings || fs::exists(File(SettingsFileName)))
         LoadSettings(FSettings, FDir, FUi);
+    FSettingsInFile = FSettings;
     Log("config loaded", ltInfo);
     if (options.ProcessEvents)
         options.ProcessEvents();
@@ -207,6 +208,23 @@ std::optional<TRecoveryContent> TzeSession::TakeRecoveryCopy(const TStartOptions
     }
 }
 
+std::string TzeSession::SaveChangedSettings()
+{
+    if (FRunMode != rmNormal || !FLockTaken || FSettings == FSettingsInFile)
+        return {};
+    try {
+        SaveSettings(FSettings, FDir);
+    } catch (const std::exception& e) {
+        std::string text = "Die Einstellungen können nicht in \"" +
+                           File(SettingsFileName).string() + "\" gespeichert werden: " + e.what() +
+                           "\r\nSie bleiben erhalten und werden beim Beenden erneut gespeichert.";
+        Log(text, ltInfo);
+        return text;
+    }
+    FSettingsInFile = FSettings;
+    return {};
+}
+
 std::string TzeSession::ReadOnlyMessage() const
 {
     if (!FLockError.empty())
@@ -241,6 +259,7 @@ void TzeSession::SaveAndRelease(const TShutdownOptions& options)
     if (options.SaveSettings) {
         try {
             SaveSettings(FSettings, FDir);
+            FSettingsInFile = FSettings;
         } catch (...) {
             firstError = std::current_exception();
         }

@@ -159,6 +159,14 @@ public:
     // on disk are as before the run).
     void ShutDown(const TShutdownOptions& options);
 
+    // Writes the settings to Quarnel.ini now when they differ from what this
+    // run last read or wrote (the main window once a settings page accepted
+    // a change). rmNormal only; the other modes never write the file.
+    // Answers empty when written or nothing was to write, else the message
+    // naming the file and the reason; the settings stay as they are and the
+    // save at shutdown tries again.
+    std::string SaveChangedSettings();
+
     // The read-only message: who holds the lock and since when, or why the
     // lock could not be taken.
     std::string ReadOnlyMessage() const;
@@ -325,6 +333,8 @@ private:
     bool FScanListCurrent = false;
     std::vector<std::filesystem::path> FPendingArchive;
     TzeSettings FSettings;
+    // What Quarnel.ini holds as far as this run knows.
+    TzeSettings FSettingsInFile;
     TzeMasterData FMasterData;
     std::unique_ptr<TzeScanList> FScans;
     std::unique_ptr<TzeProjektBuchungslist> FBookings;

@@ -93,6 +93,7 @@ public:
     void AutoReadTimerTimer();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -127,6 +128,9 @@ private:
     void EnterReadOnlyMode();
     void StartPickUp();
     void PageControl1Changed(int index);
+    // Writes the settings a page accepted (rmNormal); a failure is shown
+    // once until a write succeeds again.
+    void SaveAcceptedSettings();
     TScannerWalkOptions WalkOptions() const;
 
     TzeSession& FSession;
@@ -152,6 +156,7 @@ private:
     QWidget* FActivePage = nullptr;
     bool FPageGuard = false;
     bool FClosed = false;
+    std::string FSettingsError;
     // Commands running (their message boxes let timer ticks through).
     int FCommandsRunning = 0;
 };

@@ -1,0 +1,155 @@
+// What the window keeps for the user: settings written once a page accepts
+// them, the layout per user, the warnings about the ERP data, the sizes of
+// the windows.
+
+#include "GuiTestSupport.h"
+#include "booking/Settings.h"
+#include "booking/SettingsFile.h"
+#include "gui/settings/TabConfig.h"
+#include "gui/settings/TabPausen.h"
+#include "gui/widgets/TimeEdit.h"
+#include "session/Session.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class TWindowFrameTest : public TWindowTest
+{
+protected:
+    std::string Ini() const { return ReadFileBytes(Dir / "Quarnel.ini"); }
+
+    // Another window of the desktop takes the focus.
+    static std::unique_ptr<QWidget> FocusElsewhere()
+    {
+        auto other = std::make_unique<QWidget>();
+        other->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(other.get()));
+        other->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(other.get()));
+        return other;
+    }
+
+    static void SetBreak(TTabPausen& page, int d, int n, QTime start, QTime end)
+    {
+        page.Start[d][n]->setTime(start);
+        page.End[d][n]->setTime(end);
+        page.Enable[d][n]->setChecked(true);
+    }
+};
+
+TEST_F(TWindowFrameTest, SettingsAreWrittenWhenAPageAcceptsThem)
+{
+    auto form = Open();
+    ShowOn(*form, form->TabPausen());
+    const std::string before = Ini();
+    TTabPausen& breaks = *form->TabPausen();
+    SetBreak(breaks, 2, 1, QTime(9, 0), QTime(9, 15));
+    // Editing alone writes nothing.
+    EXPECT_EQ(Ini(), before);
+
+    form->PageControl1()->setCurrentWidget(form->BookingPage());
+    ASSERT_EQ(form->PageControl1()->currentWidget(), form->BookingPage());
+    std::string text = Ini();
+    EXPECT_TRUE(Has(text, "\r\nP21S_Time=09:00:00\r\nP21E_Time=09:15:00\r\nP21enable=1\r\n"))
+        << text;
+    EXPECT_TRUE(Ui.Messages.empty());
+
+    // A change the check refuses keeps the page and the file.
+    form->PageControl1()->setCurrentWidget(form->TabPausen());
+    SetBreak(breaks, 3, 1, QTime(10, 0), QTime(9, 0));
+    form->PageControl1()->setCurrentWidget(form->ArchivePage());
+    EXPECT_EQ(form->PageControl1()->currentWidget(), form->TabPausen());
+    EXPECT_EQ(Ui.Texts(), std::vector<std::string>{"Das Ende der Pause muß nach dem Beginn sein!"});
+    EXPECT_EQ(Ini(), text);
+    // Losing the focus on that page writes nothing either: its values count
+    // once the page is left.
+    auto other = FocusElsewhere();
+    EXPECT_EQ(Ini(), text);
+
+    // The general page's changes count at once; losing the focus writes them.
+    breaks.End[3][1]->setTime(QTime(10, 30));
+    other.reset();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->PageControl1()->setCurrentWidget(form->TabConfig());
+    ASSERT_EQ(form->PageControl1()->currentWidget(), form->TabConfig());
+    text = Ini();
+    EXPECT_TRUE(Has(text, "\r\nP31S_Time=10:00:00\r\nP31E_Time=10:30:00\r\nP31enable=1\r\n"))
+        << text;
+    form->TabConfig()->OldItems->setValue(77);
+    EXPECT_FALSE(Has(Ini(), "OldItems=77"));
+    other = FocusElsewhere();
+    ASSERT_FALSE(form->isActiveWindow());
+    EXPECT_TRUE(Has(Ini(), "\r\nOldItems=77\r\n")) << Ini();
+    EXPECT_TRUE(form->close());
+}
+
+TEST_F(TWindowFrameTest, AReadOnlyRunNeverWritesTheSettings)
+{
+    auto first = Open();
+    TRecordingDialogs secondUi;
+    auto second = Open(secondUi);
+    ASSERT_EQ(second->RunMode(), rmReadOnly);
+    const std::string before = Ini();
+    second->Session().Settings().OldItems = 5;
+    EXPECT_EQ(second->Session().SaveChangedSettings(), "");
+    EXPECT_EQ(Ini(), before);
+    EXPECT_TRUE(second->close());
+    EXPECT_EQ(Ini(), before);
+    EXPECT_TRUE(first->close());
+}
+
+TEST_F(TWindowFrameTest, AnUnwritableSettingsFileIsToldOnceAndTriedAgainAtClose)
+{
+    auto form = Open();
+    ShowOn(*form, form->TabPausen());
+    const fs::path ini = Dir / "Quarnel.ini";
+    const std::string before = Ini();
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    SetBreak(*form->TabPausen(), 2, 1, QTime(9, 0), QTime(9, 15));
+    form->PageControl1()->setCurrentWidget(form->BookingPage());
+    // The page is left all the same; the message names the file and why.
+    EXPECT_EQ(form->PageControl1()->currentWidget(), form->BookingPage());
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    EXPECT_EQ(Ui.Messages[0].Type, TMsgType::Error);
+    const std::string& message = Ui.Messages[0].Text;
+    EXPECT_EQ(message.rfind("Die Einstellungen können nicht in \"" + ini.string() +
+                                "\" gespeichert werden: ",
+                            0),
+              0u)
+        << message;
+    EXPECT_TRUE(Has(message, "schreibgeschützt")) << message;
+    EXPECT_TRUE(Has(message, "beim Beenden erneut gespeichert")) << message;
+    EXPECT_EQ(Ini(), before);
+    EXPECT_EQ(form->Session().Settings().Pausen[2][1].S_Time, EncodeTime(9, 0, 0));
+
+    // The same failure again is not told again.
+    form->PageControl1()->setCurrentWidget(form->TabPausen());
+    form->TabPausen()->End[2][1]->setTime(QTime(9, 20));
+    form->PageControl1()->setCurrentWidget(form->ArchivePage());
+    EXPECT_EQ(Ui.Messages.size(), 1u);
+
+    // Writable again: the close writes what the window kept.
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(Has(Ini(), "\r\nP21S_Time=09:00:00\r\nP21E_Time=09:20:00\r\nP21enable=1\r\n"))
+        << Ini();
+}
+
+} // namespace
