@@ -78,6 +78,7 @@ std::string TVordaDocsHolder::LoadNow(const std::string& vordaDataPath,
     if (result.Docs)
         TakeOver(generation, std::shared_ptr<TVordaDocList>(std::move(result.Docs)));
     FDocumentsLoaded = true;
+    FLoadError = result.Error;
     return result.Error;
 }
 
@@ -120,6 +121,8 @@ void TVordaDocsHolder::LoaderFinished(TVordaLoader* loader)
     if (!loader->Error().empty())
         Log(loader->Error());
     bool newest = loader->Generation() == FGeneration;
+    if (newest)
+        FLoadError = loader->Error();
     delete loader;
     if (newest) {
         FDocumentsLoaded = true;

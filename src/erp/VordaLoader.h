@@ -82,6 +82,9 @@ public:
     // The newest loader while it runs, else none.
     TVordaLoader* Loader() const;
     int RunningLoaders() const { return static_cast<int>(FLoaders.size()); }
+    // Why the newest finished load gave no list ("Kann Datei ... nicht
+    // finden!"), else empty.
+    const std::string& LoadError() const { return FLoadError; }
 
 signals:
     // A document list was taken over: the views repaint.
@@ -97,4 +100,5 @@ private:
     std::vector<TVordaLoader*> FLoaders; // owned; removed at their notice
     quint64 FGeneration = 0;
     bool FDocumentsLoaded = false;
+    std::string FLoadError;
 };

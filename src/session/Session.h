@@ -202,6 +202,18 @@ public:
     // Why a document load during start-up (TDocumentLoad::Now) gave no
     // list ("Kann Datei ... nicht finden!"), else empty.
     const std::string& DocumentsError() const { return FDocumentsError; }
+    // The ERP document table that the last finished load could not read:
+    // the file as the messages name it and why. None while loading, when
+    // the documents arrived, or when no load ran. The status bar shows it;
+    // the session announces it once per run (DocumentsProblemText).
+    struct TDocumentsProblem
+    {
+        std::string File;
+        std::string Reason;
+    };
+    std::optional<TDocumentsProblem> DocumentsProblem() const;
+    static std::string DocumentsProblemText(const TDocumentsProblem& problem);
+
     // What the booking texts of the views are computed from right now.
     TBookingTextContext BookingTextContext();
 
@@ -341,6 +353,7 @@ private:
     std::unique_ptr<TzePersonalScannerList> FPersonalScanners;
     std::unique_ptr<TVordaDocsHolder> FDocuments;
     std::string FDocumentsError;
+    bool FDocumentsProblemTold = false;
     TDocumentLookupCache FDocumentCache;
     std::string FCacheFormat;
 };

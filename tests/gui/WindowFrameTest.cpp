@@ -2,9 +2,11 @@
 // them, the layout per user, the warnings about the ERP data, the sizes of
 // the windows.
 
+#include "ErpFixture.h"
 #include "GuiTestSupport.h"
 #include "booking/Settings.h"
 #include "booking/SettingsFile.h"
+#include "erp/VordaLoader.h"
 #include "gui/settings/TabConfig.h"
 #include "gui/settings/TabPausen.h"
 #include "gui/widgets/TimeEdit.h"
@@ -150,6 +152,41 @@ TEST_F(TWindowFrameTest, AnUnwritableSettingsFileIsToldOnceAndTriedAgainAtClose)
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(Has(Ini(), "\r\nP21S_Time=09:00:00\r\nP21E_Time=09:20:00\r\nP21enable=1\r\n"))
         << Ini();
+}
+
+TEST_F(TWindowFrameTest, AMissingDocumentTableIsAnnouncedOncePerStart)
+{
+    fs::remove(Dir / "erp" / "DATEN" / "DOKUMENT.DBF");
+    auto form = Open();
+    TzeSession& session = form->Session();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return session.Documents().DocumentsLoaded(); }));
+    std::optional<TzeSession::TDocumentsProblem> problem = session.DocumentsProblem();
+    ASSERT_TRUE(problem);
+    EXPECT_TRUE(Has(problem->File, "DOKUMENT.DBF")) << problem->File;
+    EXPECT_EQ(problem->Reason, "Datei nicht gefunden");
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    EXPECT_EQ(Ui.Messages[0].Type, TMsgType::Warning);
+    EXPECT_EQ(Ui.Messages[0].Text, TzeSession::DocumentsProblemText(*problem));
+    EXPECT_EQ(Ui.Messages[0].Text.rfind(
+                  "ERP-Dokumente fehlen: " + problem->File + " (Datei nicht gefunden).", 0),
+              0u);
+
+    // Loaded again (the data directory confirmed again): not told twice.
+    session.ReloadMasterData();
+    EXPECT_FALSE(session.DocumentsProblem()) << "none while loading";
+    ASSERT_TRUE(ProcessEventsUntil([&] { return session.Documents().DocumentsLoaded(); }));
+    EXPECT_TRUE(session.DocumentsProblem());
+    EXPECT_EQ(Ui.Messages.size(), 1u);
+
+    // With the table back, no problem is left to show.
+    TErpFixture erp;
+    erp.Personal = {{"1", "Anna", false}};
+    erp.Documents = {{"PO01234", "", "Dach", "Klein", false}};
+    WriteErpFixture(Dir / "erp", erp);
+    session.ReloadMasterData();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return session.Documents().DocumentsLoaded(); }));
+    EXPECT_FALSE(session.DocumentsProblem());
+    EXPECT_TRUE(form->close());
 }
 
 } // namespace
