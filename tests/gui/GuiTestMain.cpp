@@ -1,13 +1,14 @@
 // main() of the GUI test programs: a QApplication on the offscreen platform
 // (also when gtest_discover_tests runs the program at build time without
 // the test environment), Qt's German texts as the program loads them, and a
-// log file of this run.
+// log file of this run, and a user configuration of its own.
 
 #include "booking/DomainData.h"
 #include "gui/main/ProgramEntry.h"
 #include "persist/Log.h"
 
 #include <QApplication>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,16 @@ int main(int argc, char** argv)
                                 ("quarnel-gui-tests-" + std::to_string(::getpid()) + ".log");
     SetLogFilePath(log);
     CreateLogFile();
+    // The windows keep sizes and layouts in the user's configuration: here
+    // a folder of this run, never the real user's.
+    std::filesystem::path userConfig =
+        std::filesystem::temp_directory_path() /
+        ("quarnel-gui-tests-" + std::to_string(::getpid()) + "-config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(userConfig.string()));
     int result = RUN_ALL_TESTS();
     std::error_code ec;
     std::filesystem::remove(log, ec);
+    std::filesystem::remove_all(userConfig, ec);
     return result;
 }

@@ -7,13 +7,20 @@
 #include "booking/Settings.h"
 #include "booking/SettingsFile.h"
 #include "erp/VordaLoader.h"
+#include "gui/dialogs/ExportPreviewForm.h"
+#include "gui/main/LayoutFile.h"
+#include "gui/main/UserLayout.h"
 #include "gui/settings/TabConfig.h"
 #include "gui/settings/TabPausen.h"
 #include "gui/widgets/TimeEdit.h"
+#include "persist/Log.h"
 #include "session/Session.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -186,6 +193,111 @@ TEST_F(TWindowFrameTest, AMissingDocumentTableIsAnnouncedOncePerStart)
     session.ReloadMasterData();
     ASSERT_TRUE(ProcessEventsUntil([&] { return session.Documents().DocumentsLoaded(); }));
     EXPECT_FALSE(session.DocumentsProblem());
+    EXPECT_TRUE(form->close());
+}
+
+TEST_F(TWindowFrameTest, AReadOnlyRunKeepsItsLayoutForTheUser)
+{
+    auto first = Open();
+    ASSERT_EQ(first->RunMode(), rmNormal);
+    TRecordingDialogs secondUi;
+    QSize size;
+    {
+        auto second = Open(secondUi);
+        ASSERT_EQ(second->RunMode(), rmReadOnly);
+        ShowOn(*second, second->ArchivePage());
+        size = second->minimumSizeHint() + QSize(21, 9);
+        second->resize(size);
+        second->BookingPage()->View()->horizontalHeader()->resizeSection(2, 123);
+        EXPECT_TRUE(second->close());
+    }
+    // Kept for the user, not in the installation.
+    EXPECT_FALSE(fs::exists(LayoutFile));
+    std::optional<TWindowLayout> kept = ReadUserLayout();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->ActivePage, "TabSheet4");
+    {
+        auto third = Open(secondUi);
+        ASSERT_EQ(third->RunMode(), rmReadOnly);
+        EXPECT_EQ(third->size(), size);
+        EXPECT_EQ(third->PageControl1()->currentWidget(), third->ArchivePage());
+        EXPECT_EQ(third->BookingPage()->View()->horizontalHeader()->sectionSize(2), 123);
+        EXPECT_TRUE(third->close());
+    }
+    EXPECT_TRUE(first->close());
+}
+
+TEST_F(TWindowFrameTest, TheInstallationsLayoutIsOnlyTheStartOfANewUser)
+{
+    TWindowLayout installation;
+    installation.Geometry = QRect(10, 10, 640, 480);
+    installation.ActivePage = QStringLiteral("TabSheet4");
+    ASSERT_TRUE(WriteLayoutFile(LayoutFile, installation));
+    const std::string file = ReadFileBytes(LayoutFile);
+    {
+        auto form = Open();
+        EXPECT_EQ(form->size(), QSize(640, 480));
+        EXPECT_EQ(form->PageControl1()->currentWidget(), form->ArchivePage());
+        form->PageControl1()->setCurrentWidget(form->BookingPage());
+        EXPECT_TRUE(form->close());
+    }
+    EXPECT_EQ(ReadFileBytes(LayoutFile), file);
+    auto form = Open();
+    EXPECT_EQ(form->PageControl1()->currentWidget(), form->BookingPage());
+    EXPECT_TRUE(form->close());
+}
+
+TEST_F(TWindowFrameTest, ADamagedUserConfigurationGivesTheDefaultsWithOneLogLine)
+{
+    QSize defaultSize;
+    {
+        auto form = Open();
+        defaultSize = form->size();
+        form->PageControl1()->setCurrentWidget(form->ArchivePage());
+        form->resize(defaultSize - QSize(30, 30));
+        EXPECT_TRUE(form->close());
+    }
+    const QString file = UserConfiguration()->fileName();
+    ASSERT_TRUE(QFile::exists(file));
+    // Cut off in the middle of a section name.
+    WriteFileBytes(file.toStdString(), "[TZeiterfassung_Mainf");
+    const fs::path previousLog = LogFilePath();
+    const fs::path log = Dir / "damaged.log";
+    SetLogFilePath(log);
+    CreateLogFile();
+    {
+        auto form = Open();
+        EXPECT_EQ(form->size(), defaultSize);
+        EXPECT_EQ(form->PageControl1()->currentIndex(), 0);
+        EXPECT_TRUE(form->close());
+    }
+    SetLogFilePath(previousLog);
+    const std::string text = ReadFileBytes(log);
+    const std::string line = "Benutzerkonfiguration " + file.toStdString() + " nicht lesbar";
+    const size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
+    // The next close kept the layout again.
+    EXPECT_TRUE(ReadUserLayout());
+}
+
+TEST_F(TWindowFrameTest, WindowsFitA1024By768ScreenAndKeepTheirSize)
+{
+    auto form = Open();
+    EXPECT_LE(form->width(), 1024);
+    EXPECT_LE(form->height(), 768);
+    QSize kept;
+    {
+        TExportPreviewForm preview(form->Session(), form.get());
+        EXPECT_LE(preview.width(), 1024);
+        EXPECT_LE(preview.height(), 768);
+        kept = QSize(600, 400);
+        preview.show();
+        preview.resize(kept);
+        preview.close();
+    }
+    TExportPreviewForm again(form->Session(), form.get());
+    EXPECT_EQ(again.size(), kept);
     EXPECT_TRUE(form->close());
 }
 

@@ -234,9 +234,8 @@ bool TZeiterfassung_Mainform::FormClose()
     // An edit still open is confirmed so that it is saved with the rest.
     FBookingPage->View()->EndEdit(false);
     FTabConfig->PersonalscannerTree()->EndEdit(false);
-    if (RunMode() == rmNormal)
-        SaveWindowLayout(FOptions.LayoutFile, *this, *FPageControl1, *FScanPage->View(),
-                         *FBookingPage->View());
+    // Read-only PCs keep their layout too: it is the user's, not the data.
+    SaveWindowLayout(*this, *FPageControl1, *FScanPage->View(), *FBookingPage->View());
     // Waits for the document loaders by processing events, then in rmNormal
     // releases the lock and saves the settings and the lists.
     FSession.ShutDown({});

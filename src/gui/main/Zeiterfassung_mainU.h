@@ -39,7 +39,8 @@ public:
     {
         // The command-line arguments without the program.
         std::vector<std::string> Args;
-        // Where the window keeps its layout between runs.
+        // The installation's layout, the start of a user who keeps none
+        // yet (the window keeps its layout in the user's configuration).
         std::filesystem::path LayoutFile;
         // Where the scanner commands find the library and the scanners
         // (its ConfirmWithCancel comes from Args).
