@@ -7,11 +7,19 @@
 #include "booking/Settings.h"
 #include "booking/SettingsFile.h"
 #include "erp/VordaLoader.h"
+#include "gui/dialogs/AboutBox.h"
 #include "gui/dialogs/ExportPreviewForm.h"
+#include "gui/dialogs/ProgressForm.h"
+#include "gui/dialogs/WhichIniToUseForm.h"
 #include "gui/main/LayoutFile.h"
+#include "gui/main/Splash.h"
 #include "gui/main/UserLayout.h"
 #include "gui/settings/TabConfig.h"
 #include "gui/settings/TabPausen.h"
+#include "gui/terminals/InputTerminalU.h"
+#include "gui/terminals/ManualScanU.h"
+#include "gui/terminals/ProjektwaehlenU.h"
+#include "gui/terminals/TickClock.h"
 #include "gui/widgets/TimeEdit.h"
 #include "persist/Log.h"
 #include "session/Session.h"
@@ -27,6 +35,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -284,6 +293,26 @@ TEST_F(TWindowFrameTest, ADamagedUserConfigurationGivesTheDefaultsWithOneLogLine
 TEST_F(TWindowFrameTest, WindowsFitA1024By768ScreenAndKeepTheirSize)
 {
     auto form = Open();
+    WaitForDocuments(*form);
+    TQtTickClock ticks;
+    std::vector<std::unique_ptr<QWidget>> windows;
+    windows.push_back(std::make_unique<TAboutBox>());
+    windows.push_back(std::make_unique<TwhichIniToUseForm>(
+        "Bitte Konfigurationsdatei wählen", "Sehr geehrter Anwender,", "vorhandene INI Dateien",
+        std::vector<std::string>{"a.ini", "b.ini"}));
+    windows.push_back(std::make_unique<TProgressForm>());
+    windows.push_back(std::make_unique<Tsplash>());
+    windows.push_back(std::make_unique<TProjektwaehlenform>(*form->Session().Docs()));
+    windows.push_back(std::make_unique<TInputTerminalForm>(form->Session(), Ui));
+    windows.push_back(std::make_unique<TManualScanForm>(form->Session(), Ui, ticks));
+    windows.push_back(std::make_unique<TExportPreviewForm>(form->Session()));
+    for (const auto& window : windows) {
+        window->ensurePolished();
+        const QSize size = window->size().expandedTo(window->minimumSizeHint());
+        EXPECT_LE(size.width(), 1024) << window->metaObject()->className();
+        EXPECT_LE(size.height(), 768) << window->metaObject()->className();
+    }
+    // The main window's default is bounded by 1024×768 whatever the screen.
     EXPECT_LE(form->width(), 1024);
     EXPECT_LE(form->height(), 768);
     QSize kept;
