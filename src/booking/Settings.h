@@ -32,6 +32,8 @@ struct TzeSettings
         bool Enable = false;
         TDateTime S_Time = 0; // time of day
         TDateTime E_Time = 0;
+
+        bool operator==(const TPause&) const = default;
     };
     std::array<std::array<TPause, 4>, 8> Pausen{};
     // "Pausen anteilig abziehen": the export deducts from each booking the
@@ -47,6 +49,8 @@ struct TzeSettings
         std::array<TDateTime, 8> Ende{};
         int Karenz = 5; // minutes
         bool Runden = false;
+
+        bool operator==(const TKernarbeitszeit&) const = default;
     } Kernarbeitszeit;
 
     // [RoundFirstAndLast]
@@ -57,5 +61,9 @@ struct TzeSettings
         int KarenzzeitStart = 5;
         int RoundToStop = 2;
         int KarenzzeitStop = 5;
+
+        bool operator==(const TRoundFirstAndLast&) const = default;
     } RoundFirstAndLast;
+
+    bool operator==(const TzeSettings&) const = default;
 };

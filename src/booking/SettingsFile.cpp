@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -208,6 +209,22 @@ void Put(CSimpleIniA& ini, const char* section, const std::string& key, int valu
     Put(ini, section, key, std::to_string(value));
 }
 
+// A break time that still reads as the same time of day keeps its text, so
+// that a file of an older release saved unchanged stays byte for byte the
+// same; a changed or new one is written as a time of day.
+void PutBreakTime(CSimpleIniA& ini, const std::string& key, TDateTime timeOfDay,
+                  const QLocale& locale)
+{
+    const char* old = ini.GetValue(SecPausen, key.c_str(), nullptr);
+    TDateTime was = 0;
+    // Older releases wrote midnight as the bare date ("30.12.1899").
+    const bool readable =
+        old && (ParseBreakTime(old, locale, was) || (*old && !std::strchr(old, ':')));
+    if (readable && TimeFromFraction(was) == TimeFromFraction(timeOfDay))
+        return;
+    Put(ini, SecPausen, key, FormatBreakTime(timeOfDay, locale));
+}
+
 void WriteSettings(const TzeSettings& s, CSimpleIniA& ini, const QLocale& locale)
 {
     Put(ini, SecConfig, "Personaldatei", std::string());
@@ -229,8 +246,8 @@ void WriteSettings(const TzeSettings& s, CSimpleIniA& ini, const QLocale& locale
     for (int d = 1; d <= 7; ++d)
         for (int n = 1; n <= 3; ++n) {
             const auto& pause = s.Pausen[d][n];
-            Put(ini, SecPausen, BreakKey(d, n, "S_Time"), FormatBreakTime(pause.S_Time, locale));
-            Put(ini, SecPausen, BreakKey(d, n, "E_Time"), FormatBreakTime(pause.E_Time, locale));
+            PutBreakTime(ini, BreakKey(d, n, "S_Time"), pause.S_Time, locale);
+            PutBreakTime(ini, BreakKey(d, n, "E_Time"), pause.E_Time, locale);
             Put(ini, SecPausen, BreakKey(d, n, "enable"), pause.Enable);
         }
     // Written only when on, so that files of installations that never
@@ -323,10 +340,7 @@ bool ParseTime(const QString& text, const QLocale& locale, const QString& format
 
 std::string FormatBreakTime(TDateTime timeOfDay, const QLocale& locale)
 {
-    QString text = locale.toString(QDate(1899, 12, 30), ShortDateFormatOf(locale)) +
-                   QLatin1Char(' ') +
-                   locale.toString(TimeFromFraction(timeOfDay), LongTimeFormatOf(locale));
-    return FromQ(text);
+    return FormatCoreTime(timeOfDay, locale);
 }
 
 std::string FormatCoreTime(TDateTime timeOfDay, const QLocale& locale)

@@ -14,9 +14,11 @@ struct TzeSettings;
 // The settings file "Quarnel.ini" in the installation directory: sections
 // "config", "Pausen", "Kernarbeitszeit" and "RoundFirstAndLast", keys looked
 // up without regard to letter case, key=value without blanks, one empty line
-// between sections. Times are written in the user's locale; reading accepts
-// that locale and the German forms ("30.12.1899 09:30:00", "07:00:00"),
-// because existing installations wrote their files under a German locale.
+// between sections. Times are written as times of day in the user's locale
+// ("09:30:00" under German); reading accepts that locale and the German
+// forms, with or without the zero date ("30.12.1899 09:30:00", "07:00:00"),
+// because existing installations wrote their files under a German locale
+// and older releases wrote break times with the date.
 // The locale is a parameter so that tests can pin it.
 
 inline constexpr const char* SettingsFileName = "Quarnel.ini";
@@ -45,8 +47,9 @@ void LoadSettings(TzeSettings& settings, const std::filesystem::path& dir, IUser
 void SaveSettings(const TzeSettings& settings, const std::filesystem::path& dir,
                   const QLocale& locale = UserLocale());
 
-// A break time: the zero date 30.12.1899 and the time, short date and long
-// time of the locale ("30.12.1899 09:30:00" under German).
+// A break time: the long time of the locale ("09:30:00" under German).
+// Older releases wrote the zero date before it ("30.12.1899 09:30:00"),
+// which ParseBreakTime reads as well.
 std::string FormatBreakTime(TDateTime timeOfDay, const QLocale& locale);
 // A core time: the long time of the locale ("07:00:00" under German).
 std::string FormatCoreTime(TDateTime timeOfDay, const QLocale& locale);

@@ -32,6 +32,23 @@ template <class Call> int Responsive(Call call)
 
 namespace ScannerTexts {
 
+std::string LibraryMissingText(const std::string& libraryFile)
+{
+#ifdef _WIN32
+    (void)libraryFile;
+    return LibraryMissing;
+#else
+    // A bare name is looked for as the dynamic loader looks for it.
+    std::string searched = libraryFile;
+    if (searched.find('/') == std::string::npos && searched.find(".so") == std::string::npos)
+        searched = "lib" + searched + ".so";
+    return std::string(LibraryMissing) + "\r\nGesucht wurde \"" + searched +
+           "\". Installieren Sie die Scannerbibliothek dort, wo der Systemlader sie findet, "
+           "oder nennen Sie ihre Datei in der Umgebungsvariablen QUARNEL_CSP2_LIBRARY; siehe "
+           "docs/administration.md, Abschnitt \"Real scanners on Linux\".";
+#endif
+}
+
 std::string RestoreFailed(const std::string& friendlyName, int code)
 {
     return "Beim schließen des COM Ports \"" + friendlyName +
@@ -159,7 +176,7 @@ bool ForEachScanner(const TScannerAction& action, IUserDialogs& ui,
     TCsp2Library library(options.LibraryFile.empty() ? Csp2LibraryFileName() : options.LibraryFile);
     if (!library.LoadCsp2Library()) {
         Log("Scannerbibliothek nicht geladen: " + library.LastError(), ltInfo);
-        ShowError(ui, ScannerTexts::LibraryMissing);
+        ShowError(ui, ScannerTexts::LibraryMissingText(library.FileName()));
         return false;
     }
     std::unique_ptr<IScannerRegistry> ownRegistry;

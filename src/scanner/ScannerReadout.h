@@ -90,6 +90,11 @@ inline constexpr const char* ClearMany = "Es wurden die Daten aus %d Scannern ge
 inline constexpr const char* TimeOne = "Die aktuelle Uhrzeit wurde an den Scanner übertragen";
 inline constexpr const char* TimeMany = "Die aktuelle Uhrzeit wurde an %d Scanner übertragen";
 
+// LibraryMissing and, where the program cannot bring the library along
+// (Linux), a second line saying what to do: the library file looked for
+// (libraryFile as the binding was given it), the variable that names another
+// and where the administrators' documentation describes it.
+std::string LibraryMissingText(const std::string& libraryFile);
 std::string RestoreFailed(const std::string& friendlyName, int code);
 // The scanner's device node exists but may not be opened.
 std::string NoPermission(const std::string& node, int code);

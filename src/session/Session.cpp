@@ -5,6 +5,7 @@
 #include "booking/SettingsFile.h"
 #include "booking/WorkingTime.h"
 #include "booking/ZeProjektBuchung.h"
+#include "erp/ErpPaths.h"
 #include "erp/ExchangeFiles.h"
 #include "erp/VordaData.h"
 #include "erp/VordaLoader.h"
@@ -57,6 +58,17 @@ TzeSession::TzeSession(fs::path dir, IUserDialogs& ui, const IClock& clock, QObj
             &TzeSession::OnDocumentsChanged);
     connect(FDocuments.get(), &TVordaDocsHolder::LoadFinished, this,
             &TzeSession::OnDocumentsChanged);
+    // Without the documents every row says "nicht gefunden": the clerk is
+    // told once that the table is missing, not the projects.
+    connect(FDocuments.get(), &TVordaDocsHolder::LoadFinished, this, [this] {
+        std::optional<TDocumentsProblem> problem = DocumentsProblem();
+        if (!problem || FDocumentsProblemTold)
+            return;
+        FDocumentsProblemTold = true;
+        const std::string text = DocumentsProblemText(*problem);
+        Log(text, ltInfo);
+        ShowWarning(FUi, text);
+    });
     FRecoveryTimer.setSingleShot(true);
     connect(&FRecoveryTimer, &QTimer::timeout, this, [this] { WritePendingRecoveryCopy(); });
     std::lock_guard<std::mutex> lock(Registry().Mutex);
@@ -78,6 +90,7 @@ void TzeSession::StartUp(const TStartOptions& options)
 {
     if (options.TakeOverOldSettings || fs::exists(File(SettingsFileName)))
         LoadSettings(FSettings, FDir, FUi);
+    FSettingsInFile = FSettings;
     Log("config loaded", ltInfo);
     if (options.ProcessEvents)
         options.ProcessEvents();
@@ -214,6 +227,23 @@ std::optional<TRecoveryContent> TzeSession::TakeRecoveryCopy(const TStartOptions
     }
 }
 
+std::string TzeSession::SaveChangedSettings()
+{
+    if (FRunMode != rmNormal || !FLockTaken || FSettings == FSettingsInFile)
+        return {};
+    try {
+        SaveSettings(FSettings, FDir);
+    } catch (const std::exception& e) {
+        std::string text = "Die Einstellungen können nicht in \"" +
+                           File(SettingsFileName).string() + "\" gespeichert werden: " + e.what() +
+                           "\r\nSie bleiben erhalten und werden beim Beenden erneut gespeichert.";
+        Log(text, ltInfo);
+        return text;
+    }
+    FSettingsInFile = FSettings;
+    return {};
+}
+
 std::string TzeSession::ReadOnlyMessage() const
 {
     if (!FLockError.empty())
@@ -248,6 +278,7 @@ void TzeSession::SaveAndRelease(const TShutdownOptions& options)
     if (options.SaveSettings) {
         try {
             SaveSettings(FSettings, FDir);
+            FSettingsInFile = FSettings;
         } catch (...) {
             firstError = std::current_exception();
         }
@@ -521,6 +552,21 @@ int TzeSession::ExportBookings(const fs::path& file, const TExportProgress& prog
 const TVordaDocList* TzeSession::Docs() const
 {
     return FDocuments->Docs();
+}
+
+std::optional<TzeSession::TDocumentsProblem> TzeSession::DocumentsProblem() const
+{
+    if (FDocuments->Loader() != nullptr || FDocuments->LoadError().empty())
+        return std::nullopt;
+    TErpFile file = LocateErpFile(FSettings.VordaDataPath, "DATEN\\DOKUMENT.DBF", FDir);
+    return TDocumentsProblem{file.DisplayName,
+                             file.Exists() ? FDocuments->LoadError() : "Datei nicht gefunden"};
+}
+
+std::string TzeSession::DocumentsProblemText(const TDocumentsProblem& problem)
+{
+    return "ERP-Dokumente fehlen: " + problem.File + " (" + problem.Reason +
+           ").\r\nProjekte und Aufträge werden daher ohne Betreff und Kunde angezeigt.";
 }
 
 bool TzeSession::DocumentsLoading() const

@@ -165,6 +165,14 @@ public:
     // on disk are as before the run).
     void ShutDown(const TShutdownOptions& options);
 
+    // Writes the settings to Quarnel.ini now when they differ from what this
+    // run last read or wrote (the main window once a settings page accepted
+    // a change). rmNormal only; the other modes never write the file.
+    // Answers empty when written or nothing was to write, else the message
+    // naming the file and the reason; the settings stay as they are and the
+    // save at shutdown tries again.
+    std::string SaveChangedSettings();
+
     // The read-only message: who holds the lock and since when, or why the
     // lock could not be taken.
     std::string ReadOnlyMessage() const;
@@ -201,6 +209,18 @@ public:
     // Why a document load during start-up (TDocumentLoad::Now) gave no
     // list ("Kann Datei ... nicht finden!"), else empty.
     const std::string& DocumentsError() const { return FDocumentsError; }
+    // The ERP document table that the last finished load could not read:
+    // the file as the messages name it and why. None while loading, when
+    // the documents arrived, or when no load ran. The status bar shows it;
+    // the session announces it once per run (DocumentsProblemText).
+    struct TDocumentsProblem
+    {
+        std::string File;
+        std::string Reason;
+    };
+    std::optional<TDocumentsProblem> DocumentsProblem() const;
+    static std::string DocumentsProblemText(const TDocumentsProblem& problem);
+
     // What the booking texts of the views are computed from right now.
     TBookingTextContext BookingTextContext();
 
@@ -358,12 +378,15 @@ private:
     bool FScanListCurrent = false;
     std::vector<std::filesystem::path> FPendingArchive;
     TzeSettings FSettings;
+    // What Quarnel.ini holds as far as this run knows.
+    TzeSettings FSettingsInFile;
     TzeMasterData FMasterData;
     std::unique_ptr<TzeScanList> FScans;
     std::unique_ptr<TzeProjektBuchungslist> FBookings;
     std::unique_ptr<TzePersonalScannerList> FPersonalScanners;
     std::unique_ptr<TVordaDocsHolder> FDocuments;
     std::string FDocumentsError;
+    bool FDocumentsProblemTold = false;
     TDocumentLookupCache FDocumentCache;
     std::string FCacheFormat;
 };

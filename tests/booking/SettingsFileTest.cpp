@@ -140,6 +140,41 @@ TEST(SettingsFile, SavedFileLoadsBackAndSavesIdentically)
     }
 }
 
+TEST(SettingsFile, OlderBreakTimesStayUntilChangedThenAreWrittenAsTimesOfDay)
+{
+    const std::string original = ReadFileBytes(DataDir / "german-locale" / "Quarnel.ini");
+    // Core times follow the locale; the break section stays under every one.
+    auto breaks = [](const std::string& text) {
+        const size_t from = text.find("[Pausen]");
+        return text.substr(from, text.find("[Kernarbeitszeit]") - from);
+    };
+    for (const QLocale& locale : Locales()) {
+        TTempDir dir;
+        WriteFileBytes(dir / "Quarnel.ini", original);
+        TzeSettings s = LoadFrom(dir.Path(), locale);
+        SaveSettings(s, dir.Path(), locale);
+        const std::string saved = ReadFileBytes(dir / "Quarnel.ini");
+        EXPECT_EQ(breaks(saved), breaks(original)) << locale.name().toStdString();
+        if (locale == German) {
+            EXPECT_EQ(saved, original);
+        }
+    }
+    TTempDir dir;
+    WriteFileBytes(dir / "Quarnel.ini", original);
+    TzeSettings s = LoadFrom(dir.Path());
+    s.Pausen[1][2].S_Time = At(12, 15);
+    s.Pausen[1][3] = {true, At(15, 0), At(15, 10)};
+    SaveSettings(s, dir.Path(), German);
+    const std::string text = ReadFileBytes(dir / "Quarnel.ini");
+    EXPECT_NE(text.find("\r\nP11S_Time=30.12.1899 09:30:00\r\nP11E_Time=30.12.1899 09:45:00\r\n"
+                        "P11enable=1\r\nP12S_Time=12:15:00\r\nP12E_Time=30.12.1899 12:30:00\r\n"
+                        "P12enable=1\r\nP13S_Time=15:00:00\r\nP13E_Time=15:10:00\r\n"
+                        "P13enable=1\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(Describe(LoadFrom(dir.Path(), UsEnglish)), Describe(s));
+}
+
 struct TReadCase
 {
     const char* Name;
@@ -452,11 +487,10 @@ TEST(SettingsTimes, FormatInTheLocale)
         const char* Break;
         const char* Core;
     } cases[] = {
-        {German, At(9, 30), "30.12.1899 09:30:00", "09:30:00"},
-        {German, 0, "30.12.1899 00:00:00", "00:00:00"},
-        {German, At(7, 0) + EncodeDate(2014, 10, 6), "30.12.1899 07:00:00", "07:00:00"},
-        {QLocale(QLocale::French, QLocale::France), At(16, 5, 9), "30/12/1899 16:05:09",
-         "16:05:09"},
+        {German, At(9, 30), "09:30:00", "09:30:00"},
+        {German, 0, "00:00:00", "00:00:00"},
+        {German, At(7, 0) + EncodeDate(2014, 10, 6), "07:00:00", "07:00:00"},
+        {QLocale(QLocale::French, QLocale::France), At(16, 5, 9), "16:05:09", "16:05:09"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatBreakTime(c.Time, c.Locale), c.Break);

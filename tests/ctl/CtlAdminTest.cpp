@@ -169,7 +169,11 @@ TEST_F(CtlAdminTest, EveryErrorEndsWithExitCodeOne)
         {"scanner library missing",
          {"read-scanners"},
          {{"QUARNEL_CSP2_LIBRARY", Q(Dir / "missing.so")}},
-         "Fehler: Die Opticon Scanner Dll csp2.dll kann nicht geladen werden!\n"},
+         "Fehler: Die Opticon Scanner Dll csp2.dll kann nicht geladen werden! Gesucht wurde \"" +
+             (Dir / "missing.so").string() +
+             "\". Installieren Sie die Scannerbibliothek dort, wo der Systemlader sie findet, "
+             "oder nennen Sie ihre Datei in der Umgebungsvariablen QUARNEL_CSP2_LIBRARY; siehe "
+             "docs/administration.md, Abschnitt \"Real scanners on Linux\".\n"},
         {"no scanner found",
          {"read-scanners"},
          {{"QUARNEL_SCANNER_REGISTRY", Q(registry)}},
@@ -216,7 +220,13 @@ TEST_F(CtlAdminTest, QuietPrintsErrorsOnly)
         Ctl(Inst(), {"read-scanners", "--quiet"}, {{"QUARNEL_CSP2_LIBRARY", Q(Dir / "x.so")}});
     EXPECT_EQ(failed.Code, 1);
     EXPECT_EQ(failed.Out, "");
-    EXPECT_EQ(failed.Err, "Fehler: Die Opticon Scanner Dll csp2.dll kann nicht geladen werden!\n");
+    EXPECT_EQ(failed.Err, "Fehler: Die Opticon Scanner Dll csp2.dll kann nicht geladen werden! "
+                          "Gesucht wurde \"" +
+                              (Dir / "x.so").string() +
+                              "\". Installieren Sie die Scannerbibliothek dort, wo der "
+                              "Systemlader sie findet, oder nennen Sie ihre Datei in der "
+                              "Umgebungsvariablen QUARNEL_CSP2_LIBRARY; siehe "
+                              "docs/administration.md, Abschnitt \"Real scanners on Linux\".\n");
 }
 
 // After an installation was moved its ERP path points nowhere: the export

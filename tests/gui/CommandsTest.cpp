@@ -136,7 +136,9 @@ TEST_F(TCommandsTest, ReadingTakesTheFilesOverAndRebuildsOnlyWhenTheLibraryLoade
          false,
          {"Es wurden keine installierten Opticon Scanner gefunden!",
           "Es wurde kein Opticon Scanner gefunden!"}},
-        {"library missing", true, {"Die Opticon Scanner Dll csp2.dll kann nicht geladen werden!"}},
+        {"library missing",
+         true,
+         {ScannerTexts::LibraryMissingText((Dir / "missing.so").string())}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -1,7 +1,7 @@
 // main() of the GUI test programs: a QApplication on the offscreen platform
 // (also when gtest_discover_tests runs the program at build time without
 // the test environment), Qt's German texts as the program loads them, and a
-// log file of this run.
+// log file of this run, and a user configuration of its own.
 
 #include "booking/DomainData.h"
 #include "gui/main/ProgramEntry.h"

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -50,6 +51,14 @@ void TWindowTest::SetUp()
     bookings[archived]->ExportedAt = At(Tuesday, 18, 0);
     SaveScanList(Dir / "Scanlist.bin", scans, bookings);
     LayoutFile = Dir / "quarnel.xml";
+    // Each test starts as a user who keeps no layout yet.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(UserConfigDir().string()));
+}
+
+std::filesystem::path TWindowTest::UserConfigDir() const
+{
+    return Dir / "user-config";
 }
 
 TProgramOptions TWindowTest::Options(TRecordingDialogs& ui, std::vector<std::string> args)

@@ -79,6 +79,8 @@ protected:
     // the booking view in sight.
     static void ShowOn(TZeiterfassung_Mainform& form, QWidget* page);
     static void WaitForDocuments(TZeiterfassung_Mainform& form);
+    // The user's configuration of the test (QSettings' user scope).
+    std::filesystem::path UserConfigDir() const;
 
     TTempDir Dir;
     TRecordingDialogs Ui;

@@ -10,6 +10,7 @@
 #include "erp/ExchangeFiles.h"
 #include "erp/VordaLoader.h"
 #include "gui/main/LayoutFile.h"
+#include "gui/main/UserLayout.h"
 #include "gui/settings/TabConfig.h"
 #include "gui/settings/TabKernarbeitszeit.h"
 #include "gui/settings/TabPausen.h"
@@ -87,7 +88,7 @@ TEST_F(TWindowTest, NormalRunLogsItsStepsInOrderAndSavesAtClose)
     EXPECT_FALSE(IsDataFileLocked(Dir.Path()));
     EXPECT_EQ(LoadScanList(Dir / "Scanlist.bin").Scans->Count(), 4);
     EXPECT_TRUE(fs::exists(Dir / "PersScanner.bin"));
-    EXPECT_TRUE(fs::exists(LayoutFile));
+    EXPECT_TRUE(ReadUserLayout());
 }
 
 TEST_F(TWindowTest, SecondStartIsReadOnlyWithTheListedControlsDisabledAndSavesNothing)
@@ -197,7 +198,7 @@ TEST_F(TWindowTest, WindowOverAStartedSessionShowsItsListsAndTakesItDownAtClose)
     EXPECT_TRUE(Ui.Messages.empty());
     EXPECT_FALSE(IsDataFileLocked(Dir.Path()));
     EXPECT_EQ(LoadScanList(Dir / "Scanlist.bin").Scans->Count(), 4);
-    EXPECT_TRUE(fs::exists(LayoutFile));
+    EXPECT_TRUE(ReadUserLayout());
 }
 
 TEST_F(TWindowTest, CloseWhileTheDocumentLoaderRunsWaitsForItThenSaves)
@@ -339,7 +340,7 @@ TEST_F(TWindowTest, LayoutFileIsRestoredAndADamagedOneIgnored)
         form->PageControl1()->setCurrentWidget(form->ArchivePage());
         EXPECT_TRUE(form->close());
     }
-    ASSERT_TRUE(fs::exists(LayoutFile));
+    ASSERT_TRUE(ReadUserLayout());
     {
         auto form = Open();
         EXPECT_EQ(form->size(), size);
@@ -366,9 +367,11 @@ TEST_F(TWindowTest, LayoutFileIsRestoredAndADamagedOneIgnored)
     }
 
     // A header state of another view does not fit: that view's defaults.
-    std::optional<TWindowLayout> layout = ReadLayoutFile(LayoutFile);
+    std::optional<TWindowLayout> layout = ReadUserLayout();
     ASSERT_TRUE(layout);
     layout->BuchTreeHeader = layout->ScanTreeHeader;
+    ASSERT_TRUE(WriteUserLayout(*layout));
+    // The same layout as the installation's file, for the cases below.
     ASSERT_TRUE(WriteLayoutFile(LayoutFile, *layout));
     {
         auto form = Open();
@@ -385,13 +388,15 @@ TEST_F(TWindowTest, LayoutFileIsRestoredAndADamagedOneIgnored)
         EXPECT_TRUE(form->close());
     }
 
-    // A damaged file: every default.
+    // A damaged installation file, for a user who keeps no layout yet:
+    // every default.
     for (const std::string& damaged :
          {std::string("kein XML"), std::string("<QuarnelLayout><TZeiterfassung_Mainform>"),
           ReadFileBytes(LayoutFile).substr(0, 200),
           std::string("<QuarnelLayout><TZeiterfassung_Mainform><Geometry>!!</Geometry>"
                       "</TZeiterfassung_Mainform></QuarnelLayout>")}) {
         WriteFileBytes(LayoutFile, damaged);
+        fs::remove_all(UserConfigDir());
         auto form = Open();
         EXPECT_EQ(form->PageControl1()->currentIndex(), 0) << damaged;
         EXPECT_EQ(form->size(), defaultSize) << damaged;

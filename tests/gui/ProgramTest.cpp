@@ -36,6 +36,9 @@ TRun RunQuarnel(const TTempDir& dir, const QStringList& args, const char* fault 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QUARNEL_DIR", QString::fromStdString(dir.Path().string()));
+    // The window keeps its layout in the user's configuration: a folder of
+    // the test's, never the real user's.
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((dir / "user-config").string()));
     if (screenshot.isEmpty() && hooks.empty())
         env.insert("QUARNEL_AUTOCLOSE_MS", "200");
     else if (!screenshot.isEmpty())
@@ -265,6 +268,8 @@ TEST(Program, ReadOnlyInstallationEndsWithAnErrorNotAnAbort)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QUARNEL_DIR", QString::fromStdString(mounted.string()));
+    env.insert("XDG_CONFIG_HOME",
+               QString::fromStdString((mounted.parent_path() / "user-config").string()));
     process.setProcessEnvironment(env);
     // The product itself: it ends before any window.
     process.start(QUARNEL_EXE, QStringList{});

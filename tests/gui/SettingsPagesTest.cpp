@@ -605,15 +605,20 @@ TEST_F(TSettingsPagesTest, DataDirectoryChangesOnlyToADirectoryWithTheEmployees)
         std::string Shown;     // the field afterwards
         std::string DataPath;  // the setting afterwards
         std::string Employee3; // the name of employee 3 afterwards
+        std::string Refusal;   // the message of a refused text, the field marked
     };
     const std::string erp2 = (Dir / "erp2").string();
     const std::string erp3 = (Dir / "erp3").string();
     const std::vector<TCase> cases = {
-        {"no employees table", erp3, erp3, first, "3"},
-        {"not a directory", erp2 + "x", erp2 + "x", first, "3"},
-        {"separator added", erp2, erp2 + "/", erp2 + "/", "Carla"},
-        {"the same text again", erp2 + "/", erp2 + "/", erp2 + "/", "Carla"},
-        {"relative to the installation", "erp", "erp/", "erp/", "3"},
+        {"no employees table", erp3, erp3, first, "3",
+         "Im Ordner " + erp3 + " gibt es keine ERP-Daten (ADRESSEN/PERSONAL.DBF fehlt)."},
+        {"not a directory", erp2 + "x", erp2 + "x", first, "3",
+         "Den Ordner " + erp2 + "x gibt es nicht."},
+        {"separator added", erp2, erp2 + "/", erp2 + "/", "Carla", ""},
+        {"the same text again", erp2 + "/", erp2 + "/", erp2 + "/", "Carla", ""},
+        {"relative folder without ERP data", "erp2/ADRESSEN", "erp2/ADRESSEN", erp2 + "/", "Carla",
+         "Im Ordner erp2/ADRESSEN gibt es keine ERP-Daten (ADRESSEN/PERSONAL.DBF fehlt)."},
+        {"relative to the installation", "erp", "erp/", "erp/", "3", ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -622,7 +627,15 @@ TEST_F(TSettingsPagesTest, DataDirectoryChangesOnlyToADirectoryWithTheEmployees)
         EXPECT_EQ(config.edVordaDataPath->text().toStdString(), c.Shown);
         EXPECT_EQ(session.Settings().VordaDataPath, c.DataPath);
         EXPECT_EQ(session.MasterData().PersonalName(3), c.Employee3);
-        EXPECT_TRUE(Ui.Messages.empty());
+        if (c.Refusal.empty()) {
+            EXPECT_TRUE(Ui.Messages.empty());
+        } else {
+            ASSERT_EQ(Ui.Messages.size(), 1u);
+            EXPECT_EQ(Ui.Messages[0].Type, TMsgType::Error);
+            EXPECT_EQ(Ui.Messages[0].Text, c.Refusal);
+        }
+        EXPECT_EQ(config.edVordaDataPath->property("refused").toBool(), !c.Refusal.empty());
+        EXPECT_EQ(config.edVordaDataPath->toolTip().toStdString(), c.Refusal);
     }
     EXPECT_EQ(session.MasterData().PersonalName(1), "Anna");
 

@@ -434,12 +434,23 @@ TEST_F(ScannerWalk, AMissingLibraryEndsTheWalkWithFalse)
         EXPECT_FALSE(ForEachScanner([&](TCsp2Library&, int) { actionRan = true; }, ui,
                                     ScannerTexts::ReadOne, ScannerTexts::ReadMany, options))
             << c.Name;
+        // The fixed text, then what to do: the file looked for, the
+        // variable and the documentation.
         EXPECT_EQ(ui.Texts(),
-                  (TMessages{"Die Opticon Scanner Dll csp2.dll kann nicht geladen werden!"}))
+                  (TMessages{"Die Opticon Scanner Dll csp2.dll kann nicht geladen werden!\r\n"
+                             "Gesucht wurde \"" +
+                             c.File +
+                             "\". Installieren Sie die Scannerbibliothek dort, wo der "
+                             "Systemlader sie findet, oder nennen Sie ihre Datei in der "
+                             "Umgebungsvariablen QUARNEL_CSP2_LIBRARY; siehe "
+                             "docs/administration.md, Abschnitt \"Real scanners on Linux\"."}))
             << c.Name;
         EXPECT_EQ(ui.Messages[0].Type, TMsgType::Error);
         EXPECT_FALSE(actionRan) << c.Name;
     }
+    // A bare library name is named as the dynamic loader looks for it.
+    const std::string bare = ScannerTexts::LibraryMissingText("csp2ex");
+    EXPECT_NE(bare.find("\r\nGesucht wurde \"libcsp2ex.so\"."), std::string::npos) << bare;
     // The log tells why.
     std::string log = ReadFileBytes(sim.LogFile());
     EXPECT_NE(log.find("libnothing"), std::string::npos) << log;

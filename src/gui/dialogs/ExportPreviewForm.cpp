@@ -2,6 +2,7 @@
 
 #include "booking/Settings.h"
 #include "gui/main/UserPreferences.h"
+#include "gui/main/UserLayout.h"
 #include "models/ExportPreviewModel.h"
 #include "persist/DateTime.h"
 #include "persist/Text.h"
@@ -110,7 +111,9 @@ TExportPreviewForm::TExportPreviewForm(TzeSession& session, QWidget* parent)
 {
     setObjectName(QStringLiteral("TExportPreviewForm"));
     setWindowTitle(QStringLiteral("Exportvorschau"));
-    resize(1100, 600);
+    // Fits a 1024×768 screen; the columns scroll where they need more.
+    resize(1000, 600);
+    KeepWindowSize(*this, objectName());
 
     ChooseSaveFile = [this](const QString& caption, const QString& suggested,
                             const QString& filter) {

@@ -1,17 +1,22 @@
 #include "gui/main/LayoutFile.h"
 
+#include "gui/main/UserLayout.h"
 #include "gui/views/RecordView.h"
 #include "persist/InstallDir.h"
 #include "persist/Log.h"
+#include "persist/Text.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QSaveFile>
 #include <QScreen>
+#include <QSettings>
 #include <QTabWidget>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -136,11 +141,16 @@ void RestoreWindowLayout(const fs::path& file, QMainWindow& window, QTabWidget& 
                          TRecordView& scans, TRecordView& bookings)
 {
     QRect available = window.screen()->availableGeometry();
-    QSize size(std::min(available.width() * 9 / 10, bookings.ScaledWidth(1000) + 80),
-               std::min(available.height() * 9 / 10, 700));
+    QSize size(
+        std::min({available.width() * 9 / 10, bookings.ScaledWidth(1000) + 80, MaxDefaultWidth}),
+        std::min({available.height() * 9 / 10, 700, MaxDefaultHeight}));
     window.resize(size.expandedTo(window.minimumSizeHint()));
     window.move(available.center() - window.rect().center());
-    std::optional<TWindowLayout> layout = ReadLayoutFile(file);
+    // The user's own layout; the installation's file is the start of a
+    // user who has none yet.
+    std::optional<TWindowLayout> layout = ReadUserLayout();
+    if (!layout)
+        layout = ReadLayoutFile(file);
     if (!layout) {
         scans.ApplyDefaultColumns();
         bookings.ApplyDefaultColumns();
@@ -165,8 +175,8 @@ void RestoreWindowLayout(const fs::path& file, QMainWindow& window, QTabWidget& 
     bookings.RestoreHeaderState(layout->BuchTreeHeader);
 }
 
-void SaveWindowLayout(const fs::path& file, const QMainWindow& window, const QTabWidget& pages,
-                      const TRecordView& scans, const TRecordView& bookings)
+void SaveWindowLayout(const QMainWindow& window, const QTabWidget& pages, const TRecordView& scans,
+                      const TRecordView& bookings)
 {
     TWindowLayout layout;
     layout.Geometry = window.isMaximized() ? window.normalGeometry() : window.geometry();
@@ -174,6 +184,6 @@ void SaveWindowLayout(const fs::path& file, const QMainWindow& window, const QTa
     layout.ActivePage = pages.currentWidget()->objectName();
     layout.ScanTreeHeader = scans.HeaderState();
     layout.BuchTreeHeader = bookings.HeaderState();
-    if (!WriteLayoutFile(file, layout))
-        Log("Fensterlayout nicht gespeichert: " + file.string(), ltInfo);
+    if (!WriteUserLayout(layout))
+        Log("Fensterlayout nicht gespeichert: " + FromQ(UserConfiguration()->fileName()), ltInfo);
 }

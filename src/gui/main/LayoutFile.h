@@ -38,16 +38,16 @@ std::optional<TWindowLayout> ReadLayoutFile(const std::filesystem::path& file);
 // caller logs that and goes on).
 bool WriteLayoutFile(const std::filesystem::path& file, const TWindowLayout& layout);
 
-// The main window's layout from file: first its default geometry (wide
-// enough for the bookings' columns where the screen allows, centred), then
-// what the file holds: the geometry (a window that would lie off every
+// The main window's layout: first its default geometry (wide enough for the
+// bookings' columns where the screen allows, at most 1024×768, centred),
+// then the layout the user keeps (UserLayout.h) or, when the user has none,
+// what the installation's file holds: the geometry (a window that would lie off every
 // screen keeps its size only), the active page of pages and the header
 // states of scans (ScanTree) and bookings (BuchTree). Without a file the
 // views get their default columns.
 void RestoreWindowLayout(const std::filesystem::path& file, QMainWindow& window, QTabWidget& pages,
                          TRecordView& scans, TRecordView& bookings);
-// Writes the layout RestoreWindowLayout reads; a file that cannot be
-// written is logged.
-void SaveWindowLayout(const std::filesystem::path& file, const QMainWindow& window,
-                      const QTabWidget& pages, const TRecordView& scans,
+// Keeps the layout for the user (every run mode: each PC its own); a
+// configuration that cannot be written is logged.
+void SaveWindowLayout(const QMainWindow& window, const QTabWidget& pages, const TRecordView& scans,
                       const TRecordView& bookings);

@@ -280,9 +280,8 @@ bool TZeiterfassung_Mainform::FormClose()
     // An edit still open is confirmed so that it is saved with the rest.
     FBookingPage->View()->EndEdit(false);
     FTabConfig->PersonalscannerTree()->EndEdit(false);
-    if (RunMode() == rmNormal)
-        SaveWindowLayout(FOptions.LayoutFile, *this, *FPageControl1, *FScanPage->View(),
-                         *FBookingPage->View());
+    // Read-only PCs keep their layout too: it is the user's, not the data.
+    SaveWindowLayout(*this, *FPageControl1, *FScanPage->View(), *FBookingPage->View());
     // Waits for the document loaders by processing events, then in rmNormal
     // releases the lock and saves the settings and the lists.
     FSession.ShutDown(shutdown);
@@ -324,6 +323,34 @@ void TZeiterfassung_Mainform::PageControl1Changed(int index)
         FPageControl1->setCurrentWidget(target);
     }
     FActivePage = target;
+    if (left && left != target)
+        SaveAcceptedSettings();
+}
+
+void TZeiterfassung_Mainform::SaveAcceptedSettings()
+{
+    const std::string error = FSession.SaveChangedSettings();
+    if (error.empty() || error == FSettingsError) {
+        FSettingsError = error;
+        return;
+    }
+    FSettingsError = error;
+    ShowError(FUi, error);
+}
+
+void TZeiterfassung_Mainform::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Losing the focus writes what the pages have accepted. Not while a
+    // command or a message box runs, and not on a page whose fields count
+    // only once it is left (its check may have taken over part of them).
+    if (event->type() != QEvent::ActivationChange || isActiveWindow() || FClosed ||
+        FCommandsRunning > 0 || QApplication::activeModalWidget() != nullptr)
+        return;
+    QWidget* page = FPageControl1->currentWidget();
+    if (page == FTabPausen || page == FTabKernarbeitszeit)
+        return;
+    SaveAcceptedSettings();
 }
 
 // ---------------------------------------------------------------- commands

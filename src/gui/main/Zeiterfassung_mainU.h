@@ -42,7 +42,8 @@ public:
     {
         // The command-line arguments without the program.
         std::vector<std::string> Args;
-        // Where the window keeps its layout between runs.
+        // The installation's layout, the start of a user who keeps none
+        // yet (the window keeps its layout in the user's configuration).
         std::filesystem::path LayoutFile;
         // Where the scanner commands find the library and the scanners
         // (its ConfirmWithCancel comes from Args).
@@ -114,6 +115,7 @@ public:
     void AutoReadTimerTimer();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -148,6 +150,9 @@ private:
     void EnterReadOnlyMode();
     void StartPickUp();
     void PageControl1Changed(int index);
+    // Writes the settings a page accepted (rmNormal); a failure is shown
+    // once until a write succeeds again.
+    void SaveAcceptedSettings();
     TScannerWalkOptions WalkOptions() const;
 
     TzeSession& FSession;
@@ -178,6 +183,7 @@ private:
     bool FPageGuard = false;
     bool FClosed = false;
     bool FCloseWithoutQuestions = false;
+    std::string FSettingsError;
     // Commands running (their message boxes let timer ticks through).
     int FCommandsRunning = 0;
 };

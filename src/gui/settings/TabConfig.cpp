@@ -272,8 +272,28 @@ void TTabConfig::edVordaDataPathEditingDone()
     if (!dir.endsWith(QLatin1Char('\\')) && !dir.endsWith(QLatin1Char('/')))
         dir += QChar(char16_t(std::filesystem::path::preferred_separator));
     const std::string text = FromQ(dir);
-    if (!LocateErpFile(text, "ADRESSEN\\PERSONAL.DBF", FSession->Dir()).Exists())
+    if (!LocateErpFile(text, "ADRESSEN\\PERSONAL.DBF", FSession->Dir()).Exists()) {
+        // Refused: the settings keep the directory that works; the field
+        // keeps the text, marked, so that it can be corrected.
+        std::error_code ec;
+        std::filesystem::path folder = std::filesystem::path(FromQ(
+            QDir::fromNativeSeparators(QString(dir).replace(QLatin1Char('\\'), QLatin1Char('/')))));
+        if (folder.is_relative())
+            folder = FSession->Dir() / folder;
+        const std::string shown = FromQ(edVordaDataPath->text().trimmed());
+        const std::string message =
+            std::filesystem::is_directory(folder, ec)
+                ? "Im Ordner " + shown + " gibt es keine ERP-Daten (ADRESSEN/PERSONAL.DBF fehlt)."
+                : "Den Ordner " + shown + " gibt es nicht.";
+        edVordaDataPath->setProperty("refused", true);
+        edVordaDataPath->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd6d6; }"));
+        edVordaDataPath->setToolTip(ToQ(message));
+        ShowError(*FUi, message);
         return;
+    }
+    edVordaDataPath->setProperty("refused", false);
+    edVordaDataPath->setStyleSheet({});
+    edVordaDataPath->setToolTip({});
     edVordaDataPath->setText(dir);
     edVordaDataPath->setModified(false);
     FSession->Settings().VordaDataPath = text;

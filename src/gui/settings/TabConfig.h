@@ -41,8 +41,10 @@ public:
 
     // Editing of the data directory ended: a directory holding the ERP's
     // ADRESSEN/PERSONAL.DBF becomes the data directory (with a separator at
-    // its end) and the master data are reloaded from it; any other text is
-    // left alone and nothing is reported.
+    // its end) and the master data are reloaded from it. Any other text is
+    // refused with a message naming what is missing and the field is marked
+    // (property "refused", a red background, the message as its tooltip);
+    // the settings keep the directory they had.
     void edVordaDataPathEditingDone();
     // The interval field is enabled exactly when the pick-up is on; the
     // running timer is left alone.

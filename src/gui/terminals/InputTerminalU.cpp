@@ -5,6 +5,7 @@
 #include "booking/ZeProjektBuchung.h"
 #include "erp/BookingTexts.h"
 #include "erp/ExchangeFiles.h"
+#include "gui/main/UserLayout.h"
 #include "gui/terminals/ProjektwaehlenU.h"
 #include "gui/terminals/TerminalFields.h"
 #include "gui/widgets/TimeEdit.h"
@@ -131,6 +132,7 @@ TInputTerminalForm::TInputTerminalForm(TzeSession& session, IUserDialogs& ui, QW
     setWindowTitle(QStringLiteral("Quarnel – Eingabeterminal"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(670, 480);
+    KeepWindowSize(*this, objectName());
 
     Tree = new QTreeView(this);
     Tree->setObjectName(QStringLiteral("Tree"));

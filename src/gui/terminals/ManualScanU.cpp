@@ -4,6 +4,7 @@
 #include "booking/ProjectCode.h"
 #include "booking/ZeManualScan.h"
 #include "erp/ExchangeFiles.h"
+#include "gui/main/UserLayout.h"
 #include "gui/terminals/ProjektwaehlenU.h"
 #include "gui/terminals/TerminalFields.h"
 #include "gui/terminals/TickClock.h"
@@ -74,6 +75,7 @@ TManualScanForm::TManualScanForm(TzeSession& session, IUserDialogs& ui, ITickClo
     setWindowTitle(QStringLiteral("Quarnel – Scanterminal"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(836, 249);
+    KeepWindowSize(*this, objectName());
 
     auto* group = new QGroupBox(QStringLiteral(" Bereits erfasste Scans "), this);
     group->setObjectName(QStringLiteral("GroupBox1"));
