@@ -7,7 +7,9 @@
 #include "booking/DomainData.h"
 #include "booking/ZeProjektBuchung.h"
 #include "booking/ZeScan.h"
+#include "gui/pages/BookingPage.h"
 #include "gui/undo/UndoHistory.h"
+#include "gui/views/FilterBar.h"
 #include "models/BookingTableModel.h"
 #include "session/Session.h"
 
@@ -401,5 +403,36 @@ TEST_F(TClerkGridTest, ANewBookingFollowsTheCurrentRowWithItsEmployeeToChoose)
     for (int row = 0; row < view.model()->rowCount(); ++row)
         begins.push_back(Booking(*form, row)->Begin);
     EXPECT_TRUE(std::is_sorted(begins.rbegin(), begins.rend())) << current->Begin;
+    form->close();
+}
+
+// With one employee filtered, the new booking follows that employee's
+// latest current booking, whatever row is current; archived ones do not
+// count.
+TEST_F(TClerkGridTest, WithOneEmployeeFilteredANewBookingFollowsThatEmployeesLastBooking)
+{
+    auto form = OpenWindow();
+    WaitForDocuments(*form);
+    ShowOn(*form, form->BookingPage());
+    TRecordView& view = Bookings(*form);
+    struct
+    {
+        int Employee;
+        TDateTime Begin;
+    } cases[] = {{1, At(Tuesday, 7, 0)}, {2, At(Tuesday, 8, 0)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Employee);
+        QComboBox* employee = form->BookingPage()->FilterBar()->EmployeeField();
+        const int index = employee->findData(c.Employee);
+        ASSERT_GE(index, 0);
+        employee->setCurrentIndex(index);
+        view.setFocus();
+        view.setCurrentIndex(view.model()->index(0, B::colBuchungstext));
+        Press(&view, Qt::Key_Plus, Qt::ControlModifier);
+        Press(QApplication::focusWidget(), Qt::Key_Escape);
+        const TzeProjektBuchung* added =
+            form->Session().Bookings()[form->Session().Bookings().Count() - 1];
+        EXPECT_EQ(added->Begin, c.Begin);
+    }
     form->close();
 }

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -219,6 +220,22 @@ void TBookingPage::NewBooking()
     }
     const TDateTime now = FSession.Clock().Now();
     auto* current = static_cast<const TzeProjektBuchung*>(RecordOfIndex(FView->currentIndex()));
+    // With one employee filtered the clerk is completing that employee's
+    // days: the new booking follows the employee's latest one.
+    if (const QVariant filtered = FFilterBar->EmployeeField()->currentData();
+        filtered.isValid() && filtered.toInt() >= 0) {
+        const int employee = filtered.toInt();
+        const TzeProjektBuchungslist& bookings = FSession.Bookings();
+        const TzeProjektBuchung* latest = nullptr;
+        for (int i = 0; i < bookings.Count(); ++i) {
+            const TzeProjektBuchung* b = bookings[i];
+            if (b->Employee == employee && b->ExportedAt == 0 &&
+                (!latest || b->Begin > latest->Begin))
+                latest = b;
+        }
+        if (latest)
+            current = latest;
+    }
     // Nobody books seconds.
     TDateTime begin = current ? (current->End != 0 ? current->End : current->Begin) : 0;
     if (begin == 0)
