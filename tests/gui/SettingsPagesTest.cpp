@@ -275,8 +275,8 @@ TEST_F(TSettingsPagesTest, InvalidBreakRefusesThePageChangeAndTheClose)
 TEST_F(TSettingsPagesTest, PausenAnteiligIsSavedWithTheBreaks)
 {
     auto form = Open();
-    ShowOn(*form, form->TabPausen);
-    auto* box = form->TabPausen->findChild<QCheckBox*>(QStringLiteral("chkPausenAnteilig"));
+    ShowOn(*form, form->TabPausen());
+    auto* box = form->TabPausen()->findChild<QCheckBox*>(QStringLiteral("chkPausenAnteilig"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->accessibleName(), QStringLiteral("Pausen anteilig abziehen"));
     EXPECT_EQ(box->text(), QStringLiteral("Pausen anteilig abziehen"));
