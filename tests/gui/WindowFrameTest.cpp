@@ -273,7 +273,7 @@ TEST_F(TWindowFrameTest, EveryMenuKeyRunsItsCommand)
     Type(*form, Qt::Key_Delete);
     ASSERT_EQ(Ui.Messages.size(), 2u);
     for (const auto& m : Ui.Messages) {
-        EXPECT_EQ(m.Text, TBookingPage::DeleteBookingsQuestion);
+        EXPECT_EQ(m.Text, TBookingPage::DeleteBookingsText(1));
         EXPECT_EQ(m.Command, "Buchungen löschen");
     }
 
@@ -304,7 +304,7 @@ TEST_F(TWindowFrameTest, EveryMenuKeyRunsItsCommand)
     EXPECT_EQ(Ui.Messages[1].Text, TZeiterfassung_Mainform::ReorganizeWarning);
     EXPECT_EQ(Ui.Messages[1].Command, "Daten reorganisieren");
 
-    // Column widths back to the defaults.
+    // Column widths back to the defaults (fitted to the content).
     const int defaultWidth = buchTree.columnWidth(0);
     buchTree.setColumnWidth(0, defaultWidth + 77);
     buchTree.horizontalHeader()->moveSection(0, 3);

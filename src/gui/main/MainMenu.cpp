@@ -167,7 +167,7 @@ void TMainMenu::BuildAnsicht()
     connect(FResetColumns, &QAction::triggered, this, [this] {
         for (TRecordView* view : {FWindow.ScanPage()->View(), FWindow.BookingPage()->View(),
                                   FWindow.ArchivePage()->View()})
-            view->ApplyDefaultColumns();
+            view->ResetColumns();
     });
 }
 

@@ -106,6 +106,12 @@ void TRecordView::ApplyDefaultColumns()
     ClearSortColumn();
 }
 
+void TRecordView::ResetColumns()
+{
+    ApplyDefaultColumns();
+    FitWidths();
+}
+
 int TRecordView::ScaledWidth(int designWidth) const
 {
     constexpr double DesignDigitWidth = 6.0;

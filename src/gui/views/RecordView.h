@@ -51,6 +51,9 @@ public:
     // (FitColumnsToContents) until a header state is restored or the user
     // sizes a column.
     void ApplyDefaultColumns();
+    // ApplyDefaultColumns with the widths fitted to the content at once:
+    // what "Spaltenbreiten zurücksetzen" shows.
+    void ResetColumns();
     bool AutoWidths() const { return FAutoWidths; }
     // A column width of the layout for the view's font. The layout's widths
     // were made for a font whose digits are 6 pixels wide (a date just fits

@@ -765,12 +765,13 @@ TEST_F(InputTerminalTest, CloseForSignalWritesTheListedBookingsWithoutAQuestion)
     EXPECT_TRUE(Inst->Ui.Messages.empty());
     EXPECT_EQ(Form->result(), QDialog::Rejected);
     EXPECT_TRUE(Form->Bookings().empty());
-    const size_t files = FilesLike(Inst->Dir.Path(), "manual__", ".mbn").size();
-    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(FilesLike(Inst->Dir.Path(), "manual__", ".mbn").size(), 1u);
     TzeProjektBuchungslist written;
     EXPECT_TRUE(ReadManualBookings(Inst->Dir.Path(), written, Inst->Ui));
     ASSERT_EQ(written.Count(), 1);
     EXPECT_EQ(written[0]->Project.rfind("P1234/15", 0), 0u) << written[0]->Project;
+    // Reading took the file over.
+    const size_t files = FilesLike(Inst->Dir.Path(), "manual__", ".mbn").size();
 
     ShowActive(*Form);
     Form->CloseForSignal();
