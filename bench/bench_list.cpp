@@ -11,8 +11,8 @@
 // Goals at 1M scans: <= 3 s for csv and text, <= 6 s for json, memory no
 // more than the lists plus a constant.
 
+#include "BenchInstallation.h"
 #include "BenchScans.h"
-#include "ErpFixture.h"
 #include "booking/DomainData.h"
 #include "booking/SettingsFile.h"
 #include "persist/Log.h"
@@ -112,41 +112,6 @@ int ChildStartUp(const fs::path& dir, const std::string& what)
     session.StartUp(options);
     std::fflush(stdout);
     std::_Exit(session.Scans().Count() > 0 ? 0 : 1);
-}
-
-void BuildInstallation(const fs::path& dir, size_t total, int documents)
-{
-    fs::create_directories(dir);
-    SetLogFilePath(dir / "bench.log");
-    CreateLogFile();
-    TErpFixture erp;
-    for (int e = 0; e < EmployeeCount; ++e)
-        erp.Personal.push_back(
-            {std::to_string(1001 + e), "Mitarbeiter " + std::to_string(e), false});
-    for (int k = 100; k < 120; ++k)
-        erp.CostCentres.push_back({std::to_string(k), "Kostenstelle " + std::to_string(k), false});
-    erp.GeneratedDocuments = documents;
-    WriteErpFixture(dir / "erp", erp);
-    TzeSettings settings;
-    settings.VordaDataPath = (dir / "erp").string() + "/";
-    SaveSettings(settings, dir);
-
-    auto scans = std::make_unique<TzeScanList>();
-    auto bookings = std::make_unique<TzeProjektBuchungslist>();
-    AddScans(*scans, GenerateYear(3), total);
-    auto personal = MakePersonalScanners();
-    bookings->RebuildFromScans(*scans, *personal);
-    SaveScanList(dir / ScanListFileName, *scans, *bookings);
-    SavePersonalScanners(dir / PersonalScannerFileName, *personal);
-    std::printf("installation: %d scans, %d bookings, %d documents, Scanlist.bin %.1f MB\n",
-                scans->Count(), bookings->Count(), documents,
-                static_cast<double>(fs::file_size(dir / ScanListFileName)) / 1e6);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 } // namespace
