@@ -102,7 +102,12 @@ bool KillAfter(const fs::path& inst, const QStringList& args, std::chrono::micro
 TResult CtlKilledAt(const fs::path& inst, const QStringList& args, const QString& calls, int n)
 {
     QProcess process;
-    process.setProcessEnvironment(CtlEnvironment(inst));
+    QProcessEnvironment env = CtlEnvironment(inst);
+    // LeakSanitizer cannot run under ptrace and would fail the run at its
+    // end; the sanitizer build's other checks stay on.
+    QString asan = env.value("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
+    process.setProcessEnvironment(env);
     process.start("strace",
                   QStringList{"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
                               "inject=" + calls + ":signal=SIGKILL:when=" + QString::number(n),
