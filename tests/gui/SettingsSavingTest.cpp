@@ -286,8 +286,9 @@ TEST_F(TSettingsSavingTest, ADamagedUserConfigurationGivesTheDefaultsWithOneLogL
     const size_t first = text.find(line);
     EXPECT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
-    // The next close kept the layout again.
+    // The next close kept the layout again; the damaged file lies beside.
     EXPECT_TRUE(ReadUserLayout());
+    EXPECT_TRUE(QFile::exists(file + ".beschaedigt"));
 }
 
 TEST_F(TSettingsSavingTest, WindowsFitA1024By768ScreenAndKeepTheirSize)

@@ -47,11 +47,17 @@ std::unique_ptr<QSettings> UserConfiguration()
                                     QStringLiteral("Quarnel"), QStringLiteral("Quarnel"));
     if (settings->status() == QSettings::FormatError) {
         const QString file = settings->fileName();
+        // QSettings does not overwrite a file it cannot parse. The damaged
+        // one is kept beside for a look at what else it held.
+        const QString kept = file + QStringLiteral(".beschaedigt");
         Log("Benutzerkonfiguration " + FromQ(file) +
-                " nicht lesbar, Fensterlayout und Fenstergrößen auf Standard",
+                " nicht lesbar, Fensterlayout und Fenstergrößen auf Standard; die Datei liegt "
+                "jetzt als " +
+                FromQ(kept),
             ltInfo);
         settings.reset();
-        QFile::remove(file);
+        QFile::remove(kept);
+        QFile::rename(file, kept);
         settings =
             std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                         QStringLiteral("Quarnel"), QStringLiteral("Quarnel"));
