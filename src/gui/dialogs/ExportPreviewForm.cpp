@@ -1,8 +1,8 @@
 #include "gui/dialogs/ExportPreviewForm.h"
 
 #include "booking/Settings.h"
-#include "gui/main/UserPreferences.h"
 #include "gui/main/UserLayout.h"
+#include "gui/main/UserPreferences.h"
 #include "models/ExportPreviewModel.h"
 #include "persist/DateTime.h"
 #include "persist/Text.h"

@@ -3,8 +3,8 @@
 #include "persist/UserDialogs.h"
 
 #include <memory>
-#include <string>
 #include <optional>
+#include <string>
 
 class QString;
 class QWidget;
