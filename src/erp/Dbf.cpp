@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -126,6 +127,35 @@ SAHooks ReadOnlyHooks()
     return hooks;
 }
 
+// The table library only says that a file did not open; this looks at the
+// file's header itself to say why.
+std::string UnreadableReason(const std::filesystem::path& file)
+{
+    FILE* f = OpenFile(file.c_str(), "rb");
+    if (!f)
+        return errno == EACCES ? std::string("keine Leseberechtigung")
+                               : std::string("die Datei lässt sich nicht öffnen (") +
+                                     std::strerror(errno) + ")";
+    constexpr int HeaderSize = 32;
+    unsigned char header[HeaderSize];
+    const size_t got = std::fread(header, 1, HeaderSize, f);
+    struct stat st;
+    const long long size = ::fstat(fileno(f), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    std::fclose(f);
+    const std::string prefix = "keine lesbare dBase-Tabelle: ";
+    if (got < HeaderSize)
+        return prefix + "die Datei hat nur " + std::to_string(got) +
+               " Bytes, der Tabellenkopf braucht " + std::to_string(HeaderSize);
+    const int headerLength = header[8] | header[9] << 8;
+    const int recordLength = header[10] | header[11] << 8;
+    if (headerLength <= HeaderSize || recordLength < 1)
+        return prefix + "der Tabellenkopf ist ungültig";
+    if (size >= 0 && headerLength > size)
+        return prefix + "der Tabellenkopf nennt " + std::to_string(headerLength) +
+               " Bytes, die Datei hat nur " + std::to_string(size);
+    return prefix + "die Feldbeschreibungen sind ungültig";
+}
+
 DBFHandle H(void* handle)
 {
     return static_cast<DBFHandle>(handle);
@@ -137,8 +167,10 @@ TDbfTable::TDbfTable(const std::filesystem::path& file)
 {
     SAHooks hooks = ReadOnlyHooks();
     FHandle = DBFOpenLL(file.c_str(), "rb", &hooks);
-    if (!FHandle)
+    if (!FHandle) {
+        FOpenError = UnreadableReason(file);
         return;
+    }
     // The header's record count is not trusted beyond the records the file
     // holds: a damaged header claiming two thousand million records would
     // otherwise keep every reader busy for hours.

@@ -20,6 +20,9 @@ public:
     TDbfTable& operator=(const TDbfTable&) = delete;
 
     bool IsOpen() const { return FHandle != nullptr; }
+    // Why the file did not open as a table ("keine lesbare dBase-Tabelle:
+    // die Datei hat nur 10 Bytes, ..."); empty for an open one.
+    const std::string& OpenError() const { return FOpenError; }
     // The record count of the table header, at most the records the file
     // holds after the header.
     int RecordCount() const;
@@ -40,4 +43,5 @@ private:
     void* FHandle = nullptr;
     int FRecordLimit = 0;
     unsigned long long FClaimed = 0; // the header's record count
+    std::string FOpenError;
 };

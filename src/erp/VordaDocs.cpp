@@ -240,43 +240,49 @@ TVordaDocumentsResult ReadVordaDocuments(const std::string& dirText,
     TErpFile file = LocateErpFile(dirText, "DATEN\\DOKUMENT.DBF", baseDir);
     if (!file.Exists()) {
         result.Error = "Kann Datei " + file.DisplayName + " nicht finden!";
+        result.Reason = "Datei nicht gefunden";
+        return result;
+    }
+    TDbfTable table(file.Path);
+    // A table that does not open is as absent as a missing one, and said so:
+    // an empty list would make every project read as unknown.
+    if (!table.IsOpen()) {
+        result.Reason = table.OpenError();
+        result.Error = "Kann Datei " + file.DisplayName + " nicht lesen: " + result.Reason;
         return result;
     }
     auto docs = std::make_unique<TVordaDocList>();
-    TDbfTable table(file.Path);
-    if (table.IsOpen()) {
-        const int fieldName = table.FieldIndex("NAME");
-        const int fieldDate = table.FieldIndex("POSTAUSDAT");
-        const int fieldSubject = table.FieldIndex("BETREFF");
-        const int fieldCustomer = table.FieldIndex("KUNDESUCH");
-        std::vector<std::unique_ptr<TVordaDoc>> read;
-        std::string raw, date, subject, customer;
-        const int count = table.RecordCount();
-        for (int record = 0; record < count; ++record) {
-            if (stopRequested && stopRequested()) {
-                result.Stopped = true;
-                return result;
-            }
-            // A record the file does not hold (a truncated table) ends it.
-            if (!table.Read(record, fieldName, raw))
-                break;
-            // The cheap tests first; only capital P and U are projects and
-            // orders, and a document with a posting date is closed.
-            if (raw.empty() || (raw[0] != 'P' && raw[0] != 'U'))
-                continue;
-            if (!table.Read(record, fieldDate, date) || !IsBlank(date))
-                continue;
-            std::string name = Latin1ToUtf8(raw);
-            std::string code = name;
-            if (!ProjectFromDocumentNumber(code, projectNumberFormat))
-                continue;
-            table.Read(record, fieldSubject, subject);
-            table.Read(record, fieldCustomer, customer);
-            read.push_back(std::make_unique<TVordaDoc>(
-                std::move(name), std::move(code), Latin1ToUtf8(subject), Latin1ToUtf8(customer)));
+    const int fieldName = table.FieldIndex("NAME");
+    const int fieldDate = table.FieldIndex("POSTAUSDAT");
+    const int fieldSubject = table.FieldIndex("BETREFF");
+    const int fieldCustomer = table.FieldIndex("KUNDESUCH");
+    std::vector<std::unique_ptr<TVordaDoc>> read;
+    std::string raw, date, subject, customer;
+    const int count = table.RecordCount();
+    for (int record = 0; record < count; ++record) {
+        if (stopRequested && stopRequested()) {
+            result.Stopped = true;
+            return result;
         }
-        docs->AddSortedAll(std::move(read));
+        // A record the file does not hold (a truncated table) ends it.
+        if (!table.Read(record, fieldName, raw))
+            break;
+        // The cheap tests first; only capital P and U are projects and
+        // orders, and a document with a posting date is closed.
+        if (raw.empty() || (raw[0] != 'P' && raw[0] != 'U'))
+            continue;
+        if (!table.Read(record, fieldDate, date) || !IsBlank(date))
+            continue;
+        std::string name = Latin1ToUtf8(raw);
+        std::string code = name;
+        if (!ProjectFromDocumentNumber(code, projectNumberFormat))
+            continue;
+        table.Read(record, fieldSubject, subject);
+        table.Read(record, fieldCustomer, customer);
+        read.push_back(std::make_unique<TVordaDoc>(std::move(name), std::move(code),
+                                                   Latin1ToUtf8(subject), Latin1ToUtf8(customer)));
     }
+    docs->AddSortedAll(std::move(read));
     result.Docs = std::move(docs);
     return result;
 }

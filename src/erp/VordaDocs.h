@@ -54,12 +54,15 @@ public:
 // What reading the ERP's document table gave.
 struct TVordaDocumentsResult
 {
-    // The documents; absent when the table file is missing or the read was
-    // stopped. A file that exists but does not open as a table gives an empty
-    // list.
+    // The documents; absent when the table file is missing, does not open as
+    // a table, or the read was stopped.
     std::unique_ptr<TVordaDocList> Docs;
-    // "Kann Datei %s nicht finden!" for a missing file, else empty.
+    // "Kann Datei %s nicht finden!" for a missing file, "Kann Datei %s nicht
+    // lesen: ..." with Reason for one that is no readable table, else empty.
     std::string Error;
+    // The same without the file: "Datei nicht gefunden", or what is wrong
+    // with the table.
+    std::string Reason;
     bool Stopped = false;
 };
 

@@ -19,6 +19,7 @@ void TVordaLoader::run()
     TVordaDocumentsResult result =
         ReadVordaDocuments(FPath, FFormat, FBaseDir, [this] { return isInterruptionRequested(); });
     FError = result.Error;
+    FReason = result.Reason;
     if (result.Docs && !result.Stopped && !isInterruptionRequested())
         emit HandOver(FGeneration, std::shared_ptr<TVordaDocList>(std::move(result.Docs)));
 }
@@ -46,6 +47,7 @@ void TVordaDocsHolder::StartLoad(const std::string& vordaDataPath,
         loader->requestInterruption();
     FDocumentsLoaded = false;
     FLoadError.clear();
+    FLoadReason.clear();
     quint64 generation = ++FGeneration;
     auto* loader = new TVordaLoader(vordaDataPath, projectNumberFormat, baseDir, generation);
     connect(loader, &TVordaLoader::HandOver, this, &TVordaDocsHolder::TakeOver,
@@ -77,6 +79,7 @@ std::string TVordaDocsHolder::LoadNow(const std::string& vordaDataPath,
         TakeOver(generation, std::shared_ptr<TVordaDocList>(std::move(result.Docs)));
     FDocumentsLoaded = true;
     FLoadError = result.Error;
+    FLoadReason = result.Reason;
     return result.Error;
 }
 
@@ -119,8 +122,10 @@ void TVordaDocsHolder::LoaderFinished(TVordaLoader* loader)
     if (!loader->Error().empty())
         Log(loader->Error());
     bool newest = loader->Generation() == FGeneration;
-    if (newest)
+    if (newest) {
         FLoadError = loader->Error();
+        FLoadReason = loader->Reason();
+    }
     delete loader;
     if (newest) {
         FDocumentsLoaded = true;

@@ -27,8 +27,10 @@ public:
 
     const std::string& Path() const { return FPath; }
     quint64 Generation() const { return FGeneration; }
-    // After the end: the error of a missing table file (never shown).
+    // After the end: the error of a missing or unreadable table file and
+    // its reason alone (as TVordaDocumentsResult has them).
     const std::string& Error() const { return FError; }
+    const std::string& Reason() const { return FReason; }
 
 signals:
     void HandOver(quint64 generation, std::shared_ptr<TVordaDocList> docs);
@@ -42,6 +44,7 @@ private:
     std::filesystem::path FBaseDir;
     quint64 FGeneration;
     std::string FError;
+    std::string FReason;
 };
 
 // The main window's share of the document load: the handed-over list
@@ -65,8 +68,8 @@ public:
     void StartLoad(const std::string& vordaDataPath, const std::string& projectNumberFormat,
                    const std::filesystem::path& baseDir);
     // Reads the documents on the calling thread (command-line use) and takes
-    // the list over as a hand-over would. Answers the error of a missing
-    // table file, else the empty text.
+    // the list over as a hand-over would. Answers the error of a missing or
+    // unreadable table file, else the empty text.
     std::string LoadNow(const std::string& vordaDataPath, const std::string& projectNumberFormat,
                         const std::filesystem::path& baseDir);
     // Asks every running loader to stop and waits for their completion
@@ -83,8 +86,10 @@ public:
     TVordaLoader* Loader() const;
     int RunningLoaders() const { return static_cast<int>(FLoaders.size()); }
     // Why the newest finished load gave no list ("Kann Datei ... nicht
-    // finden!"), else empty; empty again while a new load runs.
+    // finden!"), else empty; empty again while a new load runs. LoadReason
+    // is the same without the file ("Datei nicht gefunden").
     const std::string& LoadError() const { return FLoadError; }
+    const std::string& LoadReason() const { return FLoadReason; }
 
 signals:
     // A document list was taken over: the views repaint.
@@ -101,4 +106,5 @@ private:
     quint64 FGeneration = 0;
     bool FDocumentsLoaded = false;
     std::string FLoadError;
+    std::string FLoadReason;
 };

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <future>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -154,16 +156,26 @@ void WalkScanners(const TScannerAction& action, IUserDialogs& ui, TCsp2Library& 
     ui.Progress("Scanner", total, total);
 }
 
+// The summary's type and text for count scanners.
+std::pair<TMsgType, std::string> Summary(int count, const std::string& oneScannerText,
+                                         const std::string& manyScannersFormat)
+{
+    if (count == 0)
+        return {TMsgType::Error, ScannerTexts::NoScannerFound};
+    return {TMsgType::Information,
+            count == 1 ? oneScannerText : CountText(manyScannersFormat, count)};
+}
+
 bool ShowSummary(IUserDialogs& ui, int count, const std::string& oneScannerText,
                  const std::string& manyScannersFormat, bool confirmWithCancel)
 {
-    if (count == 0) {
-        ShowError(ui, ScannerTexts::NoScannerFound);
+    auto [type, text] = Summary(count, oneScannerText, manyScannersFormat);
+    if (type == TMsgType::Error) {
+        ShowError(ui, text);
         return true;
     }
-    std::string text = count == 1 ? oneScannerText : CountText(manyScannersFormat, count);
-    TMsgResult answer = ui.Message(TMsgType::Information, text,
-                                   confirmWithCancel ? TMsgButtons::OkCancel : TMsgButtons::Ok);
+    TMsgResult answer =
+        ui.Message(type, text, confirmWithCancel ? TMsgButtons::OkCancel : TMsgButtons::Ok);
     return answer == TMsgResult::Ok;
 }
 
@@ -171,31 +183,42 @@ bool ShowSummary(IUserDialogs& ui, int count, const std::string& oneScannerText,
 
 bool ForEachScanner(const TScannerAction& action, IUserDialogs& ui,
                     const std::string& oneScannerText, const std::string& manyScannersFormat,
-                    const TScannerWalkOptions& options)
+                    const TScannerWalkOptions& options, TScannerWalkReport* report)
 {
+    TScannerWalkReport own;
+    if (!report)
+        report = &own;
+    *report = {};
     TCsp2Library library(options.LibraryFile.empty() ? Csp2LibraryFileName() : options.LibraryFile);
     if (!library.LoadCsp2Library()) {
         Log("Scannerbibliothek nicht geladen: " + library.LastError(), ltInfo);
         ShowError(ui, ScannerTexts::LibraryMissingText(library.FileName()));
         return false;
     }
+    report->LibraryLoaded = true;
     std::unique_ptr<IScannerRegistry> ownRegistry;
     IScannerRegistry* registry = options.Registry;
     if (registry == nullptr) {
         ownRegistry = DefaultScannerRegistry();
         registry = ownRegistry.get();
     }
-    int count = 0;
+    int& count = report->Scanners;
     try {
         WalkScanners(action, ui, library, *registry, count);
     } catch (...) {
-        // The summary follows whatever way the walk ends; the fault itself
-        // goes on to the caller.
+        // The summary follows whatever way the walk ends, here at once: the
+        // caller does not get to show it. The fault itself goes on to the
+        // caller.
         ShowSummary(ui, count, oneScannerText, manyScannersFormat, options.ConfirmWithCancel);
         throw;
     }
-    bool result =
-        ShowSummary(ui, count, oneScannerText, manyScannersFormat, options.ConfirmWithCancel);
+    bool result = true;
+    if (options.SummaryToCaller && !options.ConfirmWithCancel)
+        std::tie(report->SummaryType, report->Summary) =
+            Summary(count, oneScannerText, manyScannersFormat);
+    else
+        result =
+            ShowSummary(ui, count, oneScannerText, manyScannersFormat, options.ConfirmWithCancel);
     library.UnloadCsp2Library();
     return result;
 }
@@ -266,29 +289,25 @@ void SetScannerTimeAction(TCsp2Library& library, const IClock& clock)
 }
 
 bool ReadScanners(TzeScanList& scans, IUserDialogs& ui, const IClock& clock,
-                  const TScannerWalkOptions& options, int* scannersRead)
+                  const TScannerWalkOptions& options, TScannerWalkReport* report)
 {
-    int read = 0;
-    if (!scannersRead)
-        scannersRead = &read;
-    *scannersRead = 0;
     return ForEachScanner(
         [&](TCsp2Library& library, int) {
-            ++*scannersRead;
             ReadScannerAction(library, scans, ui, clock);
             WarnLowBattery(library, ui);
         },
-        ui, ScannerTexts::ReadOne, ScannerTexts::ReadMany, options);
+        ui, ScannerTexts::ReadOne, ScannerTexts::ReadMany, options, report);
 }
 
-bool ClearScanners(IUserDialogs& ui, const TScannerWalkOptions& options)
+bool ClearScanners(IUserDialogs& ui, const TScannerWalkOptions& options, TScannerWalkReport* report)
 {
     return ForEachScanner([](TCsp2Library& library, int) { ClearScannerAction(library); }, ui,
-                          ScannerTexts::ClearOne, ScannerTexts::ClearMany, options);
+                          ScannerTexts::ClearOne, ScannerTexts::ClearMany, options, report);
 }
 
-bool SetScannersTime(IUserDialogs& ui, const IClock& clock, const TScannerWalkOptions& options)
+bool SetScannersTime(IUserDialogs& ui, const IClock& clock, const TScannerWalkOptions& options,
+                     TScannerWalkReport* report)
 {
     return ForEachScanner([&](TCsp2Library& library, int) { SetScannerTimeAction(library, clock); },
-                          ui, ScannerTexts::TimeOne, ScannerTexts::TimeMany, options);
+                          ui, ScannerTexts::TimeOne, ScannerTexts::TimeMany, options, report);
 }

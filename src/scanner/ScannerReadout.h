@@ -32,6 +32,24 @@ struct TScannerWalkOptions
     std::string LibraryFile;
     // Where the scanners are listed; null means DefaultScannerRegistry().
     IScannerRegistry* Registry = nullptr;
+    // The closing summary is not shown but handed over in the walk's report,
+    // for a caller that shows it once its own views show the result. Not
+    // together with ConfirmWithCancel: the answer to that summary decides
+    // the walk's result, so it is asked at once.
+    bool SummaryToCaller = false;
+};
+
+// What a walk did, for callers that report it in their own words.
+struct TScannerWalkReport
+{
+    // False when the library could not be loaded: nothing was walked.
+    bool LibraryLoaded = false;
+    // The scanners that answered and had the action run on them.
+    int Scanners = 0;
+    // The closing summary as the walk would have shown it, when it was left
+    // to the caller (SummaryToCaller); empty otherwise.
+    TMsgType SummaryType = TMsgType::Information;
+    std::string Summary;
 };
 
 // Walks the installed scanners: loads the library, runs the action on every
@@ -39,10 +57,11 @@ struct TScannerWalkOptions
 // manyScannersFormat with its "%d" replaced by the number for more) and
 // unloads the library. Every failure is reported through ui. False when the
 // library cannot be loaded or the summary is cancelled; true otherwise, also
-// when no scanner was found. ui.Progress is called once per sub-key.
+// when no scanner was found. ui.Progress is called once per sub-key. report,
+// when given, receives what the walk did (also when it fails).
 bool ForEachScanner(const TScannerAction& action, IUserDialogs& ui,
                     const std::string& oneScannerText, const std::string& manyScannersFormat,
-                    const TScannerWalkOptions& options = {});
+                    const TScannerWalkOptions& options = {}, TScannerWalkReport* report = nullptr);
 
 // Reads the barcodes of the current scanner into scans (equal scans are left
 // out by the list). The text it stores is UTF-8. Time stamps that are no
@@ -59,13 +78,13 @@ void ClearScannerAction(TCsp2Library& library);
 void SetScannerTimeAction(TCsp2Library& library, const IClock& clock);
 
 // The three scanner commands of the main window and the command-line tool,
-// each a walk with its action and its summary texts. scannersRead, when
-// given, receives the number of scanners that answered and were read.
+// each a walk with its action and its summary texts; report as above.
 bool ReadScanners(TzeScanList& scans, IUserDialogs& ui, const IClock& clock,
-                  const TScannerWalkOptions& options = {}, int* scannersRead = nullptr);
-bool ClearScanners(IUserDialogs& ui, const TScannerWalkOptions& options = {});
-bool SetScannersTime(IUserDialogs& ui, const IClock& clock,
-                     const TScannerWalkOptions& options = {});
+                  const TScannerWalkOptions& options = {}, TScannerWalkReport* report = nullptr);
+bool ClearScanners(IUserDialogs& ui, const TScannerWalkOptions& options = {},
+                   TScannerWalkReport* report = nullptr);
+bool SetScannersTime(IUserDialogs& ui, const IClock& clock, const TScannerWalkOptions& options = {},
+                     TScannerWalkReport* report = nullptr);
 
 // The messages of the walk and the actions.
 namespace ScannerTexts {

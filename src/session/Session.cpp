@@ -65,6 +65,7 @@ TzeSession::TzeSession(fs::path dir, IUserDialogs& ui, const IClock& clock, QObj
         if (!problem || FDocumentsProblemTold)
             return;
         FDocumentsProblemTold = true;
+        TDialogCommand command(FUi, "ERP-Daten");
         const std::string text = DocumentsProblemText(*problem);
         Log(text, ltInfo);
         ShowWarning(FUi, text);
@@ -559,8 +560,9 @@ std::optional<TzeSession::TDocumentsProblem> TzeSession::DocumentsProblem() cons
     if (FDocuments->Loader() != nullptr || FDocuments->LoadError().empty())
         return std::nullopt;
     TErpFile file = LocateErpFile(FSettings.VordaDataPath, "DATEN\\DOKUMENT.DBF", FDir);
-    return TDocumentsProblem{file.DisplayName,
-                             file.Exists() ? FDocuments->LoadError() : "Datei nicht gefunden"};
+    return TDocumentsProblem{file.DisplayName, FDocuments->LoadReason().empty()
+                                                   ? FDocuments->LoadError()
+                                                   : FDocuments->LoadReason()};
 }
 
 std::string TzeSession::DocumentsProblemText(const TDocumentsProblem& problem)

@@ -366,6 +366,32 @@ TEST_F(CtlAdminTest, ListWithoutDocumentsShowsNoPlaceholders)
     EXPECT_FALSE(Has(r.Out, "nicht gefunden")) << r.Out;
 }
 
+// A document table that is there but no table is named with what is wrong,
+// where a missing one is named as missing: by list, report orders and check.
+TEST_F(CtlAdminTest, ADamagedDocumentTableIsNamedWithItsReason)
+{
+    const fs::path table = Inst() / "erp/DATEN/DOKUMENT.DBF";
+    WriteFileBytes(table, "kein dBase");
+    const std::string why = "Kann Datei " + table.string() +
+                            " nicht lesen: keine lesbare dBase-Tabelle: die Datei hat nur 10 "
+                            "Bytes, der Tabellenkopf braucht 32";
+    const std::string warning = "Warnung: Keine ERP-Dokumente geladen (" + why +
+                                "): \"Betreff\" und \"Kunde\" bleiben leer.\n";
+
+    TRun list = Ctl(Inst(), {"list", "bookings", "--format", "json"});
+    EXPECT_EQ(list.Code, 0);
+    EXPECT_EQ(list.Err, warning);
+    TRun orders = Ctl(Inst(), {"report", "orders", "--from", QString::fromStdString(Day(0)), "--to",
+                               QString::fromStdString(Day(6))});
+    EXPECT_EQ(orders.Code, 0) << orders.Err;
+    EXPECT_EQ(orders.Err, warning);
+    TRun check = Ctl(Inst(), {"check"});
+    EXPECT_TRUE(Has(check.Err, "Warnung: " + why +
+                                   " Ohne ERP-Dokumente bleiben \"Betreff\" und \"Kunde\" leer.\n"))
+        << check.Err;
+    EXPECT_FALSE(Has(check.Out, "ERP-Dokumente: 0")) << check.Out;
+}
+
 // A folder that holds no installation is refused, not turned into one.
 TEST_F(CtlAdminTest, ChangingCommandsRefuseAFolderWithoutInstallation)
 {

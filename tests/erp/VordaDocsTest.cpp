@@ -124,12 +124,55 @@ TEST(VordaDocuments, AMissingTableGivesNoListButItsError)
     result = ReadVordaDocuments("C:\\ERP", "nnnn/jj", dir.Base());
     EXPECT_EQ(result.Error, "Kann Datei C:\\ERP\\DATEN\\DOKUMENT.DBF nicht finden!");
 
-    // A file that is no table: an empty list, no error.
-    WriteFileBytes(dir.Path() / "DATEN" / "DOKUMENT.DBF", "");
-    result = Read(dir);
+    EXPECT_EQ(result.Reason, "Datei nicht gefunden");
+}
+
+// A document table that exists but is no readable table is as absent as a
+// missing one: no list (an empty one would make every project unknown) and
+// an error naming the file and what is wrong with it.
+TEST(VordaDocuments, ADamagedTableGivesNoListButItsReason)
+{
+    TErpFixture fx;
+    fx.Documents = {Doc("PO00001"), Doc("PO00002")};
+    TErpDir dir(fx);
+    const std::filesystem::path file = dir.Path() / "DATEN" / "DOKUMENT.DBF";
+    const std::string table = ReadFileBytes(file);
+    const size_t headerLength =
+        static_cast<unsigned char>(table[8]) | (static_cast<unsigned char>(table[9]) << 8);
+    ASSERT_GT(headerLength, 64u);
+    const std::string prefix = "keine lesbare dBase-Tabelle: ";
+    struct
+    {
+        const char* Name;
+        std::string Bytes;
+        std::string Reason;
+    } cases[] = {
+        {"empty", "", prefix + "die Datei hat nur 0 Bytes, der Tabellenkopf braucht 32"},
+        {"ten bytes of text", "kein dBase",
+         prefix + "die Datei hat nur 10 Bytes, der Tabellenkopf braucht 32"},
+        {"header cut off", table.substr(0, 48),
+         prefix + "der Tabellenkopf nennt " + std::to_string(headerLength) +
+             " Bytes, die Datei hat nur 48"},
+        {"header of zeros", std::string(64, '\0'), prefix + "der Tabellenkopf ist ungültig"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFileBytes(file, c.Bytes);
+        TVordaDocumentsResult result = Read(dir);
+        EXPECT_FALSE(result.Docs);
+        EXPECT_FALSE(result.Stopped);
+        EXPECT_EQ(result.Reason, c.Reason);
+        EXPECT_EQ(result.Error,
+                  "Kann Datei " + dir.Text() + "/DATEN/DOKUMENT.DBF nicht lesen: " + c.Reason);
+    }
+
+    // The table whole again reads as before.
+    WriteFileBytes(file, table);
+    TVordaDocumentsResult result = Read(dir);
     ASSERT_TRUE(result.Docs);
-    EXPECT_EQ(result.Docs->Count(), 0);
+    EXPECT_EQ(result.Docs->Count(), 2);
     EXPECT_TRUE(result.Error.empty());
+    EXPECT_TRUE(result.Reason.empty());
 }
 
 TEST(VordaDocuments, AStopRequestEndsTheReadWithoutAList)

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -18,6 +19,7 @@
 
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -220,6 +222,58 @@ TEST_F(FirstStartTest, MissingConfiguredFolderAsksAgain)
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->Dir, existing);
     EXPECT_EQ(Remembered(), existing);
+}
+
+// The start's own boxes (shown before the program's dialogs exist) name
+// where they come from in their titles, as every other box does.
+TEST_F(FirstStartTest, TheStartsMessageBoxesNameTheirCommand)
+{
+    const fs::path gone = Temp / "weg";
+    fs::create_directories(ConfigFile.parent_path());
+    std::ofstream(ConfigFile) << "[General]\nInstallation=" << gone.string() << "\n";
+    TInstallationLookupInput input;
+    input.UserConfigFile = ConfigFile;
+    const TInstallationLookup stale = LookupInstallation(input);
+    ASSERT_FALSE(stale.Found());
+
+    // Each modal window as it comes up gets the next answer.
+    QStringList titles;
+    auto box = [&](QWidget* modal) {
+        titles << modal->windowTitle();
+        modal->close();
+    };
+    auto emptyFolder = [&](QWidget* modal) {
+        titles << modal->windowTitle();
+        auto* dialog = qobject_cast<TFirstStartDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->NewFolderEdit->clear();
+        QTimer::singleShot(0, dialog->NewButton, &QPushButton::click);
+    };
+    auto quit = [&](QWidget* modal) {
+        titles << modal->windowTitle();
+        qobject_cast<QDialog*>(modal)->reject();
+    };
+    std::deque<std::function<void(QWidget*)>> answers = {box, emptyFolder, box, quit};
+    QPointer<QWidget> last;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == last || answers.empty())
+            return;
+        last = modal;
+        auto answer = answers.front();
+        answers.pop_front();
+        answer(modal);
+    });
+    poll.start(10);
+    TFirstStartDialog::TOptions options = Options();
+    options.ShowMessage = nullptr;
+    EXPECT_FALSE(AskForInstallation(stale, options));
+    poll.stop();
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(titles,
+              (QStringList{"Quarnel – Start", "Quarnel – Installation wählen",
+                           "Quarnel – Installation wählen", "Quarnel – Installation wählen"}));
 }
 
 // The info box names the installation and why it was taken.

@@ -170,6 +170,8 @@ TEST_F(TSettingsPagesTest, BreakCheckTakesValidBreaksAndRefusesTheFirstFault)
         EXPECT_EQ(Ui.Messages[0].Text, c.Message);
         EXPECT_EQ(Ui.Messages[0].Type, TMsgType::Error);
         EXPECT_EQ(Ui.Messages[0].Buttons, TMsgButtons::Ok);
+        // Titled with the page: "Quarnel – Pausenzeiten".
+        EXPECT_EQ(Ui.Messages[0].Command, "Pausenzeiten");
         ASSERT_TRUE(form->focusWidget());
         EXPECT_EQ(form->focusWidget()->objectName().toStdString(), c.Focus);
     }
@@ -368,6 +370,8 @@ TEST_F(TSettingsPagesTest, CoreTimeCheckTakesSwitchedOnGroupsOnly)
             ASSERT_EQ(Ui.Messages.size(), 1u);
             EXPECT_EQ(Ui.Messages[0].Text, c.Message);
             EXPECT_EQ(Ui.Messages[0].Type, TMsgType::Error);
+            // Titled with the page: "Quarnel – Kernarbeitszeit".
+            EXPECT_EQ(Ui.Messages[0].Command, "Kernarbeitszeit");
             ASSERT_TRUE(form->focusWidget());
             EXPECT_EQ(form->focusWidget()->objectName().toStdString(), c.Focus);
             continue;
@@ -633,6 +637,8 @@ TEST_F(TSettingsPagesTest, DataDirectoryChangesOnlyToADirectoryWithTheEmployees)
             ASSERT_EQ(Ui.Messages.size(), 1u);
             EXPECT_EQ(Ui.Messages[0].Type, TMsgType::Error);
             EXPECT_EQ(Ui.Messages[0].Text, c.Refusal);
+            // Titled with the page: "Quarnel – Einstellungen".
+            EXPECT_EQ(Ui.Messages[0].Command, "Einstellungen");
         }
         EXPECT_EQ(config.edVordaDataPath->property("refused").toBool(), !c.Refusal.empty());
         EXPECT_EQ(config.edVordaDataPath->toolTip().toStdString(), c.Refusal);

@@ -9,10 +9,12 @@
 #include "erp/VordaLoader.h"
 #include "gui/dialogs/AboutBox.h"
 #include "gui/dialogs/ExportPreviewForm.h"
+#include "gui/dialogs/ManualWindow.h"
 #include "gui/dialogs/ProgressForm.h"
 #include "gui/dialogs/WhichIniToUseForm.h"
 #include "gui/main/LayoutFile.h"
 #include "gui/main/Splash.h"
+#include "gui/main/StatusBar.h"
 #include "gui/main/UserLayout.h"
 #include "gui/settings/TabConfig.h"
 #include "gui/settings/TabPausen.h"
@@ -33,6 +35,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,6 +208,50 @@ TEST_F(TSettingsSavingTest, AMissingDocumentTableIsAnnouncedOncePerStart)
     EXPECT_TRUE(form->close());
 }
 
+// A document table that is there but no table is announced like a missing
+// one: once, with the file and what is wrong, and in the status bar in red.
+TEST_F(TSettingsSavingTest, ADamagedDocumentTableIsAnnouncedOncePerStartWithItsReason)
+{
+    const fs::path table = Dir / "erp" / "DATEN" / "DOKUMENT.DBF";
+    const std::string whole = ReadFileBytes(table);
+    const std::string reason =
+        "keine lesbare dBase-Tabelle: die Datei hat nur 10 Bytes, der Tabellenkopf braucht 32";
+    WriteFileBytes(table, "kein dBase");
+    auto form = Open();
+    TzeSession& session = form->Session();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return session.Documents().DocumentsLoaded(); }));
+    EXPECT_EQ(session.Docs(), nullptr);
+    std::optional<TzeSession::TDocumentsProblem> problem = session.DocumentsProblem();
+    ASSERT_TRUE(problem);
+    EXPECT_TRUE(Has(problem->File, "DOKUMENT.DBF")) << problem->File;
+    EXPECT_EQ(problem->Reason, reason);
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    EXPECT_EQ(Ui.Messages[0].Type, TMsgType::Warning);
+    EXPECT_EQ(Ui.Messages[0].Command, "ERP-Daten");
+    EXPECT_EQ(Ui.Messages[0].Text.rfind(
+                  "ERP-Dokumente fehlen: " + problem->File + " (" + reason + ").\r\n", 0),
+              0u)
+        << Ui.Messages[0].Text;
+    QCoreApplication::processEvents();
+    bool red = false;
+    const QString erp = TStatusBar::ErpText(session, &red);
+    EXPECT_TRUE(red);
+    EXPECT_EQ(erp.toStdString(),
+              "ERP-Dokumente fehlen: Kann Datei " + problem->File + " nicht lesen: " + reason);
+
+    // Loaded again: not told twice; the table mended, nothing is left.
+    session.ReloadMasterData();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return session.Documents().DocumentsLoaded(); }));
+    EXPECT_EQ(Ui.Messages.size(), 1u);
+    WriteFileBytes(table, whole);
+    session.ReloadMasterData();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return session.Documents().DocumentsLoaded(); }));
+    EXPECT_FALSE(session.DocumentsProblem());
+    ASSERT_NE(session.Docs(), nullptr);
+    EXPECT_EQ(session.Docs()->Count(), 1);
+    EXPECT_TRUE(form->close());
+}
+
 TEST_F(TSettingsSavingTest, AReadOnlyRunKeepsItsLayoutForTheUser)
 {
     auto first = Open();
@@ -328,6 +375,51 @@ TEST_F(TSettingsSavingTest, WindowsFitA1024By768ScreenAndKeepTheirSize)
     }
     TExportPreviewForm again(form->Session(), form.get());
     EXPECT_EQ(again.size(), kept);
+
+    // The other windows and dialogs keep theirs as well, each its own.
+    struct
+    {
+        const char* Name;
+        std::function<std::unique_ptr<QWidget>()> Make;
+    } sized[] = {
+        {"info", [] { return std::make_unique<TAboutBox>(); }},
+        {"ini choice",
+         [] {
+             return std::make_unique<TwhichIniToUseForm>(
+                 "Bitte Konfigurationsdatei wählen", "Sehr geehrter Anwender,",
+                 "vorhandene INI Dateien", std::vector<std::string>{"a.ini", "b.ini"});
+         }},
+        {"progress", [] { return std::make_unique<TProgressForm>(); }},
+        {"manual", [this] { return std::make_unique<TManualWindow>(Dir / "missing-manual.md"); }},
+        {"input terminal",
+         [&] { return std::make_unique<TInputTerminalForm>(form->Session(), Ui); }},
+        {"scan terminal",
+         [&] { return std::make_unique<TManualScanForm>(form->Session(), Ui, ticks); }},
+    };
+    int grow = 0;
+    for (const auto& w : sized) {
+        SCOPED_TRACE(w.Name);
+        QSize wanted;
+        {
+            std::unique_ptr<QWidget> window = w.Make();
+            const QSize first = window->size();
+            EXPECT_LE(first.width(), 1024);
+            EXPECT_LE(first.height(), 768);
+            // A size of its own for each window: none takes another's.
+            grow += 13;
+            wanted = first.expandedTo(window->minimumSize()) + QSize(grow, grow);
+            window->show();
+            window->resize(wanted);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(window->size(), wanted);
+            // Hidden as a dialog's end hides it (the manual deletes
+            // itself on close).
+            window->hide();
+        }
+        std::unique_ptr<QWidget> again = w.Make();
+        EXPECT_EQ(again->size(), wanted);
+        again->hide();
+    }
     EXPECT_TRUE(form->close());
 }
 

@@ -37,6 +37,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -282,7 +283,9 @@ TEST_F(TWindowFrameTest, EveryMenuKeyRunsItsCommand)
     Type(*form, Qt::Key_F5);
     EXPECT_EQ(form->Session().Scans().Count(), 3 + 5);
     ASSERT_FALSE(Ui.Messages.empty());
-    EXPECT_EQ(Ui.Messages.back().Text, "Es wurden die Daten aus 3 Scannern ausgelesen");
+    EXPECT_EQ(Ui.Messages.back().Text.rfind("Es wurden die Daten aus 3 Scannern ausgelesen\r\n", 0),
+              0u)
+        << Ui.Messages.back().Text;
     for (const auto& m : Ui.Messages)
         EXPECT_EQ(m.Command, "Scanner auslesen") << m.Text;
 
@@ -430,6 +433,165 @@ TEST_F(TWindowFrameTest, StatusAfterReadingTheSimulatedScannersAndAfterTheExport
     form->close();
 }
 
+// The read-out's summary comes once the pages show what was read, and adds
+// the numbers of the status bar's line to the walk's own text.
+TEST_F(TWindowFrameTest, ReadOutSummaryFollowsTheRefilledPagesWithTheCounts)
+{
+    struct TWatchingDialogs : TRecordingDialogs
+    {
+        TMsgResult Message(TMsgType type, const std::string& text, TMsgButtons buttons) override
+        {
+            if (Seen)
+                Seen(text);
+            return TRecordingDialogs::Message(type, text, buttons);
+        }
+        std::function<void(const std::string&)> Seen;
+    } ui;
+    auto form = OpenWindow(ui);
+    ShowOn(*form, form->BookingPage());
+    struct
+    {
+        int ScanRows = -1, BookingRows = -1;
+        QString Status;
+    } atSummary;
+    ui.Seen = [&](const std::string& text) {
+        if (text.rfind("Es wurden die Daten", 0) != 0)
+            return;
+        atSummary.ScanRows = Rows(*form->ScanPage()->View());
+        atSummary.BookingRows = Rows(*form->BookingPage()->View());
+        atSummary.Status = form->Status()->currentMessage();
+    };
+    const int scanRowsBefore = Rows(*form->ScanPage()->View());
+    form->btnReadScanner()->click();
+
+    const int bookings = CountLists(form->Session()).Current;
+    const QString line =
+        QStringLiteral("5 Scans aus 3 Scannern gelesen, %1 Projektbuchungen").arg(bookings);
+    EXPECT_EQ(form->Status()->currentMessage(), line);
+    ASSERT_FALSE(ui.Messages.empty());
+    const auto& summary = ui.Messages.back();
+    EXPECT_EQ(summary.Type, TMsgType::Information);
+    EXPECT_EQ(summary.Command, "Scanner auslesen");
+    EXPECT_EQ(summary.Text,
+              "Es wurden die Daten aus 3 Scannern ausgelesen\r\n" + line.toStdString());
+    // When it came, both pages and the status bar already showed the result.
+    EXPECT_EQ(atSummary.ScanRows, scanRowsBefore + 5);
+    EXPECT_EQ(atSummary.BookingRows, Rows(*form->BookingPage()->View()));
+    EXPECT_EQ(atSummary.BookingRows, bookings);
+    EXPECT_EQ(atSummary.Status, line);
+    // The walk showed no summary of its own.
+    int summaries = 0;
+    for (const auto& m : ui.Messages)
+        summaries += m.Text.find("Scannern ausgelesen") != std::string::npos;
+    EXPECT_EQ(summaries, 1);
+    form->close();
+}
+
+// Every command that changes something says in the status bar what it did,
+// or that it did nothing.
+TEST_F(TWindowFrameTest, StatusBarNamesWhatEachCommandDid)
+{
+    auto form = OpenWindow();
+    ShowOn(*form, form->BookingPage());
+    TZeiterfassung_Mainform& f = *form;
+    f.Session().Settings().OldItems = 0; // Monday is old on Tuesday
+    TStatusBar& status = *f.Status();
+    auto mark = [](TRecordView& view, std::vector<int> rows) {
+        view.clearSelection();
+        for (int row : rows)
+            view.selectionModel()->select(view.model()->index(row, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    // All three scans are shown, all of Monday.
+    ASSERT_EQ(Rows(*f.ScanPage()->View()), 3);
+    struct TCase
+    {
+        const char* Name;
+        std::vector<TMsgResult> Answers;
+        std::function<void()> Run;
+        std::function<QString()> Expected; // asked after the command
+    };
+    const TCase cases[] = {
+        {"clear, declined",
+         {TMsgResult::No},
+         [&] { f.btnClearScanner()->click(); },
+         [] { return QStringLiteral("Scanner löschen abgebrochen"); }},
+        {"clear",
+         {TMsgResult::Yes},
+         [&] { f.btnClearScanner()->click(); },
+         [] { return QStringLiteral("Daten aus 3 Scannern gelöscht"); }},
+        {"time",
+         {},
+         [&] { f.SpeedButton1()->click(); },
+         [] { return QStringLiteral("Uhrzeit an 3 Scanner übertragen"); }},
+        {"two bookings deleted (D and A)",
+         {TMsgResult::Yes},
+         [&] {
+             mark(*f.BookingPage()->View(), {RowD, RowA});
+             f.BookingPage()->DeleteMarked();
+         },
+         [] { return QStringLiteral("2 Buchungen gelöscht"); }},
+        {"one scan deleted",
+         {TMsgResult::Yes},
+         [&] {
+             ShowOn(f, f.ScanPage());
+             mark(*f.ScanPage()->View(), {0});
+             f.ScanPage()->DeleteMarked();
+         },
+         [] { return QStringLiteral("1 Scan gelöscht"); }},
+        {"nothing exported marked",
+         {},
+         [&] {
+             ShowOn(f, f.ArchivePage());
+             f.ArchivePage()->View()->clearSelection();
+             f.ArchivePage()->UndoExport();
+         },
+         [] { return QStringLiteral("Keine exportierte Buchung markiert"); }},
+        {"export undone",
+         {},
+         [&] {
+             mark(*f.ArchivePage()->View(), {0});
+             f.ArchivePage()->UndoExport();
+         },
+         [] { return QStringLiteral("Export für 1 Buchung rückgängig gemacht"); }},
+        {"old bookings (the one back from the archive)",
+         {},
+         [&] {
+             ShowOn(f, f.BookingPage());
+             f.BookingPage()->DeleteOld();
+         },
+         [] { return QStringLiteral("1 alte Buchung gelöscht (älter als 0 Tage)"); }},
+        {"reorganize, declined",
+         {TMsgResult::No},
+         [&] { f.btnReorganize()->click(); },
+         [] { return QStringLiteral("Daten reorganisieren abgebrochen"); }},
+        {"reorganize (B, F and C thrown away)",
+         {TMsgResult::Yes},
+         [&] { f.btnReorganize()->click(); },
+         [&] {
+             return QStringLiteral("Daten reorganisiert: 3 Projektbuchungen verworfen, %1 aus 2 "
+                                   "Scans neu gebildet")
+                 .arg(CountLists(f.Session()).Current);
+         }},
+        {"old scans",
+         {},
+         [&] {
+             ShowOn(f, f.ScanPage());
+             f.ScanPage()->DeleteOld();
+         },
+         [] { return QStringLiteral("2 alte Scans gelöscht (älter als 0 Tage)"); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        status.clearMessage();
+        Ui.Answers = c.Answers;
+        c.Run();
+        EXPECT_TRUE(Ui.Answers.empty());
+        EXPECT_EQ(status.currentMessage(), c.Expected());
+    }
+    form->close();
+}
+
 TEST_F(TWindowFrameTest, ReadOnlyRunNamesTheLockHolderAndDisablesTheChangingEntries)
 {
     auto first = OpenWindow();
@@ -438,6 +600,10 @@ TEST_F(TWindowFrameTest, ReadOnlyRunNamesTheLockHolderAndDisablesTheChangingEntr
     TRecordingDialogs secondUi;
     auto second = OpenWindow(secondUi);
     ASSERT_EQ(second->RunMode(), rmReadOnly);
+    // Told at the start, in a box titled "Quarnel – Start".
+    ASSERT_FALSE(secondUi.Messages.empty());
+    EXPECT_EQ(secondUi.Messages[0].Text, second->Session().ReadOnlyMessage());
+    EXPECT_EQ(secondUi.Messages[0].Command, "Start");
     EXPECT_EQ(second->Status()->Mode()->text(),
               QStringLiteral("Nur lesen – gesperrt von %1 am PC %2 seit %3")
                   .arg(QString::fromStdString(holder->User),

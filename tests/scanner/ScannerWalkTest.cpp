@@ -157,6 +157,108 @@ TEST_F(ScannerWalk, SummaryWithCancelWhenAskedAndTheAnswerDecides)
     }
 }
 
+// A caller that shows the summary itself gets it in the report instead of
+// a message; with Cancel offered the summary is still asked at once, for its
+// answer is the walk's result. The report counts the scanners in any case.
+TEST_F(ScannerWalk, TheSummaryGoesToTheCallerWhenItAsksAndTheReportCounts)
+{
+    const std::string oneScanner = "scanner 3 0000000000000003\n"
+                                   "barcode 2014-04-10 07:00:00 code128 M1\n";
+    struct TCase
+    {
+        const char* Name;
+        std::string Scanners;
+        bool ToCaller;
+        bool WithCancel;
+        int Counted;
+        TMsgType SummaryType;
+        std::string Summary; // in the report
+        TMessages Shown;
+    };
+    const TCase cases[] = {
+        {"two, to the caller",
+         TwoScanners,
+         true,
+         false,
+         2,
+         TMsgType::Information,
+         "Es wurden die Daten aus 2 Scannern ausgelesen",
+         {}},
+        {"one, to the caller",
+         oneScanner,
+         true,
+         false,
+         1,
+         TMsgType::Information,
+         ScannerTexts::ReadOne,
+         {}},
+        {"none, to the caller",
+         "scanner 3 0000000000000003\nunlisted\n",
+         true,
+         false,
+         0,
+         TMsgType::Error,
+         ScannerTexts::NoScannerFound,
+         {}},
+        {"two, shown",
+         TwoScanners,
+         false,
+         false,
+         2,
+         TMsgType::Information,
+         "",
+         {"Es wurden die Daten aus 2 Scannern ausgelesen"}},
+        {"two, with Cancel",
+         TwoScanners,
+         true,
+         true,
+         2,
+         TMsgType::Information,
+         "",
+         {"Es wurden die Daten aus 2 Scannern ausgelesen"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSimulatedScanners sim(c.Scanners);
+        TScannerWalkOptions options = sim.Options(c.WithCancel);
+        options.SummaryToCaller = c.ToCaller;
+        TProgressRecorder ui;
+        TzeScanList scans;
+        TScannerWalkReport report;
+        report.Scanners = 99; // whatever an earlier walk left
+        EXPECT_TRUE(ReadScanners(scans, ui, Clock, options, &report));
+        EXPECT_TRUE(report.LibraryLoaded);
+        EXPECT_EQ(report.Scanners, c.Counted);
+        EXPECT_EQ(report.Summary, c.Summary);
+        if (!c.Summary.empty())
+            EXPECT_EQ(report.SummaryType, c.SummaryType);
+        EXPECT_EQ(ui.Texts(), c.Shown);
+    }
+
+    // Clearing and setting the time report the same way.
+    TSimulatedScanners sim(TwoScanners);
+    TScannerWalkReport cleared, timed;
+    EXPECT_TRUE(ClearScanners(Ui, sim.Options(), &cleared));
+    EXPECT_TRUE(SetScannersTime(Ui, Clock, sim.Options(), &timed));
+    EXPECT_EQ(cleared.Scanners, 2);
+    EXPECT_EQ(timed.Scanners, 2);
+    EXPECT_TRUE(cleared.Summary.empty());
+
+    // Without the library nothing was walked, and the report says so.
+    TScannerWalkOptions missing = sim.Options();
+    missing.LibraryFile = (sim.Dir() / "libnothing.so").string();
+    missing.SummaryToCaller = true;
+    TScannerWalkReport none;
+    none.LibraryLoaded = true;
+    TProgressRecorder ui;
+    EXPECT_FALSE(ReadScanners(Scans, ui, Clock, missing, &none));
+    EXPECT_FALSE(none.LibraryLoaded);
+    EXPECT_EQ(none.Scanners, 0);
+    EXPECT_TRUE(none.Summary.empty());
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Type, TMsgType::Error);
+}
+
 TEST_F(ScannerWalk, ASecondReadOutAddsNoScanTwice)
 {
     TSimulatedScanners sim(TwoScanners);

@@ -1,6 +1,7 @@
 #include "gui/dialogs/AboutBox.h"
 
 #include "gui/BuildInfo.h"
+#include "gui/main/UserLayout.h"
 #include "persist/DateTime.h"
 #include "persist/Text.h"
 #include "session/InstallationLookup.h"
@@ -73,8 +74,13 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     layout->addSpacing(12);
     layout->addWidget(OKButton, 0, Qt::AlignHCenter);
 
-    // Fixed: the size its content needs, no resizing; centred on the screen.
-    setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
+    // At least the size its content needs, at first no more (a long
+    // installation path may widen it up to the screen); then as the user
+    // left it. Centred on the screen.
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(300, 0)));
+    resize(
+        sizeHint().expandedTo(QSize(300, 0)).boundedTo(QSize(MaxDefaultWidth, MaxDefaultHeight)));
+    KeepWindowSize(*this, objectName());
     QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     move(screen->availableGeometry().center() - rect().center());
 }

@@ -1,5 +1,6 @@
 #include "gui/dialogs/FirstStartDialog.h"
 
+#include "gui/dialogs/GuiDialogs.h"
 #include "persist/InstallDir.h"
 #include "persist/Text.h"
 
@@ -129,7 +130,7 @@ void TFirstStartDialog::Say(const QString& text)
     if (FOptions.ShowMessage)
         FOptions.ShowMessage(this, text);
     else
-        QMessageBox::warning(this, QStringLiteral("Quarnel"), text);
+        QMessageBox::warning(this, MessageTitle("Installation wählen"), text);
 }
 
 QString TFirstStartDialog::Choose(const QString& caption, const QString& start)

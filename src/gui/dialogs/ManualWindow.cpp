@@ -1,5 +1,6 @@
 #include "gui/dialogs/ManualWindow.h"
 
+#include "gui/main/UserLayout.h"
 #include "persist/Text.h"
 
 #include <QTextBrowser>
@@ -22,6 +23,7 @@ TManualWindow::TManualWindow(const std::filesystem::path& file, QWidget* parent)
     // own folders.
     FBrowser->setSource(QUrl::fromLocalFile(ToQ(file.string())), QTextDocument::MarkdownResource);
     resize(900, 700);
+    KeepWindowSize(*this, objectName());
 }
 
 TManualWindow* ShowManualWindow(const std::filesystem::path& file, QWidget* parent)

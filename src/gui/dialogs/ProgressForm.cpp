@@ -1,5 +1,6 @@
 #include "gui/dialogs/ProgressForm.h"
 
+#include "gui/main/UserLayout.h"
 #include "persist/Text.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,8 @@ TProgressForm::TProgressForm(QWidget* parent, int delayMs) : QDialog(parent), FD
     layout->addWidget(lbCount);
     layout->addWidget(ProgressBar);
     setMinimumWidth(360);
+    resize(sizeHint());
+    KeepWindowSize(*this, objectName());
 }
 
 QString TProgressForm::CountText(long long done, long long total)

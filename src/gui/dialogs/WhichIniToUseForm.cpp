@@ -1,5 +1,6 @@
 #include "gui/dialogs/WhichIniToUseForm.h"
 
+#include "gui/main/UserLayout.h"
 #include "persist/Text.h"
 
 #include <QGuiApplication>
@@ -59,7 +60,10 @@ TwhichIniToUseForm::TwhichIniToUseForm(const std::string& caption, const std::st
     buttons->addWidget(BitBtn1);
     layout->addLayout(buttons);
 
-    setFixedSize(sizeHint());
+    // The list may be made larger for long names; the size is kept.
+    setMinimumSize(minimumSizeHint());
+    resize(sizeHint().boundedTo(QSize(MaxDefaultWidth, MaxDefaultHeight)));
+    KeepWindowSize(*this, objectName());
 }
 
 int TwhichIniToUseForm::Chosen() const

@@ -2,6 +2,7 @@
 
 #include "gui/main/StatusBar.h"
 #include "persist/Text.h"
+#include "scanner/ScannerReadout.h"
 
 QString ReadScannersResult(bool walked, int scans, int scanners, int fileScans, int bookings)
 {
@@ -13,6 +14,39 @@ QString ReadScannersResult(bool walked, int scans, int scanners, int fileScans, 
         text += QStringLiteral(", ") + CountOf(fileScans, "Scan", "Scans") +
                 QStringLiteral(" aus Dateien");
     return text + QStringLiteral(", ") + CountOf(bookings, "Projektbuchung", "Projektbuchungen");
+}
+
+std::string ReadScannersMessage(const std::string& summary, const QString& result)
+{
+    return summary + "\r\n" + FromQ(result);
+}
+
+QString ClearScannersResult(const TScannerWalkReport& report)
+{
+    if (!report.LibraryLoaded)
+        return QStringLiteral("Scanner nicht gelöscht: die Scannerbibliothek fehlt");
+    if (report.Scanners == 0)
+        return QStringLiteral("Kein Scanner gefunden, nichts gelöscht");
+    return QStringLiteral("Daten aus ") + CountOf(report.Scanners, "Scanner", "Scannern") +
+           QStringLiteral(" gelöscht");
+}
+
+QString SetScannersTimeResult(const TScannerWalkReport& report)
+{
+    if (!report.LibraryLoaded)
+        return QStringLiteral("Uhrzeit nicht übertragen: die Scannerbibliothek fehlt");
+    if (report.Scanners == 0)
+        return QStringLiteral("Kein Scanner gefunden, Uhrzeit nicht übertragen");
+    return QStringLiteral("Uhrzeit an ") + CountOf(report.Scanners, "Scanner", "Scanner") +
+           QStringLiteral(" übertragen");
+}
+
+QString ReorganizeResult(int replaced, int made, int scans)
+{
+    return QStringLiteral("Daten reorganisiert: ") +
+           CountOf(replaced, "Projektbuchung", "Projektbuchungen") +
+           QStringLiteral(" verworfen, ") + QString::number(made) + QStringLiteral(" aus ") +
+           CountOf(scans, "Scan", "Scans") + QStringLiteral(" neu gebildet");
 }
 
 QString ExportResult(const std::filesystem::path& file, int lines, int heldBack)

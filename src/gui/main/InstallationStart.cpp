@@ -1,5 +1,6 @@
 #include "gui/main/InstallationStart.h"
 
+#include "gui/dialogs/GuiDialogs.h"
 #include "gui/main/ProgramEntry.h"
 #include "persist/Text.h"
 
@@ -18,7 +19,7 @@ std::optional<TInstallationLookup> AskForInstallation(const TInstallationLookup&
         if (options.ShowMessage)
             options.ShowMessage(nullptr, text);
         else
-            QMessageBox::warning(nullptr, QStringLiteral("Quarnel"), text);
+            QMessageBox::warning(nullptr, MessageTitle("Start"), text);
         options.Problem = failed.Problem;
     }
     TFirstStartDialog dialog(std::move(options));

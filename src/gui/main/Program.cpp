@@ -135,6 +135,9 @@ TProgram::TProgram(TProgramOptions options)
             splash->ShowNow();
         }
         Log("TZeiterfassung_Mainform.FormCreate", ltInfo);
+        // The messages of the start-up and of opening the window; the
+        // terminals name themselves.
+        TDialogCommand startUp(*FDialogs, "Start");
         TzeSession::TStartOptions start;
         start.Args = options.Args;
         start.ProcessEvents = [] { QCoreApplication::processEvents(); };

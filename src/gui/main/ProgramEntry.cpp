@@ -1,6 +1,7 @@
 #include "gui/main/ProgramEntry.h"
 
 #include "booking/DomainData.h"
+#include "gui/dialogs/GuiDialogs.h"
 #include "gui/main/Program.h"
 #include "gui/main/QuarnelApplication.h"
 #include "persist/Errors.h"
@@ -59,7 +60,7 @@ void ReportProgramException(const std::exception* error)
     // What the lists hold now survives the end of the process.
     TzeSession::WriteEmergencyRecoveryCopies();
     QString shown = ToQ(report).replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quarnel"), shown, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, MessageTitle("Programmfehler"), shown, QMessageBox::Ok);
     box.exec();
     std::fflush(stdout);
     std::_Exit(1);

@@ -88,6 +88,10 @@ TZeiterfassung_Mainform::TZeiterfassung_Mainform(TzeSession& session, IUserDialo
     qApp->installEventFilter(FToolTips);
     FStatusBar = new TStatusBar(FSession, this);
     setStatusBar(FStatusBar);
+    // The pages' own commands report there too.
+    connect(FScanPage, &TScanPage::CommandDone, FStatusBar, &TStatusBar::ShowResult);
+    for (TBookingPage* page : {FBookingPage, FArchivePage})
+        connect(page, &TBookingPage::CommandDone, FStatusBar, &TStatusBar::ShowResult);
     if (RunMode() == rmReadOnly)
         EnterReadOnlyMode();
     // After the run mode, whose states the menu takes over; it also puts
@@ -335,6 +339,7 @@ void TZeiterfassung_Mainform::SaveAcceptedSettings()
         return;
     }
     FSettingsError = error;
+    TDialogCommand command(FUi, "Einstellungen");
     ShowError(FUi, error);
 }
 
@@ -379,37 +384,50 @@ void TZeiterfassung_Mainform::btnReadScannerClick()
 {
     TDialogCommand dialogs(FUi, "Scanner auslesen");
     TCommandScope command(*this);
-    const TScannerWalkOptions walk = WalkOptions();
+    // The walk's summary waits until the pages show what it read.
+    TScannerWalkOptions walk = WalkOptions();
+    walk.SummaryToCaller = true;
+    TScannerWalkReport report;
     const int scansBefore = FSession.Scans().Count();
-    int scanners = 0, walkScans = 0;
+    int walkScans = 0;
     const bool ok = ReadScannersAndPickUp(FSession, [&](TzeScanList& scans) {
         const int before = scans.Count();
-        const bool read = ReadScanners(scans, FUi, FSession.Clock(), walk, &scanners);
+        const bool read = ReadScanners(scans, FUi, FSession.Clock(), walk, &report);
         walkScans = scans.Count() - before;
         return read;
     });
     FScanPage->Fill();
     if (ok)
         FillBookingViews();
-    FStatusBar->ShowResult(ReadScannersResult(ok, walkScans, scanners,
+    const QString result = ReadScannersResult(ok, walkScans, report.Scanners,
                                               FSession.Scans().Count() - scansBefore - walkScans,
-                                              CountLists(FSession).Current));
+                                              CountLists(FSession).Current);
+    FStatusBar->ShowResult(result);
+    if (!report.Summary.empty())
+        FUi.Message(report.SummaryType, ReadScannersMessage(report.Summary, result),
+                    TMsgButtons::Ok);
 }
 
 void TZeiterfassung_Mainform::btnClearScannerClick()
 {
     TDialogCommand dialogs(FUi, "Scanner löschen");
-    if (!Confirmed(FUi, ClearScannersQuestion))
+    if (!Confirmed(FUi, ClearScannersQuestion)) {
+        FStatusBar->ShowResult(QStringLiteral("Scanner löschen abgebrochen"));
         return;
+    }
     TCommandScope command(*this);
-    ClearScanners(FUi, WalkOptions());
+    TScannerWalkReport report;
+    ClearScanners(FUi, WalkOptions(), &report);
+    FStatusBar->ShowResult(ClearScannersResult(report));
 }
 
 void TZeiterfassung_Mainform::SpeedButton1Click()
 {
     TDialogCommand dialogs(FUi, "Uhrzeit übertragen");
     TCommandScope command(*this);
-    SetScannersTime(FUi, FSession.Clock(), WalkOptions());
+    TScannerWalkReport report;
+    SetScannersTime(FUi, FSession.Clock(), WalkOptions(), &report);
+    FStatusBar->ShowResult(SetScannersTimeResult(report));
 }
 
 void TZeiterfassung_Mainform::btnExportClick()
@@ -463,8 +481,10 @@ void TZeiterfassung_Mainform::btnReorganizeClick()
 {
     TDialogCommand dialogs(FUi, "Daten reorganisieren");
     if (FUi.Ask(TMsgType::Warning, ReorganizeWarning, TMsgButtons::YesNoCancel, TMsgResult::No) !=
-        TMsgResult::Yes)
+        TMsgResult::Yes) {
+        FStatusBar->ShowResult(QStringLiteral("Daten reorganisieren abgebrochen"));
         return;
+    }
     TCommandScope command(*this);
     std::vector<std::unique_ptr<TNoRepaint>> frozen;
     for (TRecordView* view : {FScanPage->View(), FBookingPage->View(), FArchivePage->View()}) {
@@ -473,9 +493,12 @@ void TZeiterfassung_Mainform::btnReorganizeClick()
         view->EndEdit();
         frozen.push_back(std::make_unique<TNoRepaint>(view));
     }
+    const int replaced = CountLists(FSession).Current;
     ReorganizeBookings(FSession);
     FScanPage->Fill();
     FillBookingViews();
+    FStatusBar->ShowResult(
+        ReorganizeResult(replaced, CountLists(FSession).Current, FSession.Scans().Count()));
 }
 
 void TZeiterfassung_Mainform::btnInfoClick()

@@ -1,5 +1,6 @@
 #include "gui/pages/BookingPage.h"
 
+#include "booking/Settings.h"
 #include "booking/ZeProjektBuchung.h"
 #include "gui/pages/PageSupport.h"
 #include "gui/undo/UndoHistory.h"
@@ -161,22 +162,33 @@ void TBookingPage::DeleteMarked()
     if (marked.empty() || !Confirmed(FUi, DeleteBookingsText(static_cast<int>(marked.size()))))
         return;
     TCommandScope command(FBusy);
-    TNoRepaint frozen(FView);
-    TUndoHistory::Of(FSession).DeleteBookings(marked);
+    {
+        TNoRepaint frozen(FView);
+        TUndoHistory::Of(FSession).DeleteBookings(marked);
+    }
+    emit CommandDone(Counted(static_cast<long long>(marked.size()), "Buchung", "Buchungen") +
+                     QStringLiteral(" gelöscht"));
 }
 
 void TBookingPage::DeleteOld()
 {
     TCommandScope command(FBusy);
-    DeleteOldBookings(FSession, As<TzeProjektBuchung>(RowRecords(*FView)));
+    const int deleted = DeleteOldBookings(FSession, As<TzeProjektBuchung>(RowRecords(*FView)));
+    emit CommandDone(
+        OldRecordsDeleted(deleted, "alte Buchung", "alte Buchungen", FSession.Settings().OldItems));
 }
 
 void TBookingPage::UndoExport()
 {
     TCommandScope command(FBusy);
-    TUndoHistory::Of(FSession).UndoExport(As<TzeProjektBuchung>(MarkedRecords(*FView)));
+    const int undone =
+        TUndoHistory::Of(FSession).UndoExport(As<TzeProjektBuchung>(MarkedRecords(*FView)));
     // The bookings move between the two pages.
     emit BookingsMoved();
+    emit CommandDone(undone == 0
+                         ? QStringLiteral("Keine exportierte Buchung markiert")
+                         : QStringLiteral("Export für ") + Counted(undone, "Buchung", "Buchungen") +
+                               QStringLiteral(" rückgängig gemacht"));
 }
 
 bool TBookingPage::IsShownPage() const

@@ -72,6 +72,9 @@ public slots:
     void FocusFind();
 
 signals:
+    // A command of the page changed the lists: what it did, for the status
+    // bar ("3 Buchungen gelöscht").
+    void CommandDone(const QString& result);
     // Bookings went from one booking page to the other: both are to be
     // filled again.
     void BookingsMoved();

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QString>
 #include <QWidget>
 
 #include <algorithm>
@@ -60,6 +61,17 @@ QAction* AddMenuEntry(QMenu& menu, TRecordView& view, const char* name, const ch
     if (tip)
         action->setToolTip(QString::fromUtf8(tip));
     return action;
+}
+
+QString Counted(long long n, const char* one, const char* many)
+{
+    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? one : many);
+}
+
+QString OldRecordsDeleted(long long count, const char* one, const char* many, int days)
+{
+    return Counted(count, one, many) + QStringLiteral(" gelöscht (älter als ") +
+           Counted(days, "Tag", "Tage") + QLatin1Char(')');
 }
 
 bool Confirmed(IUserDialogs& ui, const char* question)

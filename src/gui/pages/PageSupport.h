@@ -4,6 +4,7 @@
 #include <vector>
 
 class IUserDialogs;
+class QString;
 class QAction;
 class QMenu;
 class QModelIndex;
@@ -56,6 +57,13 @@ QMenu* NewContextMenu(const char* name, TRecordView& view);
 // while its view has the focus.
 QAction* AddMenuEntry(QMenu& menu, TRecordView& view, const char* name, const char* text,
                       bool deleteKey = false, const char* tip = nullptr);
+
+// "1 Buchung", "3 Buchungen": the number with the word in the right number,
+// for the results the pages report.
+QString Counted(long long n, const char* one, const char* many);
+// What "Alte Buchungen löschen" did: count records (one, many) older than
+// days days.
+QString OldRecordsDeleted(long long count, const char* one, const char* many, int days);
 
 // True when the user answers the question with "Ja"; "Nein" is the
 // default answer, for every question asked this way destroys something.

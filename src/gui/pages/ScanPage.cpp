@@ -1,5 +1,6 @@
 #include "gui/pages/ScanPage.h"
 
+#include "booking/Settings.h"
 #include "booking/ZeScan.h"
 #include "gui/pages/PageSupport.h"
 #include "gui/undo/UndoHistory.h"
@@ -109,14 +110,20 @@ void TScanPage::DeleteMarked()
     if (marked.empty() || !Confirmed(FUi, DeleteScansText(static_cast<int>(marked.size()))))
         return;
     TCommandScope command(FBusy);
-    TNoRepaint frozen(FView);
-    TUndoHistory::Of(FSession).DeleteScans(marked);
+    {
+        TNoRepaint frozen(FView);
+        TUndoHistory::Of(FSession).DeleteScans(marked);
+    }
+    emit CommandDone(Counted(static_cast<long long>(marked.size()), "Scan", "Scans") +
+                     QStringLiteral(" gelöscht"));
 }
 
 void TScanPage::DeleteOld()
 {
     TCommandScope command(FBusy);
-    DeleteOldScans(FSession, As<TzeScan>(RowRecords(*FView)));
+    const int deleted = DeleteOldScans(FSession, As<TzeScan>(RowRecords(*FView)));
+    emit CommandDone(
+        OldRecordsDeleted(deleted, "alter Scan", "alte Scans", FSession.Settings().OldItems));
 }
 
 void TScanPage::Resort()

@@ -53,6 +53,11 @@ public slots:
     // The search text of the filter bar gets the focus (Ctrl+F).
     void FocusFind();
 
+signals:
+    // A command of the page changed the list: what it did, for the status
+    // bar ("3 Buchungen gelöscht").
+    void CommandDone(const QString& result);
+
 private:
     void BuildMenu();
 

@@ -264,6 +264,8 @@ void TTabConfig::edVordaDataPathEditingDone()
     edVordaDataPath->setModified(false);
     if (!FSession)
         return;
+    // Also the messages of loading the ERP data from there.
+    TDialogCommand command(*FUi, "Einstellungen");
     QString dir = edVordaDataPath->text();
     if (dir.trimmed().isEmpty())
         return;
@@ -340,6 +342,7 @@ void TTabConfig::BitBtn2Click()
 {
     if (!FSession)
         return;
+    TDialogCommand command(*FUi, "Einstellungen");
     if (FUi->Message(TMsgType::Confirmation, DeleteScannersQuestion, TMsgButtons::YesNo) !=
         TMsgResult::Yes)
         return;

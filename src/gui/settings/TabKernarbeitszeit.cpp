@@ -185,6 +185,7 @@ bool TTabKernarbeitszeit::CheckAndApplyCoreTime()
 {
     if (!FSession)
         return true;
+    TDialogCommand command(*FUi, "Kernarbeitszeit");
     TzeSettings& settings = FSession->Settings();
     auto refuse = [this](const char* message, QWidget* focus) {
         ShowError(*FUi, message);

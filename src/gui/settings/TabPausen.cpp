@@ -144,6 +144,7 @@ bool TTabPausen::CheckAndApplyBreaks()
 {
     if (!FSession)
         return true;
+    TDialogCommand command(*FUi, "Pausenzeiten");
     FSession->Settings().PausenAnteilig = chkPausenAnteilig->isChecked();
     auto& pausen = FSession->Settings().Pausen;
     auto refuse = [this](const char* message, QWidget* focus) {

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "persist/UserDialogs.h"
+
 #include <QDialog>
 
 #include <memory>
 #include <vector>
 
-class IUserDialogs;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -64,6 +65,8 @@ private:
 
     TzeSession& FSession;
     IUserDialogs& FUi;
+    // Every message box of the terminal names it in its title.
+    TDialogCommand FDialogCommand{FUi, "Eingabeterminal"};
     std::vector<std::unique_ptr<TzeProjektBuchung>> FBookings;
     std::unique_ptr<TEnteredBookingsModel> FModel;
     bool FReturningFocus = false;

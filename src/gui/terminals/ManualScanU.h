@@ -1,5 +1,7 @@
 #pragma once
 
+#include "persist/UserDialogs.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -10,7 +12,6 @@
 class IRandomSource;
 class ITerminalTimer;
 class ITickClock;
-class IUserDialogs;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -78,6 +79,8 @@ private:
 
     TzeSession& FSession;
     IUserDialogs& FUi;
+    // Every message box of the terminal names it in its title.
+    TDialogCommand FDialogCommand{FUi, "Scanterminal"};
     ITickClock& FTicks;
     std::unique_ptr<IRandomSource> FRandom;
     std::unique_ptr<ITerminalTimer> FTimer1;

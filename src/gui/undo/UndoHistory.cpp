@@ -254,12 +254,14 @@ TzeProjektBuchung* TUndoHistory::NewBooking(std::unique_ptr<TzeProjektBuchung> b
     return added;
 }
 
-void TUndoHistory::UndoExport(const std::vector<const TzeProjektBuchung*>& bookings)
+int TUndoHistory::UndoExport(const std::vector<const TzeProjektBuchung*>& bookings)
 {
     std::unordered_map<TzeProjektBuchung*, TDateTime> marks;
     for (const TzeProjektBuchung* booking : bookings)
         if (booking->ExportedAt != 0)
             marks.emplace(const_cast<TzeProjektBuchung*>(booking), booking->ExportedAt);
-    if (!marks.empty())
+    const int count = static_cast<int>(marks.size());
+    if (count > 0)
         FStack->push(new TExportStep(*this, std::move(marks)));
+    return count;
 }

@@ -46,7 +46,8 @@ public:
     // The booking appended to the list.
     TzeProjektBuchung* NewBooking(std::unique_ptr<TzeProjektBuchung> booking);
     // The bookings are current again; undo marks them exported as before.
-    void UndoExport(const std::vector<const TzeProjektBuchung*>& bookings);
+    // Answers how many of them were exported (the others are left alone).
+    int UndoExport(const std::vector<const TzeProjektBuchung*>& bookings);
 
     // What a booking edit can change, with the check box shown for it.
     struct TBookingState

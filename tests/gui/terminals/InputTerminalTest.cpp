@@ -226,6 +226,8 @@ TEST_F(InputTerminalTest, ChecksRunInOrderWithTheirBoxesAndLeaveTheFields)
         EXPECT_EQ(Inst->Ui.Messages[0].Text, c.Message);
         EXPECT_EQ(Inst->Ui.Messages[0].Type, TMsgType::Error) << c.Message;
         EXPECT_EQ(Inst->Ui.Messages[0].Buttons, c.Buttons) << c.Message;
+        // The box's title names the terminal ("Quarnel – Eingabeterminal").
+        EXPECT_EQ(Inst->Ui.Messages[0].Command, "Eingabeterminal") << c.Message;
         EXPECT_EQ(Focused(), c.Focus) << c.Message;
         EXPECT_TRUE(Form->Bookings().empty()) << c.Message;
         // Nothing changed, not even the wage type's padding.

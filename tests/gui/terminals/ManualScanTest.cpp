@@ -470,6 +470,8 @@ TEST_F(ManualScanTest, FieldExitsSplitTheWageTypeAndTurnNumbersIntoNames)
             EXPECT_EQ(Inst->Ui.Messages[0].Text, c.Warning);
             EXPECT_EQ(Inst->Ui.Messages[0].Type, TMsgType::Warning);
             EXPECT_EQ(Inst->Ui.Messages[0].Buttons, TMsgButtons::Ok);
+            // The box's title names the terminal ("Quarnel – Scanterminal").
+            EXPECT_EQ(Inst->Ui.Messages[0].Command, "Scanterminal");
         }
         EXPECT_EQ(Focused(), "edBuchungstext");
         if (std::string(c.Field) == "cbPersonal")
