@@ -12,6 +12,7 @@
 #include "gui/dialogs/AboutBox.h"
 #include "gui/dialogs/GuiDialogs.h"
 #include "gui/dialogs/ProgressForm.h"
+#include "gui/main/StatusBar.h"
 #include "gui/views/RecordView.h"
 #include "models/BookingTableModel.h"
 #include "models/ScanTableModel.h"
@@ -132,10 +133,12 @@ TEST_F(TCommandsTest, ReadingTakesTheFilesOverAndRebuildsOnlyWhenTheLibraryLoade
         bool LibraryMissing;
         std::vector<std::string> Messages;
     } cases[] = {
+        // The walk's summary comes last, once the pages are filled, with
+        // the status bar's line.
         {"no scanner",
          false,
          {"Es wurden keine installierten Opticon Scanner gefunden!",
-          "Es wurde kein Opticon Scanner gefunden!"}},
+          "Es wurde kein Opticon Scanner gefunden!\r\n"}},
         {"library missing",
          true,
          {ScannerTexts::LibraryMissingText((Dir / "missing.so").string())}},
@@ -161,7 +164,16 @@ TEST_F(TCommandsTest, ReadingTakesTheFilesOverAndRebuildsOnlyWhenTheLibraryLoade
         const int bookingsBefore = Rows(*form->BookingPage()->View());
         form->btnReadScanner()->click();
 
-        EXPECT_EQ(Ui.Texts(), c.Messages);
+        std::vector<std::string> expected = c.Messages;
+        if (!c.LibraryMissing) {
+            const QString line =
+                QStringLiteral("0 Scans aus 0 Scannern gelesen, 3 Scans aus Dateien, %1 "
+                               "Projektbuchungen")
+                    .arg(Rows(*form->BookingPage()->View()));
+            EXPECT_EQ(form->Status()->currentMessage(), line);
+            expected.back() += line.toStdString();
+        }
+        EXPECT_EQ(Ui.Texts(), expected);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         // The pick-ups ran in both cases.
         EXPECT_FALSE(fs::exists(mbn));
@@ -582,7 +594,10 @@ TEST_F(TCommandsTest, InfoWindowShowsProductVersionAndBuildDate)
     TAboutBox box;
     EXPECT_EQ(box.objectName(), "TAboutBox");
     EXPECT_EQ(box.windowTitle(), "Info");
-    EXPECT_EQ(box.minimumSize(), box.maximumSize());
+    // It may be made larger (its size is kept), never smaller than its content.
+    EXPECT_NE(box.minimumSize(), box.maximumSize());
+    EXPECT_GE(box.minimumWidth(), box.minimumSizeHint().width());
+    EXPECT_GE(box.minimumHeight(), box.minimumSizeHint().height());
     EXPECT_EQ(box.ProductName->text(), "Zeiterfassung für Vorda");
     EXPECT_TRUE(
         QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$").match(box.Version->text()).hasMatch())

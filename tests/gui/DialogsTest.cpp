@@ -71,7 +71,9 @@ TEST(GuiDialogs, SettingsFileIsChosenInTwhichIniToUseForm)
         seen.Selected = form->ListBox1->currentRow();
         seen.Default = form->BitBtn1->isDefault();
         EXPECT_TRUE(form->Label1->font().bold());
-        EXPECT_EQ(form->minimumSize(), form->maximumSize()); // fixed size
+        // It may be made larger for long names, never smaller than its content.
+        EXPECT_NE(form->minimumSize(), form->maximumSize());
+        EXPECT_GE(form->minimumHeight(), form->minimumSizeHint().height());
         form->ListBox1->setCurrentRow(1);
         form->BitBtn1->click();
     });
