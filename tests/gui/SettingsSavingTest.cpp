@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -405,9 +406,16 @@ TEST_F(TSettingsSavingTest, WindowsFitA1024By768ScreenAndKeepTheirSize)
             const QSize first = window->size();
             EXPECT_LE(first.width(), 1024);
             EXPECT_LE(first.height(), 768);
-            // A size of its own for each window: none takes another's.
+            // A size of its own for each window (none takes another's),
+            // other than its first and within the screen, which bounds
+            // what is kept.
             grow += 13;
-            wanted = first.expandedTo(window->minimumSize()) + QSize(grow, grow);
+            wanted = window->minimumSizeHint()
+                         .expandedTo(window->minimumSize())
+                         .expandedTo(QSize(200, 100)) +
+                     QSize(grow, grow);
+            ASSERT_NE(wanted, first);
+            ASSERT_TRUE(window->screen()->availableGeometry().contains(QRect(QPoint(), wanted)));
             window->show();
             window->resize(wanted);
             QCoreApplication::processEvents();
@@ -416,9 +424,9 @@ TEST_F(TSettingsSavingTest, WindowsFitA1024By768ScreenAndKeepTheirSize)
             // itself on close).
             window->hide();
         }
-        std::unique_ptr<QWidget> again = w.Make();
-        EXPECT_EQ(again->size(), wanted);
-        again->hide();
+        std::unique_ptr<QWidget> reopened = w.Make();
+        EXPECT_EQ(reopened->size(), wanted);
+        reopened->hide();
     }
     EXPECT_TRUE(form->close());
 }

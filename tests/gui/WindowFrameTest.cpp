@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -503,7 +504,9 @@ TEST_F(TWindowFrameTest, StatusBarNamesWhatEachCommandDid)
             view.selectionModel()->select(view.model()->index(row, 0),
                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     };
-    // All three scans are shown, all of Monday.
+    // All three scans shown (the one not "Code 128" too), all of Monday.
+    f.ScanPage()->ValidScansOnly()->setChecked(false);
+    f.ScanPage()->Fill();
     ASSERT_EQ(Rows(*f.ScanPage()->View()), 3);
     struct TCase
     {

@@ -192,6 +192,7 @@ TEST_F(ScannerWalk, TheSummaryGoesToTheCallerWhenItAsksAndTheReportCounts)
          TMsgType::Information,
          ScannerTexts::ReadOne,
          {}},
+        // The walk's own errors are still shown as they come.
         {"none, to the caller",
          "scanner 3 0000000000000003\nunlisted\n",
          true,
@@ -199,7 +200,7 @@ TEST_F(ScannerWalk, TheSummaryGoesToTheCallerWhenItAsksAndTheReportCounts)
          0,
          TMsgType::Error,
          ScannerTexts::NoScannerFound,
-         {}},
+         {ScannerTexts::EmptyKey}},
         {"two, shown",
          TwoScanners,
          false,
@@ -230,8 +231,9 @@ TEST_F(ScannerWalk, TheSummaryGoesToTheCallerWhenItAsksAndTheReportCounts)
         EXPECT_TRUE(report.LibraryLoaded);
         EXPECT_EQ(report.Scanners, c.Counted);
         EXPECT_EQ(report.Summary, c.Summary);
-        if (!c.Summary.empty())
+        if (!c.Summary.empty()) {
             EXPECT_EQ(report.SummaryType, c.SummaryType);
+        }
         EXPECT_EQ(ui.Texts(), c.Shown);
     }
 
