@@ -57,6 +57,18 @@ std::string RestoreFailed(const std::string& friendlyName, int code)
            "\" ist ein Fehler aufgetreten. Fehlermeldung: " + Csp2ErrorText(code);
 }
 
+std::string ClearFailed(const std::string& deviceIdText, int code)
+{
+    return "Die Daten des Scanners " + deviceIdText +
+           " konnten nicht gelöscht werden. Fehlermeldung: " + Csp2ErrorText(code);
+}
+
+std::string TimeFailed(const std::string& deviceIdText, int code)
+{
+    return "Die Uhrzeit konnte nicht an den Scanner " + deviceIdText +
+           " übertragen werden. Fehlermeldung: " + Csp2ErrorText(code);
+}
+
 std::string NoPermission(const std::string& node, int code)
 {
     return "Keine Berechtigung für " + node + ": " + Csp2ErrorText(code) +
@@ -156,22 +168,28 @@ void WalkScanners(const TScannerAction& action, IUserDialogs& ui, TCsp2Library& 
     ui.Progress("Scanner", total, total);
 }
 
-// The summary's type and text for count scanners.
-std::pair<TMsgType, std::string> Summary(int count, const std::string& oneScannerText,
+// The summary's type and text for found scanners of which failed refused
+// the action; no text when every scanner found refused it (each said so).
+std::pair<TMsgType, std::string> Summary(int found, int failed, const std::string& oneScannerText,
                                          const std::string& manyScannersFormat)
 {
-    if (count == 0)
+    if (found == 0)
         return {TMsgType::Error, ScannerTexts::NoScannerFound};
+    const int count = found - failed;
+    if (count <= 0)
+        return {TMsgType::Error, std::string()};
     return {TMsgType::Information,
             count == 1 ? oneScannerText : CountText(manyScannersFormat, count)};
 }
 
-bool ShowSummary(IUserDialogs& ui, int count, const std::string& oneScannerText,
-                 const std::string& manyScannersFormat, bool confirmWithCancel)
+bool ShowSummary(IUserDialogs& ui, const TScannerWalkReport& report,
+                 const std::string& oneScannerText, const std::string& manyScannersFormat,
+                 bool confirmWithCancel)
 {
-    auto [type, text] = Summary(count, oneScannerText, manyScannersFormat);
+    auto [type, text] = Summary(report.Scanners, report.Failed, oneScannerText, manyScannersFormat);
     if (type == TMsgType::Error) {
-        ShowError(ui, text);
+        if (!text.empty())
+            ShowError(ui, text);
         return true;
     }
     TMsgResult answer =
@@ -209,16 +227,16 @@ bool ForEachScanner(const TScannerAction& action, IUserDialogs& ui,
         // The summary follows whatever way the walk ends, here at once: the
         // caller does not get to show it. The fault itself goes on to the
         // caller.
-        ShowSummary(ui, count, oneScannerText, manyScannersFormat, options.ConfirmWithCancel);
+        ShowSummary(ui, *report, oneScannerText, manyScannersFormat, options.ConfirmWithCancel);
         throw;
     }
     bool result = true;
     if (options.SummaryToCaller && !options.ConfirmWithCancel)
         std::tie(report->SummaryType, report->Summary) =
-            Summary(count, oneScannerText, manyScannersFormat);
+            Summary(report->Scanners, report->Failed, oneScannerText, manyScannersFormat);
     else
         result =
-            ShowSummary(ui, count, oneScannerText, manyScannersFormat, options.ConfirmWithCancel);
+            ShowSummary(ui, *report, oneScannerText, manyScannersFormat, options.ConfirmWithCancel);
     library.UnloadCsp2Library();
     return result;
 }
@@ -277,15 +295,15 @@ void WarnLowBattery(TCsp2Library& library, IUserDialogs& ui)
     ShowWarning(ui, ScannerTexts::LowBattery(Latin1ToUtf8(DeviceIdText(std::span(id).first(8)))));
 }
 
-void ClearScannerAction(TCsp2Library& library)
+int ClearScannerAction(TCsp2Library& library)
 {
-    Responsive([&] { return library.csp2ClearData(); });
+    return Responsive([&] { return library.csp2ClearData(); });
 }
 
-void SetScannerTimeAction(TCsp2Library& library, const IClock& clock)
+int SetScannerTimeAction(TCsp2Library& library, const IClock& clock)
 {
     std::array<uint8_t, 6> bytes = ClockBytes(clock.Now());
-    Responsive([&] { return library.csp2SetTime(bytes.data()); });
+    return Responsive([&] { return library.csp2SetTime(bytes.data()); });
 }
 
 bool ReadScanners(TzeScanList& scans, IUserDialogs& ui, const IClock& clock,
@@ -299,15 +317,51 @@ bool ReadScanners(TzeScanList& scans, IUserDialogs& ui, const IClock& clock,
         ui, ScannerTexts::ReadOne, ScannerTexts::ReadMany, options, report);
 }
 
+namespace {
+
+// The current scanner's device ID for a message; empty when unreadable.
+std::string DeviceIdOf(TCsp2Library& library)
+{
+    std::array<uint8_t, DeviceIdBufferSize> id{};
+    if (library.csp2GetDeviceId(id.data(), DeviceIdBufferSize) < 0)
+        return {};
+    return Latin1ToUtf8(DeviceIdText(std::span(id).first(8)));
+}
+
+// A walk whose action may fail on a scanner: a failure is shown with the
+// scanner's ID and kept out of the summary's count, so that no scanner is
+// said to be cleared or set that was not. False when a scanner failed.
+bool WalkCounted(const std::function<int(TCsp2Library&)>& action,
+                 std::string (*failedText)(const std::string&, int), IUserDialogs& ui,
+                 const std::string& oneText, const std::string& manyFormat,
+                 const TScannerWalkOptions& options, TScannerWalkReport* report)
+{
+    TScannerWalkReport own;
+    if (!report)
+        report = &own;
+    const bool shown = ForEachScanner(
+        [&](TCsp2Library& library, int) {
+            if (const int result = action(library); result != 0) {
+                ++report->Failed;
+                ShowError(ui, failedText(DeviceIdOf(library), result));
+            }
+        },
+        ui, oneText, manyFormat, options, report);
+    return shown && report->Failed == 0;
+}
+
+} // namespace
+
 bool ClearScanners(IUserDialogs& ui, const TScannerWalkOptions& options, TScannerWalkReport* report)
 {
-    return ForEachScanner([](TCsp2Library& library, int) { ClearScannerAction(library); }, ui,
-                          ScannerTexts::ClearOne, ScannerTexts::ClearMany, options, report);
+    return WalkCounted(ClearScannerAction, ScannerTexts::ClearFailed, ui, ScannerTexts::ClearOne,
+                       ScannerTexts::ClearMany, options, report);
 }
 
 bool SetScannersTime(IUserDialogs& ui, const IClock& clock, const TScannerWalkOptions& options,
                      TScannerWalkReport* report)
 {
-    return ForEachScanner([&](TCsp2Library& library, int) { SetScannerTimeAction(library, clock); },
-                          ui, ScannerTexts::TimeOne, ScannerTexts::TimeMany, options, report);
+    return WalkCounted([&](TCsp2Library& library) { return SetScannerTimeAction(library, clock); },
+                       ScannerTexts::TimeFailed, ui, ScannerTexts::TimeOne, ScannerTexts::TimeMany,
+                       options, report);
 }

@@ -46,6 +46,9 @@ struct TScannerWalkReport
     bool LibraryLoaded = false;
     // The scanners that answered and had the action run on them.
     int Scanners = 0;
+    // Of those, the scanners that refused to clear their data or take the
+    // time; the summary counts only the others.
+    int Failed = 0;
     // The closing summary as the walk would have shown it, when it was left
     // to the caller (SummaryToCaller); empty otherwise.
     TMsgType SummaryType = TMsgType::Information;
@@ -72,10 +75,12 @@ void ReadScannerAction(TCsp2Library& library, TzeScanList& scans, IUserDialogs& 
 // A warning when the current scanner reported a low battery when it was
 // interrogated (libraries that cannot tell say nothing).
 void WarnLowBattery(TCsp2Library& library, IUserDialogs& ui);
-// Deletes the barcodes stored in the current scanner.
-void ClearScannerAction(TCsp2Library& library);
-// Sets the current scanner's clock to clock's time.
-void SetScannerTimeAction(TCsp2Library& library, const IClock& clock);
+// Deletes the barcodes stored in the current scanner; answers the library's
+// result (0: deleted).
+int ClearScannerAction(TCsp2Library& library);
+// Sets the current scanner's clock to clock's time; answers the library's
+// result (0: set).
+int SetScannerTimeAction(TCsp2Library& library, const IClock& clock);
 
 // The three scanner commands of the main window and the command-line tool,
 // each a walk with its action and its summary texts; report as above.
@@ -119,6 +124,9 @@ std::string RestoreFailed(const std::string& friendlyName, int code);
 std::string NoPermission(const std::string& node, int code);
 std::string LowBattery(const std::string& deviceIdText);
 std::string DeviceIdUnreadable(int code);
+// A scanner that answered but did not delete its barcodes or take the time.
+std::string ClearFailed(const std::string& deviceIdText, int code);
+std::string TimeFailed(const std::string& deviceIdText, int code);
 // A packet whose length byte does not fit the packet (number counted from 1).
 std::string BadPacketLength(int number, int length);
 } // namespace ScannerTexts

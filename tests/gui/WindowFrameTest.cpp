@@ -11,6 +11,7 @@
 #include "gui/dialogs/ExportPreviewForm.h"
 #include "gui/dialogs/GuiDialogs.h"
 #include "gui/dialogs/ManualWindow.h"
+#include "gui/main/CommandResults.h"
 #include "gui/main/MainMenu.h"
 #include "gui/main/StatusBar.h"
 #include "gui/main/UserPreferences.h"
@@ -18,6 +19,7 @@
 #include "gui/settings/TabPausen.h"
 #include "gui/views/RecordView.h"
 #include "models/BookingTableModel.h"
+#include "scanner/ScannerReadout.h"
 #include "scanner/ScannerRegistry.h"
 #include "session/Session.h"
 
@@ -722,3 +724,36 @@ TEST_F(TWindowFrameTest, MessageBoxTitleNamesTheCommand)
 }
 
 } // namespace
+
+// Scanners that refused to clear or take the time are not counted as done.
+TEST(CommandResultsTest, ScannerWalksCountOnlyTheScannersThatDidIt)
+{
+    auto walked = [](bool loaded, int found, int failed) {
+        TScannerWalkReport r;
+        r.LibraryLoaded = loaded;
+        r.Scanners = found;
+        r.Failed = failed;
+        return r;
+    };
+    struct TCase
+    {
+        TScannerWalkReport Report;
+        QString Cleared, Timed;
+    };
+    const TCase cases[] = {
+        {walked(false, 0, 0), QStringLiteral("Scanner nicht gelöscht: die Scannerbibliothek fehlt"),
+         QStringLiteral("Uhrzeit nicht übertragen: die Scannerbibliothek fehlt")},
+        {walked(true, 0, 0), QStringLiteral("Kein Scanner gefunden, nichts gelöscht"),
+         QStringLiteral("Kein Scanner gefunden, Uhrzeit nicht übertragen")},
+        {walked(true, 3, 0), QStringLiteral("Daten aus 3 Scannern gelöscht"),
+         QStringLiteral("Uhrzeit an 3 Scanner übertragen")},
+        {walked(true, 3, 1), QStringLiteral("Daten aus 2 Scannern gelöscht, 1 Scanner nicht"),
+         QStringLiteral("Uhrzeit an 2 Scanner übertragen, 1 Scanner nicht")},
+        {walked(true, 2, 2), QStringLiteral("Daten aus 0 Scannern gelöscht, 2 Scanner nicht"),
+         QStringLiteral("Uhrzeit an 0 Scanner übertragen, 2 Scanner nicht")},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(ClearScannersResult(c.Report), c.Cleared);
+        EXPECT_EQ(SetScannersTimeResult(c.Report), c.Timed);
+    }
+}

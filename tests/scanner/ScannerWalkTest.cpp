@@ -507,15 +507,73 @@ TEST_F(ScannerWalk, SetTimeSendsTheClockBytesToEveryScanner)
     EXPECT_EQ(sim.Scanner(3).Packets.size(), 2u);
 }
 
-TEST_F(ScannerWalk, FailuresOfClearAndSetTimeAreNotDetected)
+// A scanner that keeps its barcodes or its old time must not be reported as
+// cleared or set: it is named in an error and left out of the summary's
+// count, and the walk answers false. Scanners are named as their scans are.
+TEST_F(ScannerWalk, AScannerRefusingToClearOrTakeTheTimeIsNamedAndNotCounted)
 {
-    TSimulatedScanners sim("scanner 3 0000000000000003\nbarcode 2014-04-10 07:00:00 code128 M1\n"
-                           "fail cleardata -1\nfail settime -1\n");
-    EXPECT_TRUE(ClearScanners(Ui, sim.Options()));
-    EXPECT_TRUE(SetScannersTime(Ui, Clock, sim.Options()));
-    EXPECT_EQ(Ui.Texts(), (TMessages{ScannerTexts::ClearOne, ScannerTexts::TimeOne}));
-    EXPECT_EQ(sim.Scanner(3).Packets.size(), 1u);
-    EXPECT_EQ(sim.Scanner(3).Clock, (std::array<uint8_t, 6>{}));
+    const std::string secondFails = std::string(TwoScanners) + "fail cleardata -1\n";
+    const std::string firstFails = R"(
+scanner 3 000000012A0B00FF
+barcode 2014-04-10 07:00:00 code128 M0012
+fail cleardata -1
+fail settime -1
+scanner 4 0000000000000A0B
+barcode 2014-04-10 08:00:00 code128 M0013
+)";
+    struct TCase
+    {
+        const char* Name;
+        std::string Scanners;
+        bool Clear;
+        TMessages Texts;
+        int Refusing, Other;
+    };
+    const TCase cases[] = {
+        {"clear, one of two refuses",
+         firstFails,
+         true,
+         {ScannerTexts::ClearFailed("12A0B00FF", -1), ScannerTexts::ClearOne},
+         3,
+         4},
+        {"time, one of two refuses",
+         firstFails,
+         false,
+         {ScannerTexts::TimeFailed("12A0B00FF", -1), ScannerTexts::TimeOne},
+         3,
+         4},
+        {"clear, the second of two refuses",
+         secondFails,
+         true,
+         {ScannerTexts::ClearFailed("A0B", -1), ScannerTexts::ClearOne},
+         4,
+         3},
+    };
+    for (const TCase& c : cases) {
+        TSimulatedScanners sim(c.Scanners);
+        TProgressRecorder ui;
+        TScannerWalkReport report;
+        const bool ok = c.Clear ? ClearScanners(ui, sim.Options(), &report)
+                                : SetScannersTime(ui, Clock, sim.Options(), &report);
+        EXPECT_FALSE(ok) << c.Name;
+        EXPECT_EQ(ui.Texts(), c.Texts) << c.Name;
+        EXPECT_EQ(report.Scanners, 2) << c.Name;
+        EXPECT_EQ(report.Failed, 1) << c.Name;
+        // The refusing scanner still holds its barcodes or its old time.
+        if (c.Clear) {
+            EXPECT_FALSE(sim.Scanner(c.Refusing).Packets.empty()) << c.Name;
+            EXPECT_TRUE(sim.Scanner(c.Other).Packets.empty()) << c.Name;
+        } else {
+            EXPECT_EQ(sim.Scanner(c.Refusing).Clock, (std::array<uint8_t, 6>{})) << c.Name;
+            EXPECT_NE(sim.Scanner(c.Other).Clock, (std::array<uint8_t, 6>{})) << c.Name;
+        }
+    }
+
+    // Every scanner found refuses: no summary claims anything.
+    TSimulatedScanners sim("scanner 3 000000012A0B00FF\nfail cleardata 5\n");
+    TProgressRecorder ui;
+    EXPECT_FALSE(ClearScanners(ui, sim.Options()));
+    EXPECT_EQ(ui.Texts(), (TMessages{ScannerTexts::ClearFailed("12A0B00FF", 5)}));
 }
 
 TEST_F(ScannerWalk, AMissingLibraryEndsTheWalkWithFalse)

@@ -21,14 +21,30 @@ std::string ReadScannersMessage(const std::string& summary, const QString& resul
     return summary + "\r\n" + FromQ(result);
 }
 
+namespace {
+
+// "Daten aus 2 Scannern gelöscht, 1 Scanner nicht": the scanners that did
+// it, then those that refused.
+QString WalkResult(const TScannerWalkReport& report, const QString& done, const char* one,
+                   const char* many, const QString& tail)
+{
+    QString text = done + CountOf(report.Scanners - report.Failed, one, many) + tail;
+    if (report.Failed > 0)
+        text += QStringLiteral(", ") + CountOf(report.Failed, "Scanner", "Scanner") +
+                QStringLiteral(" nicht");
+    return text;
+}
+
+} // namespace
+
 QString ClearScannersResult(const TScannerWalkReport& report)
 {
     if (!report.LibraryLoaded)
         return QStringLiteral("Scanner nicht gelöscht: die Scannerbibliothek fehlt");
     if (report.Scanners == 0)
         return QStringLiteral("Kein Scanner gefunden, nichts gelöscht");
-    return QStringLiteral("Daten aus ") + CountOf(report.Scanners, "Scanner", "Scannern") +
-           QStringLiteral(" gelöscht");
+    return WalkResult(report, QStringLiteral("Daten aus "), "Scanner", "Scannern",
+                      QStringLiteral(" gelöscht"));
 }
 
 QString SetScannersTimeResult(const TScannerWalkReport& report)
@@ -37,8 +53,8 @@ QString SetScannersTimeResult(const TScannerWalkReport& report)
         return QStringLiteral("Uhrzeit nicht übertragen: die Scannerbibliothek fehlt");
     if (report.Scanners == 0)
         return QStringLiteral("Kein Scanner gefunden, Uhrzeit nicht übertragen");
-    return QStringLiteral("Uhrzeit an ") + CountOf(report.Scanners, "Scanner", "Scanner") +
-           QStringLiteral(" übertragen");
+    return WalkResult(report, QStringLiteral("Uhrzeit an "), "Scanner", "Scanner",
+                      QStringLiteral(" übertragen"));
 }
 
 QString ReorganizeResult(int replaced, int made, int scans)
