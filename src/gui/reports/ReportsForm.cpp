@@ -282,8 +282,11 @@ TReportsForm::TReportsForm(TzeSession& session, IUserDialogs& ui, QWidget* paren
     connect(BtnSavePdf, &QPushButton::clicked, this, &TReportsForm::SavePdfClick);
     connect(BtnSaveCsv, &QPushButton::clicked, this, &TReportsForm::SaveCsvClick);
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::close);
-    // Names, subjects and customers come with the ERP data.
+    // Names, subjects and customers come with the ERP data. A hidden
+    // window is made again when it is opened.
     connect(&session, &TzeSession::TextsChanged, this, [this] {
+        if (!isVisible())
+            return;
         FillEmployees();
         Refresh();
     });
