@@ -720,6 +720,19 @@ TEST_F(TReportsWindowTest, ControlsAreNamedReachableAndTheSizeIsKept)
         QTest::keyClick(&r, Qt::Key_Escape);
         EXPECT_FALSE(r.isVisible());
 
+        // The range's fields show the month chosen, and start from it.
+        r.DeMonth->setDate(QDate(2026, 1, 1));
+        EXPECT_FALSE(r.DeFrom->isEnabled());
+        EXPECT_EQ(r.DeFrom->date(), QDate(2026, 1, 1));
+        EXPECT_EQ(r.DeTo->date(), QDate(2026, 1, 31));
+        r.RbRange->setChecked(true);
+        EXPECT_TRUE(r.DeFrom->isEnabled());
+        EXPECT_FALSE(r.DeMonth->isEnabled());
+        EXPECT_EQ(r.Period(), std::pair(EncodeDate(2026, 1, 1), EncodeDate(2026, 1, 31)));
+        r.DeTo->setDate(QDate(2026, 1, 20));
+        r.RbMonth->setChecked(true);
+        EXPECT_EQ(r.DeTo->date(), QDate(2026, 1, 31));
+
         r.resize(760, 540);
         r.show();
         r.close();

@@ -265,7 +265,11 @@ TReportsForm::TReportsForm(TzeSession& session, IUserDialogs& ui, QWidget* paren
         if (!FSetting)
             Refresh();
     });
-    connect(DeMonth, &QDateEdit::dateChanged, this, refresh);
+    connect(DeMonth, &QDateEdit::dateChanged, this, [this] {
+        ShowMonthInRange();
+        if (!FSetting)
+            Refresh();
+    });
     connect(DeFrom, &QDateEdit::dateChanged, this, refresh);
     connect(DeTo, &QDateEdit::dateChanged, this, refresh);
     connect(CbEmployee, &QComboBox::currentIndexChanged, this, refresh);
@@ -336,21 +340,25 @@ void TReportsForm::KindChanged()
     EdProject->setVisible(!times);
 }
 
+void TReportsForm::ShowMonthInRange()
+{
+    const bool setting = FSetting;
+    FSetting = true;
+    const auto [first, last] = MonthOf(FromQDate(DeMonth->date()));
+    DeFrom->setDate(ToDate(first));
+    DeTo->setDate(ToDate(last));
+    FSetting = setting;
+}
+
 void TReportsForm::PeriodModeChanged()
 {
     const bool month = RbMonth->isChecked();
+    if (month)
+        ShowMonthInRange();
     DeMonth->setEnabled(month);
     DeFrom->setEnabled(!month);
     LblTo->setEnabled(!month);
     DeTo->setEnabled(!month);
-    if (!month && !FSetting) {
-        // The range starts as the month that was shown.
-        const auto [first, last] = MonthOf(FromQDate(DeMonth->date()));
-        FSetting = true;
-        DeFrom->setDate(ToDate(first));
-        DeTo->setDate(ToDate(last));
-        FSetting = false;
-    }
 }
 
 void TReportsForm::Refresh()

@@ -113,6 +113,9 @@ public:
 private:
     void KindChanged();
     void PeriodModeChanged();
+    // The range's fields show the month while it is chosen, so that
+    // "Zeitraum von" starts from it.
+    void ShowMonthInRange();
     void PrintClick();
     void SavePdfClick();
     void SaveCsvClick();
