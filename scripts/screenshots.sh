@@ -4,11 +4,13 @@
 # simulated scanners and starts quarnel-screenshots (the program with its
 # picture hooks) on a virtual X display (Xvfb) once per picture (hooks
 # QUARNEL_SCREENSHOT, QUARNEL_SCREENSHOT_PAGE, QUARNEL_SCREENSHOT_EDIT,
-# QUARNEL_SCREENSHOT_PREVIEW):
+# QUARNEL_SCREENSHOT_PREVIEW, QUARNEL_SCREENSHOT_REPORTS):
 #   docs/screenshots/main-window.png     "Projektbuchungen", the open booking
 #                                        given its end by hand
 #   docs/screenshots/break-times.png     "Pausenzeiten"
 #   docs/screenshots/export-preview.png  the export preview
+#   docs/screenshots/reports-window.png  the window "Auswertungen" on the
+#                                        demo's month
 #   docs/screenshots/time-record.png     the first page of the time record
 #                                        (quarnelctl report times --format
 #                                        pdf, rendered by pdftoppm)
@@ -91,11 +93,15 @@ shoot break-times.png QUARNEL_SCREENSHOT="$PWD/docs/screenshots/break-times.png"
   QUARNEL_SCREENSHOT_PAGE=Pausenzeiten
 shoot export-preview.png QUARNEL_SCREENSHOT_PREVIEW="$PWD/docs/screenshots/export-preview.png"
 
-# The time record of the demo's month as a PDF, its first page (Anna
-# Schröder, whose lunch break lies over a project change) as a picture.
+# The demo's month: that of last week's Monday, where its bookings begin.
 monday=$(date -d "-$(($(date +%u) - 1 + 7)) days" +%F)
 month_begin=$(date -d "$monday" +%Y-%m-01)
 month_end=$(date -d "$month_begin +1 month -1 day" +%F)
+shoot reports-window.png QUARNEL_SCREENSHOT_REPORTS="$PWD/docs/screenshots/reports-window.png" \
+  QUARNEL_SCREENSHOT_MONTH="$(date -d "$month_begin" +%Y-%m)"
+
+# The time record of that month as a PDF, its first page (Anna Schröder,
+# whose lunch break lies over a project change) as a picture.
 "$ctl" --dir "$demo_dir" --quiet report times --from "$month_begin" --to "$month_end" \
   --employee 1002 --format pdf --output "$demo_dir/nachweis.pdf"
 pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$demo_dir/nachweis.pdf" docs/screenshots/time-record

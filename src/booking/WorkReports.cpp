@@ -99,6 +99,11 @@ std::string TimesReportTitle(const TTimesReport& report)
     return "Arbeitszeitnachweis " + PeriodText(report.From, report.To);
 }
 
+std::string OrdersReportTitle(const TOrdersReport& report)
+{
+    return "Stunden je Auftrag " + PeriodText(report.From, report.To);
+}
+
 TTimesReport BuildTimesReport(const TzeProjektBuchungslist& bookings, const TzeSettings& settings,
                               const TzeMasterData& data, TDateTime today, TDateTime from,
                               TDateTime to, std::optional<int32_t> employee)
@@ -164,6 +169,89 @@ bool ProjectCodeMatches(const std::string& code, const std::string& prefix)
 {
     return code.size() >= prefix.size() &&
            SameTextNoCase(std::string_view(code).substr(0, prefix.size()), prefix);
+}
+
+bool AnyProjectMatches(const TzeProjektBuchungslist& bookings, const std::string& prefix)
+{
+    for (int i = 0; i < bookings.Count(); ++i)
+        if (ProjectCodeMatches(bookings[i]->Project, prefix))
+            return true;
+    return false;
+}
+
+std::pair<TDateTime, TDateTime> MonthOf(TDateTime day)
+{
+    const TDateTimeParts t = DecodeDateTime(day);
+    const TDateTime first = EncodeDate(t.Year, t.Month, 1);
+    const TDateTime next =
+        t.Month == 12 ? EncodeDate(t.Year + 1, 1, 1) : EncodeDate(t.Year, t.Month + 1, 1);
+    return {first, next - 1};
+}
+
+std::pair<TDateTime, TDateTime> PreviousMonth(TDateTime today)
+{
+    return MonthOf(MonthOf(today).first - 1);
+}
+
+std::vector<TReportEmployee> ReportEmployees(const TzeMasterData& data,
+                                             const TzeProjektBuchungslist& bookings)
+{
+    std::set<int32_t> seen;
+    std::vector<TReportEmployee> employees;
+    for (const TPersonalEntry& e : data.PersonalList->Entries)
+        if (seen.insert(e.Nr).second)
+            employees.push_back({e.Nr, data.PersonalName(e.Nr)});
+    for (int i = 0; i < bookings.Count(); ++i) {
+        const int32_t nr = bookings[i]->Employee;
+        if (nr > 0 && seen.insert(nr).second)
+            employees.push_back({nr, data.PersonalName(nr)});
+    }
+    std::sort(employees.begin(), employees.end(),
+              [](const TReportEmployee& a, const TReportEmployee& b) {
+                  return NameBefore(a.Name, a.Nr, b.Name, b.Nr);
+              });
+    return employees;
+}
+
+std::optional<int32_t> ResolveReportEmployee(const std::string& text, const TzeMasterData& data,
+                                             const TzeProjektBuchungslist& bookings,
+                                             std::string& error)
+{
+    const std::string wanted = Trim(text);
+    int number = 0;
+    if (TryStrToInt(wanted, number)) {
+        bool known = data.IndexOfPersonalNr(number) >= 0;
+        for (int i = 0; !known && i < bookings.Count(); ++i)
+            known = bookings[i]->Employee == number;
+        if (known)
+            return number;
+        error = "Einen Mitarbeiter mit der Personalnummer " + wanted + " gibt es nicht.";
+        return std::nullopt;
+    }
+    std::vector<const TPersonalEntry*> matches;
+    for (bool exact : {true, false}) {
+        std::set<int32_t> seen;
+        for (const TPersonalEntry& e : data.PersonalList->Entries) {
+            const bool match = exact ? SameTextNoCase(e.Name, wanted)
+                                     : ToQ(e.Name).contains(ToQ(wanted), Qt::CaseInsensitive);
+            if (match && seen.insert(e.Nr).second)
+                matches.push_back(&e);
+        }
+        if (!matches.empty())
+            break;
+    }
+    if (matches.size() == 1)
+        return matches.front()->Nr;
+    if (matches.empty()) {
+        error = "Einen Mitarbeiter \"" + text + "\" gibt es in den ERP-Stammdaten nicht.";
+        return std::nullopt;
+    }
+    std::string list;
+    for (const TPersonalEntry* e : matches)
+        list += (list.empty() ? "" : ", ") + e->Name + " (" + std::to_string(e->Nr) + ")";
+    error = "\"" + text + "\" passt auf mehrere Mitarbeiter: " + list +
+            ". Bitte die Personalnummer angeben.";
+    return std::nullopt;
 }
 
 TOrdersReport BuildOrdersReport(const TzeProjektBuchungslist& bookings, const TzeSettings& settings,

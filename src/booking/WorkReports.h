@@ -86,6 +86,36 @@ TOrdersReport BuildOrdersReport(const TzeProjektBuchungslist& bookings, const Tz
 
 // A stored project code begins with prefix, letter case ignored.
 bool ProjectCodeMatches(const std::string& code, const std::string& prefix);
+// Some booking of the list, current or archived, has a project code that
+// begins with prefix.
+bool AnyProjectMatches(const TzeProjektBuchungslist& bookings, const std::string& prefix);
+
+// The first and the last day of the calendar month that holds day.
+std::pair<TDateTime, TDateTime> MonthOf(TDateTime day);
+// The first and the last day of the calendar month before today's: the
+// period a report covers when none is asked for.
+std::pair<TDateTime, TDateTime> PreviousMonth(TDateTime today);
+
+// An employee a time record can be made for.
+struct TReportEmployee
+{
+    int32_t Nr = 0;
+    std::string Name;
+};
+// The employees of the master data and those only the bookings know
+// (positive numbers, named as the reports name them), each number once, by
+// name, then number.
+std::vector<TReportEmployee> ReportEmployees(const TzeMasterData& data,
+                                             const TzeProjektBuchungslist& bookings);
+
+// The employee a text names: a personnel number of the master data or of
+// the bookings, else the employee whose name equals the text (letter case
+// ignored), else the one whose name contains it. None when no employee or
+// several fit; error then holds the message (several: listed by name and
+// number).
+std::optional<int32_t> ResolveReportEmployee(const std::string& text, const TzeMasterData& data,
+                                             const TzeProjektBuchungslist& bookings,
+                                             std::string& error);
 
 // "Pers.-Nr.", "Mitarbeiter", "Datum", "Beginn", "Ende", "Pause (Min.)",
 // "Arbeitszeit (Min.)", "Buchungen", "Hinweise".
@@ -107,8 +137,10 @@ std::string OrdersReportText(const TOrdersReport& report);
 // Texts the text and the printed form share.
 std::string TimesReportTitle(const TTimesReport& report); // "Arbeitszeitnachweis Dezember 2026"
 std::string PeriodText(TDateTime from, TDateTime to);     // "01.12.2026 bis 31.12.2026"
-std::string WeekText(const TTimesReport::TWeek& week);    // "KW 49 (30.11.–06.12.2026)"
-std::string DayText(TDateTime date);                      // "Mo 07.12.2026"
+// "Stunden je Auftrag 01.12.2026 bis 31.12.2026"
+std::string OrdersReportTitle(const TOrdersReport& report);
+std::string WeekText(const TTimesReport::TWeek& week); // "KW 49 (30.11.–06.12.2026)"
+std::string DayText(TDateTime date);                   // "Mo 07.12.2026"
 // A day's begin or end as "hh:nn" from the day's midnight; 24:00 stays, a
 // time on a later date shows its own time of day.
 std::string DayTimeText(TDateTime date, TMinuteStamp stamp);

@@ -5,88 +5,18 @@
 #include "booking/WorkingTime.h"
 #include "booking/ZeProjektBuchung.h"
 #include "ctl/TableOutput.h"
-#include "erp/BookingTexts.h"
-#include "erp/VordaDocs.h"
 #include "persist/TempFiles.h"
 #include "persist/Text.h"
 #include "print/ReportDocument.h"
+#include "session/Commands.h"
 
 #include <QString>
 
 #include <cstdio>
-#include <fstream>
-#include <set>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The first and the last day of the calendar month before today's.
-std::pair<TDateTime, TDateTime> PreviousMonth(TDateTime today)
-{
-    const TDateTimeParts t = DecodeDateTime(today);
-    const TDateTime first = EncodeDate(t.Year, t.Month, 1);
-    const TDateTimeParts before = DecodeDateTime(first - 1);
-    return {EncodeDate(before.Year, before.Month, 1), first - 1};
-}
-
-TDateTime MonthBegin(TDateTime day)
-{
-    const TDateTimeParts t = DecodeDateTime(day);
-    return EncodeDate(t.Year, t.Month, 1);
-}
-
-TDateTime MonthEnd(TDateTime day)
-{
-    const TDateTimeParts t = DecodeDateTime(day);
-    return t.Month == 12 ? EncodeDate(t.Year, 12, 31) : EncodeDate(t.Year, t.Month + 1, 1) - 1;
-}
-
-// The employee --employee names: a personnel number of the master data or
-// of the bookings, else the employees whose name equals the text (letter
-// case ignored), else those whose name contains it. Several: an error that
-// lists them.
-std::optional<int32_t> ResolveEmployee(TContext& ctx, const std::string& text,
-                                       const TzeMasterData& data,
-                                       const TzeProjektBuchungslist& bookings)
-{
-    const std::string wanted = Trim(text);
-    int number = 0;
-    if (TryStrToInt(wanted, number)) {
-        bool known = data.IndexOfPersonalNr(number) >= 0;
-        for (int i = 0; !known && i < bookings.Count(); ++i)
-            known = bookings[i]->Employee == number;
-        if (known)
-            return number;
-        ShowError(ctx.Ui, "Einen Mitarbeiter mit der Personalnummer " + wanted + " gibt es nicht.");
-        return std::nullopt;
-    }
-    std::vector<const TPersonalEntry*> matches;
-    for (bool exact : {true, false}) {
-        std::set<int32_t> seen;
-        for (const TPersonalEntry& e : data.PersonalList->Entries) {
-            const bool match = exact ? SameTextNoCase(e.Name, wanted)
-                                     : ToQ(e.Name).contains(ToQ(wanted), Qt::CaseInsensitive);
-            if (match && seen.insert(e.Nr).second)
-                matches.push_back(&e);
-        }
-        if (!matches.empty())
-            break;
-    }
-    if (matches.size() == 1)
-        return matches.front()->Nr;
-    if (matches.empty()) {
-        ShowError(ctx.Ui,
-                  "Einen Mitarbeiter \"" + text + "\" gibt es in den ERP-Stammdaten nicht.");
-        return std::nullopt;
-    }
-    std::string list;
-    for (const TPersonalEntry* e : matches)
-        list += (list.empty() ? "" : ", ") + e->Name + " (" + std::to_string(e->Nr) + ")";
-    ShowError(ctx.Ui, "\"" + text + "\" passt auf mehrere Mitarbeiter: " + list +
-                          ". Bitte die Personalnummer angeben.");
-    return std::nullopt;
-}
 
 TTable TableOf(std::vector<std::string> headers, std::vector<std::vector<std::string>> rows)
 {
@@ -142,30 +72,6 @@ std::string TableBytes(const TTable& table, TTableFormat format, char delimiter)
     return bytes;
 }
 
-// Writes the whole output or nothing: a temporary file beside the target
-// takes its name only when complete. Answers the error, else empty.
-std::string WriteOutput(const fs::path& file, const std::string& bytes)
-{
-    const fs::path temporary = TemporaryPathFor(file);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (out)
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out || !out.flush()) {
-            std::error_code ec;
-            fs::remove(temporary, ec);
-            return "Die Datei " + file.string() + " kann nicht geschrieben werden.";
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, file, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        return "Die Datei " + file.string() + " kann nicht geschrieben werden.";
-    }
-    return {};
-}
-
 } // namespace
 
 // report times|orders: the working-time record or the hours per order of a
@@ -203,9 +109,9 @@ int CmdReport(TContext& ctx)
     if (!from && !to)
         std::tie(from, to) = PreviousMonth(DateOf(ctx.Clock.Now()));
     else if (!to)
-        to = MonthEnd(*from);
+        to = MonthOf(*from).second;
     else if (!from)
-        from = MonthBegin(*to);
+        from = MonthOf(*to).first;
     if (*to < *from) {
         ShowError(ctx.Ui, "--from " + FormatDateTime("dd.mm.yyyy", *from) + " liegt nach --to " +
                               FormatDateTime("dd.mm.yyyy", *to) + ".");
@@ -229,9 +135,13 @@ int CmdReport(TContext& ctx)
     if (kind == "times") {
         std::optional<int32_t> employee;
         if (!o.Employee.empty()) {
-            employee = ResolveEmployee(ctx, o.Employee, session.MasterData(), session.Bookings());
-            if (!employee)
+            std::string error;
+            employee =
+                ResolveReportEmployee(o.Employee, session.MasterData(), session.Bookings(), error);
+            if (!employee) {
+                ShowError(ctx.Ui, error);
                 return ctlError;
+            }
         }
         const TTimesReport report = BuildTimesReport(
             session.Bookings(), settings, session.MasterData(), today, *from, *to, employee);
@@ -249,10 +159,7 @@ int CmdReport(TContext& ctx)
         }
     } else {
         if (!o.Project.empty()) {
-            bool known = false;
-            for (int i = 0; !known && i < session.Bookings().Count(); ++i)
-                known = ProjectCodeMatches(session.Bookings()[i]->Project, o.Project);
-            if (!known) {
+            if (!AnyProjectMatches(session.Bookings(), o.Project)) {
                 ShowError(ctx.Ui,
                           "Ein Projekt \"" + o.Project + "\" gibt es in den Buchungen nicht.");
                 return ctlError;
@@ -264,22 +171,14 @@ int CmdReport(TContext& ctx)
                                     (why.empty() ? std::string() : " (" + why + ")") +
                                     ": \"Betreff\" und \"Kunde\" bleiben leer.");
         }
-        TDocumentLookupCache cache;
-        const TOrdersReport report = BuildOrdersReport(
-            session.Bookings(), settings, session.MasterData(), today, *from, *to, o.Project,
-            [&](const std::string& project) -> std::pair<std::string, std::string> {
-                if (!session.Docs())
-                    return {};
-                const TVordaDoc* doc =
-                    cache.Find(project, *session.Docs(), settings.ProjectNumberFormat);
-                return doc ? std::pair(doc->Betreff, doc->Kunde)
-                           : std::pair<std::string, std::string>();
-            });
+        const TOrdersReport report =
+            BuildOrdersReport(session.Bookings(), settings, session.MasterData(), today, *from, *to,
+                              o.Project, ReportDocumentTexts(session));
         ctx.Note("Stunden je Auftrag " + PeriodText(*from, *to) + ": " +
                  CountOf(static_cast<long long>(report.Orders.size()), "Auftrag", "Aufträge"));
         if (pdf) {
             html = OrdersReportHtml(report);
-            title = QStringLiteral("Stunden je Auftrag ") + ToQ(PeriodText(*from, *to));
+            title = ToQ(OrdersReportTitle(report));
         } else if (format == TTableFormat::Text) {
             bytes = OrdersReportText(report);
         } else {
@@ -297,8 +196,8 @@ int CmdReport(TContext& ctx)
         std::fflush(stdout);
         return ctlOk;
     }
-    if (const std::string error = WriteOutput(fs::absolute(o.Output), bytes); !error.empty()) {
-        ShowError(ctx.Ui, error);
+    if (const fs::path file = fs::absolute(o.Output); !WriteFileWhole(file, bytes).empty()) {
+        ShowError(ctx.Ui, "Die Datei " + file.string() + " kann nicht geschrieben werden.");
         return ctlError;
     }
     ctx.Say(o.Output);

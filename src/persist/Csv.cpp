@@ -24,3 +24,13 @@ std::string CsvLine(const std::vector<std::string>& fields, char delimiter)
     }
     return line;
 }
+
+std::string CsvTable(const std::vector<std::string>& headers,
+                     const std::vector<std::vector<std::string>>& rows, char delimiter, bool bom)
+{
+    std::string csv = bom ? "\xEF\xBB\xBF" : "";
+    csv += CsvLine(headers, delimiter) + "\r\n";
+    for (const std::vector<std::string>& row : rows)
+        csv += CsvLine(row, delimiter) + "\r\n";
+    return csv;
+}

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace fs = std::filesystem;
 
@@ -101,4 +104,29 @@ int RemoveStaleTemporaryFiles(const fs::path& dir, const std::vector<fs::path>& 
             ++removed;
     }
     return removed;
+}
+
+std::string WriteFileWhole(const std::filesystem::path& file, std::string_view bytes)
+{
+    const std::filesystem::path temporary = TemporaryPathFor(file);
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out)
+        return std::strerror(errno);
+    int error = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+        error = errno;
+    if (std::fclose(out) != 0 && error == 0)
+        error = errno;
+    std::error_code ec;
+    if (error != 0) {
+        std::filesystem::remove(temporary, ec);
+        return std::strerror(error);
+    }
+    std::filesystem::rename(temporary, file, ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return ec.message();
+    }
+    return {};
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Temporary files are written beside the file they become, named after it,
@@ -14,6 +15,12 @@
 // the file system accepts can be written through a temporary file.
 
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& target);
+
+// Writes bytes as the whole file or not at all: a temporary file beside it
+// takes its name only when complete, so a failure leaves an earlier file as
+// it was and no temporary file behind. Answers why it failed (the system's
+// words), else the empty text.
+std::string WriteFileWhole(const std::filesystem::path& file, std::string_view bytes);
 
 struct TTemporaryFileOwner
 {

@@ -2,7 +2,9 @@
 
 #include "booking/ZeProjektBuchung.h"
 #include "booking/ZeScan.h"
+#include "erp/BookingTexts.h"
 #include "erp/ExchangeFiles.h"
+#include "erp/VordaDocs.h"
 #include "persist/UserDialogs.h"
 #include "session/Session.h"
 
@@ -101,4 +103,16 @@ int UndoExport(TzeSession& session, const std::vector<const TzeProjektBuchung*>&
 std::unique_ptr<TzeProjektBuchung> NewManualBooking(TDateTime now)
 {
     return std::make_unique<TzeProjektBuchung>(-1, "manual", "", now, now, 0, "", "");
+}
+
+TDocumentTexts ReportDocumentTexts(TzeSession& session)
+{
+    return [&session](const std::string& project) -> std::pair<std::string, std::string> {
+        const TBookingTextContext context = session.BookingTextContext();
+        if (!context.Docs)
+            return {};
+        const TVordaDoc* doc =
+            context.Cache->Find(project, *context.Docs, context.ProjectNumberFormat);
+        return doc ? std::pair(doc->Betreff, doc->Kunde) : std::pair<std::string, std::string>();
+    };
 }

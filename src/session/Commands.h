@@ -1,5 +1,6 @@
 #pragma once
 
+#include "booking/WorkReports.h"
 #include "persist/DateTime.h"
 
 #include <functional>
@@ -49,3 +50,9 @@ int UndoExport(TzeSession& session, const std::vector<const TzeProjektBuchung*>&
 // A booking typed in by hand, before anything was typed: no employee (-1),
 // scanner "manual", no project, begun now, open.
 std::unique_ptr<TzeProjektBuchung> NewManualBooking(TDateTime now);
+
+// "Betreff" and "Kunde" of a project's ERP document for the orders report:
+// from the document list the session holds when asked (empty texts while
+// none is loaded), through the session's document cache. The session must
+// outlive it.
+TDocumentTexts ReportDocumentTexts(TzeSession& session);

@@ -363,4 +363,77 @@ TEST(WorkReports, WeekSumsAcrossAMonthBoundary)
     EXPECT_EQ(TimesReportRows(october).size(), 2u);
 }
 
+// The period a report takes when none is given, and that of a month picked.
+TEST(WorkReports, MonthsOfTheCalendar)
+{
+    struct TCase
+    {
+        TDateTime Day;
+        TDateTime First, Last;         // MonthOf
+        TDateTime PrevFirst, PrevLast; // PreviousMonth
+    } cases[] = {
+        {EncodeDate(2026, 1, 12), EncodeDate(2026, 1, 1), EncodeDate(2026, 1, 31),
+         EncodeDate(2025, 12, 1), EncodeDate(2025, 12, 31)},
+        {EncodeDate(2025, 12, 31), EncodeDate(2025, 12, 1), EncodeDate(2025, 12, 31),
+         EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30)},
+        {EncodeDate(2024, 3, 1), EncodeDate(2024, 3, 1), EncodeDate(2024, 3, 31),
+         EncodeDate(2024, 2, 1), EncodeDate(2024, 2, 29)},
+        {EncodeDate(2026, 3, 31) + At(23, 59), EncodeDate(2026, 3, 1), EncodeDate(2026, 3, 31),
+         EncodeDate(2026, 2, 1), EncodeDate(2026, 2, 28)},
+        {EncodeDate(2024, 2, 10), EncodeDate(2024, 2, 1), EncodeDate(2024, 2, 29),
+         EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 31)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(FormatDateTime("dd.mm.yyyy", c.Day));
+        EXPECT_EQ(MonthOf(c.Day), std::pair(c.First, c.Last));
+        EXPECT_EQ(PreviousMonth(c.Day), std::pair(c.PrevFirst, c.PrevLast));
+    }
+}
+
+// An employee is named by number (of the master data or of the bookings)
+// or by name, whole or in part; the list offered to choose from holds each
+// number once, by name.
+TEST(WorkReports, EmployeesByNumberOrName)
+{
+    TzeMasterData data;
+    data.PersonalList->Entries = {{"Anna Schröder", 1002},
+                                  {"Anna Schmidt", 1003},
+                                  {"Jürgen Müller", 1001},
+                                  {"Jürgen Müller", 1001}};
+    TzeProjektBuchungslist list;
+    Fill(list, {{Monday + At(7, 0), Monday + At(8, 0)},
+                {Monday + At(7, 0), Monday + At(8, 0), "P1201/14", false, "", 2000},
+                {Monday + At(7, 0), 0, "P1201/14", false, "", -1}});
+    struct TCase
+    {
+        const char* Text;
+        std::optional<int32_t> Nr;
+        const char* Error;
+    } cases[] = {
+        {"1002", 1002, ""},
+        {" 2000 ", 2000, ""}, // only in the bookings
+        {"9", std::nullopt, "Einen Mitarbeiter mit der Personalnummer 9 gibt es nicht."},
+        {"anna schröder", 1002, ""},
+        {"Müll", 1001, ""}, // a part, named twice with one number
+        {"Anna", std::nullopt,
+         "\"Anna\" passt auf mehrere Mitarbeiter: Anna Schröder (1002), Anna Schmidt (1003). "
+         "Bitte die Personalnummer angeben."},
+        {"Kurt", std::nullopt, "Einen Mitarbeiter \"Kurt\" gibt es in den ERP-Stammdaten nicht."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        std::string error;
+        EXPECT_EQ(ResolveReportEmployee(c.Text, data, list, error), c.Nr);
+        EXPECT_EQ(error, c.Error);
+    }
+
+    std::vector<std::pair<int32_t, std::string>> offered;
+    for (const TReportEmployee& e : ReportEmployees(data, list))
+        offered.emplace_back(e.Nr, e.Name);
+    EXPECT_EQ(offered, (std::vector<std::pair<int32_t, std::string>>{{2000, "2000"},
+                                                                     {1003, "Anna Schmidt"},
+                                                                     {1002, "Anna Schröder"},
+                                                                     {1001, "Jürgen Müller"}}));
+}
+
 } // namespace

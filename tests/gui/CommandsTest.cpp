@@ -550,6 +550,7 @@ TEST_F(TCommandsTest, ToolbarButtonsInOrderWithInfoKeptAtTheRightEdge)
                   {"btnClearScanner", "Alle angeschlossenen Opticon Scanner löschen"},
                   {"btnExport",
                    "fehlerfreie, noch nicht exportierte Projektbuchungen zu Vorda ausgeben..."},
+                  {"btnReports", "Auswertungen: Arbeitszeitnachweis und Stunden je Auftrag"},
                   {"SpeedButton1",
                    "Aktuelles Datum und Uhrzeit an die angeschlossenen Scanner übertragen"},
                   {"btnReorganize", "Daten reorganisieren"},
@@ -557,6 +558,7 @@ TEST_F(TCommandsTest, ToolbarButtonsInOrderWithInfoKeptAtTheRightEdge)
     EXPECT_EQ(form->btnExit()->defaultAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(form->btnReadScanner()->defaultAction()->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(form->btnExport()->defaultAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    EXPECT_EQ(form->btnReports()->defaultAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
     for (int width : {700, 1300, 900}) {
         form->resize(width, form->height());
         QCoreApplication::processEvents();

@@ -456,6 +456,7 @@ TEST_F(TWindowTest, EveryControlCarriesItsNameAndASpokenNameUniqueInItsWindow)
         "btnReadScanner",
         "btnClearScanner",
         "btnExport",
+        "btnReports",
         "SpeedButton1",
         "btnReorganize",
         "btnInfo",
@@ -532,6 +533,7 @@ TEST_F(TWindowTest, EveryControlCarriesItsNameAndASpokenNameUniqueInItsWindow)
         {form->btnClearScanner(), "Alle angeschlossenen Opticon Scanner löschen"},
         {form->btnExport(),
          "fehlerfreie, noch nicht exportierte Projektbuchungen zu Vorda ausgeben..."},
+        {form->btnReports(), "Auswertungen: Arbeitszeitnachweis und Stunden je Auftrag"},
         {form->SpeedButton1(),
          "Aktuelles Datum und Uhrzeit an die angeschlossenen Scanner übertragen"},
         {form->btnReorganize(), "Daten reorganisieren"}};

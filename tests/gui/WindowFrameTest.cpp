@@ -142,6 +142,7 @@ TEST_F(TWindowFrameTest, MenusListTheCommandsWithTheirKeysAndTheToolbarTooltipsN
     EXPECT_EQ(EntryTexts(*menu.Datei()),
               (QStringList{"Scanner auslesen\t" + Key(Qt::Key_F5), "Scanner löschen",
                            "Uhrzeit übertragen", "Exportieren…\t" + Key(Qt::CTRL | Qt::Key_E),
+                           "Auswertungen…\t" + Key(Qt::CTRL | Qt::Key_R),
                            "Beenden\t" + Key(Qt::CTRL | Qt::Key_Q)}));
     // The window's undo history leads "Bearbeiten", a separator after it.
     const QStringList edit = EntryTexts(*menu.Bearbeiten());
@@ -170,12 +171,9 @@ TEST_F(TWindowFrameTest, MenusListTheCommandsWithTheirKeysAndTheToolbarTooltipsN
     EXPECT_FALSE(menu.FindAction()->isEnabled());
     form->PageControl1()->setCurrentIndex(0);
 
-    // The reports window comes later, after "Exportieren…".
-    QAction reports(QStringLiteral("Auswertungen…"));
-    menu.AddLaterEntries({nullptr, nullptr, &reports});
-    EXPECT_EQ(EntryTexts(*menu.Datei()).mid(3, 3),
-              (QStringList{"Exportieren…\t" + Key(Qt::CTRL | Qt::Key_E), "Auswertungen…",
-                           "Beenden\t" + Key(Qt::CTRL | Qt::Key_Q)}));
+    // The reports window's entry, after "Exportieren…", is its toolbar
+    // button's action.
+    EXPECT_EQ(menu.Datei()->actions().at(5), form->btnReports()->defaultAction());
 
     // The toolbar's buttons run the menu's actions; their tooltips keep the
     // toolbar's words and add the key; their spoken names stay the words.
@@ -191,6 +189,8 @@ TEST_F(TWindowFrameTest, MenusListTheCommandsWithTheirKeysAndTheToolbarTooltipsN
         {form->btnExport(),
          "fehlerfreie, noch nicht exportierte Projektbuchungen zu Vorda ausgeben...",
          Qt::CTRL | Qt::Key_E},
+        {form->btnReports(), "Auswertungen: Arbeitszeitnachweis und Stunden je Auftrag",
+         Qt::CTRL | Qt::Key_R},
         {form->btnReorganize(), "Daten reorganisieren", {}},
     };
     for (const auto& b : buttons) {

@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -137,4 +140,45 @@ bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+namespace {
+
+// A program of the system run to its end: its standard output, or none
+// when it cannot run or ends with an error.
+std::optional<std::string> ToolOutput(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput().toStdString();
+}
+
+} // namespace
+
+bool PdfToolsAvailable()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+}
+
+int PdfPageCount(const std::filesystem::path& pdf)
+{
+    const std::optional<std::string> info =
+        ToolOutput(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf.string())});
+    std::smatch pages;
+    if (!info || !std::regex_search(*info, pages, std::regex("Pages:\\s+(\\d+)")))
+        return -1;
+    return std::stoi(pages[1].str());
+}
+
+std::string PdfPageText(const std::filesystem::path& pdf, int page)
+{
+    const QString n = QString::number(page);
+    const std::optional<std::string> text = ToolOutput(
+        QStringLiteral("pdftotext"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                                      QString::fromStdString(pdf.string()), QStringLiteral("-")});
+    return text ? std::regex_replace(*text, std::regex("\\s+"), " ") : std::string();
 }

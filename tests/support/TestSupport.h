@@ -67,3 +67,13 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
 // "0C 31 29" -> bytes; blanks and line breaks are ignored.
 std::string HexBytes(const std::string& hex);
 std::string ToHex(const std::string& bytes);
+
+// The pages of a PDF file as pdfinfo (poppler-utils) counts them; -1 when
+// pdfinfo is missing or cannot read the file.
+int PdfPageCount(const std::filesystem::path& pdf);
+// The text of one page (counted from 1) as pdftotext extracts it, with
+// every run of blanks and line breaks as one blank (a table cell wraps its
+// text); empty when pdftotext is missing or fails.
+std::string PdfPageText(const std::filesystem::path& pdf, int page);
+// Whether pdfinfo and pdftotext are there to read PDF files.
+bool PdfToolsAvailable();

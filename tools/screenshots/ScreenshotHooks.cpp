@@ -3,6 +3,7 @@
 #include "gui/dialogs/ExportPreviewForm.h"
 #include "gui/main/Zeiterfassung_mainU.h"
 #include "gui/pages/BookingPage.h"
+#include "gui/reports/ReportsForm.h"
 #include "gui/views/RecordView.h"
 #include "models/RecordTableModel.h"
 #include "persist/Errors.h"
@@ -11,8 +12,12 @@
 #include "session/Session.h"
 
 #include <QApplication>
+#include <QDate>
+#include <QDateEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -136,9 +141,46 @@ void InstallEditHook(QApplication& app, TZeiterfassung_Mainform& form)
     poll->start(100);
 }
 
+// QUARNEL_SCREENSHOT_REPORTS=<png>: once the documents are in, the window
+// "Auswertungen" opens on the month QUARNEL_SCREENSHOT_MONTH ("yyyy-MM";
+// unset: the window's own default), its picture is saved and the program
+// closes.
+void InstallReportsHook(QApplication& app, TZeiterfassung_Mainform& form)
+{
+    const QString file = EnvText("QUARNEL_SCREENSHOT_REPORTS");
+    if (file.isEmpty())
+        return;
+    const QString monthText = EnvText("QUARNEL_SCREENSHOT_MONTH");
+    auto* poll = new QTimer(&app);
+    QObject::connect(poll, &QTimer::timeout, &form, [=, &form] {
+        if (form.Session().DocumentsLoading())
+            return;
+        poll->stop();
+        form.btnReports()->click();
+        TReportsForm* reports = form.ReportsForm();
+        if (!monthText.isEmpty()) {
+            const QDate month = QDate::fromString(monthText, QStringLiteral("yyyy-MM"));
+            if (month.isValid()) {
+                reports->RbMonth->setChecked(true);
+                reports->DeMonth->setDate(month);
+            } else {
+                Log("QUARNEL_SCREENSHOT_MONTH ungültig: " + FromQ(monthText), ltInfo);
+            }
+        }
+        QTimer::singleShot(500, reports, [=, &form] {
+            if (!reports->grab().save(file, "PNG"))
+                Log("Bildschirmfoto nicht gespeichert: " + FromQ(file), ltInfo);
+            reports->close();
+            form.close();
+        });
+    });
+    poll->start(100);
+}
+
 void InstallWindowHooks(QApplication& app, TZeiterfassung_Mainform& form)
 {
     InstallScreenshotHook(app, form);
+    InstallReportsHook(app, form);
     InstallEditHook(app, form);
 }
 

@@ -19,6 +19,9 @@
 // QUARNEL_SCREENSHOT_PREVIEW opens the export preview and saves its picture
 // there. Then the window closes as the user would close it (lists saved).
 // A malformed value or a refused text is logged.
+// QUARNEL_SCREENSHOT_REPORTS opens the window "Auswertungen" on the month
+// QUARNEL_SCREENSHOT_MONTH ("yyyy-MM") once the documents are in, saves its
+// picture there as PNG and closes the program.
 // QUARNEL_TEST_EDIT="ROW:COLUMN=TEXT" types as QUARNEL_SCREENSHOT_EDIT does
 // once the documents are in, logs "Testbearbeitung ausgeführt" and leaves
 // the window open.

@@ -14,6 +14,7 @@
 #include "gui/main/UserPreferences.h"
 #include "gui/pages/BookingPage.h"
 #include "gui/pages/ScanPage.h"
+#include "gui/reports/ReportsForm.h"
 #include "gui/settings/TabConfig.h"
 #include "gui/settings/TabKernarbeitszeit.h"
 #include "gui/settings/TabPausen.h"
@@ -97,7 +98,13 @@ TZeiterfassung_Mainform::TZeiterfassung_Mainform(TzeSession& session, IUserDialo
     // After the run mode, whose states the menu takes over; it also puts
     // the keyboard into the shown page.
     FMainMenu = new TMainMenu(*this, FUi);
-    FMainMenu->AddLaterEntries({FUndoAction, FRedoAction, nullptr});
+    // "Auswertungen" only reads the lists: in the read-only run mode too.
+    QAction* reports = FBtnReports->defaultAction();
+    reports->setText(QStringLiteral("Auswertungen…"));
+    const QKeySequence reportsKey(Qt::CTRL | Qt::Key_R);
+    reports->setShortcut(reportsKey);
+    reports->setToolTip(ToolTipWithKey(FBtnReports->accessibleName(), reportsKey));
+    FMainMenu->AddLaterEntries({FUndoAction, FRedoAction, reports});
     if (RunMode() != rmReadOnly)
         StartPickUp();
 }
@@ -169,6 +176,9 @@ void TZeiterfassung_Mainform::BuildToolbar()
     FBtnExport = button("btnExport",
                         "fehlerfreie, noch nicht exportierte Projektbuchungen zu Vorda ausgeben...",
                         "document-save-as", QStyle::SP_DialogSaveButton, &F::btnExportClick);
+    FBtnReports =
+        button("btnReports", "Auswertungen: Arbeitszeitnachweis und Stunden je Auftrag",
+               "x-office-spreadsheet", QStyle::SP_FileDialogDetailedView, &F::btnReportsClick);
     FSpeedButton1 = button("SpeedButton1",
                            "Aktuelles Datum und Uhrzeit an die angeschlossenen Scanner übertragen",
                            "appointment-new", QStyle::SP_BrowserReload, &F::SpeedButton1Click);
@@ -289,6 +299,8 @@ bool TZeiterfassung_Mainform::FormClose()
     // Waits for the document loaders by processing events, then in rmNormal
     // releases the lock and saves the settings and the lists.
     FSession.ShutDown(shutdown);
+    if (FReportsForm)
+        FReportsForm->close();
     return true;
 }
 
@@ -475,6 +487,28 @@ void TZeiterfassung_Mainform::btnExportClick()
     UserPreferences::SetLastExportFolder(ToQ(file.parent_path().string()));
     FStatusBar->ShowResult(ExportResult(file, lines, heldBack));
     ShowInformation(FUi, ExportResultMessage(file, lines, heldBack));
+}
+
+TReportsForm* TZeiterfassung_Mainform::ReportsForm() const
+{
+    return FReportsForm;
+}
+
+void TZeiterfassung_Mainform::btnReportsClick()
+{
+    if (FReportsForm) {
+        FReportsForm->FillEmployees();
+        FReportsForm->Refresh();
+    } else {
+        FReportsForm = new TReportsForm(FSession, FUi, this, this);
+        if (FOptions.ChooseReportFile)
+            FReportsForm->ChooseSaveFile = FOptions.ChooseReportFile;
+        if (FOptions.ChooseReportPrinter)
+            FReportsForm->ChoosePrinter = FOptions.ChooseReportPrinter;
+    }
+    FReportsForm->show();
+    FReportsForm->raise();
+    FReportsForm->activateWindow();
 }
 
 void TZeiterfassung_Mainform::btnReorganizeClick()

@@ -5,6 +5,7 @@
 #include "scanner/ScannerReadout.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <filesystem>
 #include <functional>
@@ -13,11 +14,13 @@
 
 class IUserDialogs;
 class QAction;
+class QPrinter;
 class QTabWidget;
 class QTimer;
 class QToolButton;
 class TBookingPage;
 class TMainMenu;
+class TReportsForm;
 class TScanPage;
 class TStatusBar;
 class TStayingToolTips;
@@ -54,6 +57,13 @@ public:
         // (SuggestedExportFile): the chosen file, or an empty path when
         // cancelled. None: the save dialog.
         std::function<std::filesystem::path(const std::filesystem::path& offered)> ChooseExportFile;
+        // The file dialog of the window "Auswertungen" (caption, suggested
+        // path, filter): the file to write, empty when cancelled. None: the
+        // save dialog.
+        std::function<QString(const QString&, const QString&, const QString&)> ChooseReportFile;
+        // Its print dialog: true when the printer is set up to print. None:
+        // the print dialog.
+        std::function<bool(QPrinter&)> ChooseReportPrinter;
         // After every command, also after an error (the progress window
         // goes).
         std::function<void()> CommandEnded;
@@ -78,6 +88,7 @@ public:
     QToolButton* btnReadScanner() const { return FBtnReadScanner; }
     QToolButton* btnClearScanner() const { return FBtnClearScanner; }
     QToolButton* btnExport() const { return FBtnExport; }
+    QToolButton* btnReports() const { return FBtnReports; }
     QToolButton* SpeedButton1() const { return FSpeedButton1; }
     QToolButton* btnReorganize() const { return FBtnReorganize; }
     QToolButton* btnInfo() const { return FBtnInfo; }
@@ -91,6 +102,8 @@ public:
     QTimer* AutoReadTimer() const { return FAutoReadTimer; }
     TMainMenu* MainMenu() const { return FMainMenu; }
     TStatusBar* Status() const { return FStatusBar; }
+    // The window "Auswertungen" once opened, else none.
+    TReportsForm* ReportsForm() const;
     // Undo and redo of the changes made in the grids (Ctrl+Z, Ctrl+Shift+Z
     // and Ctrl+Y), for a menu to show.
     QAction* UndoAction() const { return FUndoAction; }
@@ -133,6 +146,9 @@ private:
     // Preview, file dialog, export; the views are refilled in every case.
     void btnExportClick();
     void SpeedButton1Click();
+    // Opens the window "Auswertungen" (one per main window), or brings it
+    // to the front with its report made again from the lists.
+    void btnReportsClick();
     // Rebuilds every current booking from the scans, after a warning.
     void btnReorganizeClick();
     void btnInfoClick();
@@ -163,6 +179,7 @@ private:
     QToolButton* FBtnReadScanner = nullptr;
     QToolButton* FBtnClearScanner = nullptr;
     QToolButton* FBtnExport = nullptr;
+    QToolButton* FBtnReports = nullptr;
     QToolButton* FSpeedButton1 = nullptr;
     QToolButton* FBtnReorganize = nullptr;
     QToolButton* FBtnInfo = nullptr;
@@ -179,6 +196,7 @@ private:
     TStayingToolTips* FToolTips = nullptr;
     TMainMenu* FMainMenu = nullptr;
     TStatusBar* FStatusBar = nullptr;
+    QPointer<TReportsForm> FReportsForm;
     QWidget* FActivePage = nullptr;
     bool FPageGuard = false;
     bool FClosed = false;
