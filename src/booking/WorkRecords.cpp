@@ -441,6 +441,15 @@ std::string OrderProject(const std::string& code)
     return code.substr(0, code.find('$'));
 }
 
+uint32_t TOrderHoursSum::Intern(std::unordered_map<std::string, uint32_t>& index,
+                                std::vector<std::string>& texts, const std::string& text)
+{
+    const auto [it, added] = index.try_emplace(text, static_cast<uint32_t>(texts.size()));
+    if (added)
+        texts.push_back(text);
+    return it->second;
+}
+
 void TOrderHoursSum::Add(const TWorkSpan& span)
 {
     if (!span.Booking || span.End <= span.Begin)
@@ -450,25 +459,68 @@ void TOrderHoursSum::Add(const TWorkSpan& span)
         FBreaksDate = span.Date;
         FBreaks = BreakIntervals(FSettings, span.Date);
     }
-    TKey key{OrderProject(span.Booking->Project), span.Employee, span.Booking->CostCentre};
-    TOrderHours& h = FHours[key];
-    if (h.Bookings == 0) {
-        h.Project = key.Project;
-        h.Employee = key.Employee;
-        h.CostCentre = key.CostCentre;
-    }
+    const std::string& code = span.Booking->Project;
+    auto project = FProjectOfCode.find(code);
+    if (project == FProjectOfCode.end())
+        project = FProjectOfCode.emplace(code, Intern(FProjectIndex, FProjects, OrderProject(code)))
+                      .first;
+    const TKey key{project->second,
+                   Intern(FCostCentreIndex, FCostCentres, span.Booking->CostCentre), span.Employee};
+    TCounts& h = FHours[key];
     h.Minutes +=
         static_cast<int>(span.End - span.Begin - OverlapMinutes(span.Begin, span.End, FBreaks));
     ++h.Bookings;
 }
 
-std::vector<TOrderHours> TOrderHoursSum::Result() const
+TOrderHoursSum::TTable
+TOrderHoursSum::Take(const std::function<bool(int32_t, int32_t)>& employeeBefore)
 {
-    std::vector<TOrderHours> result;
-    result.reserve(FHours.size());
-    for (const auto& [key, h] : FHours)
-        result.push_back(h);
-    return result;
+    // Texts and employees ranked once, so that the entries sort by numbers.
+    auto ranks = [](size_t count, auto before) {
+        std::vector<uint32_t> order(count);
+        for (uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), before);
+        std::vector<uint32_t> rank(count);
+        for (uint32_t r = 0; r < order.size(); ++r)
+            rank[order[r]] = r;
+        return rank;
+    };
+    const std::vector<uint32_t> projectRank = ranks(
+        FProjects.size(), [&](uint32_t a, uint32_t b) { return FProjects[a] < FProjects[b]; });
+    const std::vector<uint32_t> costCentreRank =
+        ranks(FCostCentres.size(),
+              [&](uint32_t a, uint32_t b) { return FCostCentres[a] < FCostCentres[b]; });
+    std::unordered_map<int32_t, uint32_t> employeeIndex;
+    std::vector<int32_t> employees;
+    for (const auto& [key, counts] : FHours)
+        if (employeeIndex.try_emplace(key.Employee, static_cast<uint32_t>(employees.size())).second)
+            employees.push_back(key.Employee);
+    const std::vector<uint32_t> employeeRank = ranks(employees.size(), [&](uint32_t a, uint32_t b) {
+        return employeeBefore ? employeeBefore(employees[a], employees[b])
+                              : employees[a] < employees[b];
+    });
+
+    TTable table;
+    table.Entries.reserve(FHours.size());
+    for (const auto& [key, counts] : FHours)
+        table.Entries.push_back(
+            {key.Project, key.CostCentre, key.Employee, counts.Minutes, counts.Bookings});
+    FHours = {};
+    auto rankOf = [&](const TTable::TEntry& e) {
+        return std::tuple(projectRank[e.Project], employeeRank[employeeIndex.at(e.Employee)],
+                          costCentreRank[e.CostCentre]);
+    };
+    std::sort(table.Entries.begin(), table.Entries.end(),
+              [&](const auto& a, const auto& b) { return rankOf(a) < rankOf(b); });
+    table.Projects = std::move(FProjects);
+    table.CostCentres = std::move(FCostCentres);
+    FProjects.clear();
+    FCostCentres.clear();
+    FProjectOfCode.clear();
+    FProjectIndex.clear();
+    FCostCentreIndex.clear();
+    return table;
 }
 
 std::vector<TOrderHours> OrderHours(const std::vector<TWorkSpan>& spans,
@@ -477,5 +529,11 @@ std::vector<TOrderHours> OrderHours(const std::vector<TWorkSpan>& spans,
     TOrderHoursSum sum(settings);
     for (const TWorkSpan& span : spans)
         sum.Add(span);
-    return sum.Result();
+    const TOrderHoursSum::TTable table = sum.Take();
+    std::vector<TOrderHours> result;
+    result.reserve(table.Entries.size());
+    for (const auto& e : table.Entries)
+        result.push_back({table.Projects[e.Project], e.Employee, table.CostCentres[e.CostCentre],
+                          e.Minutes, e.Bookings});
+    return result;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -145,28 +146,65 @@ std::vector<TOrderHours> OrderHours(const std::vector<TWorkSpan>& spans,
                                     const TzeSettings& settings);
 
 // The same summed span by span, keeping one entry per project, employee
-// and cost centre. settings must outlive it.
+// and cost centre. A year of bookings gives some hundred thousand entries,
+// so an entry holds numbers only; the texts are kept once each. settings
+// must outlive it.
 class TOrderHoursSum
 {
 public:
+    // The sum's entries, sorted; texts kept once each.
+    struct TTable
+    {
+        struct TEntry
+        {
+            uint32_t Project = 0;    // index into Projects
+            uint32_t CostCentre = 0; // index into CostCentres
+            int32_t Employee = 0;
+            int Minutes = 0, Bookings = 0;
+        };
+        std::vector<std::string> Projects, CostCentres;
+        std::vector<TEntry> Entries;
+    };
+
     explicit TOrderHoursSum(const TzeSettings& settings) : FSettings(settings) {}
     void Add(const TWorkSpan& span);
-    std::vector<TOrderHours> Result() const;
+    // Moves the entries out, by project (byte order), employee (employees
+    // ranked by employeeBefore, else by number) and cost centre (byte
+    // order). The sum is empty afterwards.
+    TTable Take(const std::function<bool(int32_t, int32_t)>& employeeBefore = {});
 
 private:
     struct TKey
     {
-        std::string Project;
+        uint32_t Project;
+        uint32_t CostCentre;
         int32_t Employee;
-        std::string CostCentre;
-        bool operator<(const TKey& o) const
+        bool operator==(const TKey&) const = default;
+    };
+    struct TKeyHash
+    {
+        size_t operator()(const TKey& k) const
         {
-            return std::tie(Project, Employee, CostCentre) <
-                   std::tie(o.Project, o.Employee, o.CostCentre);
+            const uint64_t a = (uint64_t{k.Project} << 32) | k.CostCentre;
+            return std::hash<uint64_t>()(a * 0x9E3779B97F4A7C15ull ^
+                                         static_cast<uint32_t>(k.Employee));
         }
     };
+    struct TCounts
+    {
+        int Minutes = 0, Bookings = 0;
+    };
+    // Index of a text in texts, added when new.
+    static uint32_t Intern(std::unordered_map<std::string, uint32_t>& index,
+                           std::vector<std::string>& texts, const std::string& text);
+
     const TzeSettings& FSettings;
-    std::map<TKey, TOrderHours> FHours;
+    // Stored project code (with its wage type) to the index of its order
+    // project: most bookings repeat a code seen before.
+    std::unordered_map<std::string, uint32_t> FProjectOfCode;
+    std::unordered_map<std::string, uint32_t> FProjectIndex, FCostCentreIndex;
+    std::vector<std::string> FProjects, FCostCentres;
+    std::unordered_map<TKey, TCounts, TKeyHash> FHours;
     TDateTime FBreaksDate = AllDaysFrom;
     std::vector<std::pair<TMinuteStamp, TMinuteStamp>> FBreaks;
 };

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -254,6 +255,87 @@ std::optional<int32_t> ResolveReportEmployee(const std::string& text, const TzeM
     return std::nullopt;
 }
 
+namespace {
+
+// The order hours of the period, by project, employee name and cost centre,
+// with the employees' names looked up once each (a year gives many lines of
+// few employees). Summed as the bookings come: a year of bookings is never
+// held twice, and an entry holds numbers only.
+struct TOrderLines
+{
+    TOrderHoursSum::TTable Table;
+    std::unordered_map<int32_t, std::string> Names;
+};
+
+TOrderLines SumOrderLines(const TzeProjektBuchungslist& bookings, const TzeSettings& settings,
+                          const TzeMasterData& data, TDateTime today, TDateTime from, TDateTime to,
+                          const std::string& projectPrefix)
+{
+    std::function<bool(const TzeProjektBuchung&)> accept;
+    if (!projectPrefix.empty())
+        accept = [&](const TzeProjektBuchung& b) {
+            return ProjectCodeMatches(b.Project, projectPrefix);
+        };
+    TOrderHoursSum sum(settings);
+    VisitCountedBookings(
+        bookings, settings, settings.ProjectNumberFormat, today, from, to, accept,
+        [&](const TWorkSpan& span) { sum.Add(span); }, [](TWorkNote&&) {});
+    TOrderLines lines;
+    auto name = [&](int32_t nr) -> const std::string& {
+        auto it = lines.Names.find(nr);
+        if (it == lines.Names.end())
+            it = lines.Names.emplace(nr, data.PersonalName(nr)).first;
+        return it->second;
+    };
+    lines.Table =
+        sum.Take([&](int32_t a, int32_t b) { return NameBefore(name(a), a, name(b), b); });
+    return lines;
+}
+
+// The rows of the hours per order straight from the summed entries.
+class TOrderLinesCursor final : public TReportRowCursor
+{
+public:
+    TOrderLinesCursor(TOrderLines lines, TDocumentTexts documents)
+        : FLines(std::move(lines)), FDocuments(std::move(documents))
+    {}
+    void Rewind() override { FNext = 0; }
+    bool Next() override
+    {
+        if (FNext >= FLines.Table.Entries.size())
+            return false;
+        FCurrent = FNext++;
+        return true;
+    }
+    void Row(std::vector<std::string>& row) const override
+    {
+        const TOrderHoursSum::TTable::TEntry& e = FLines.Table.Entries[FCurrent];
+        // Subject and customer once per project: its lines come together.
+        if (e.Project != FTextsOf) {
+            FTextsOf = e.Project;
+            FTexts = FDocuments ? FDocuments(FLines.Table.Projects[e.Project])
+                                : std::pair<std::string, std::string>();
+        }
+        row = {FLines.Table.Projects[e.Project],
+               FTexts.first,
+               FTexts.second,
+               std::to_string(e.Employee),
+               FLines.Names.at(e.Employee),
+               FLines.Table.CostCentres[e.CostCentre],
+               std::to_string(e.Minutes),
+               std::to_string(e.Bookings)};
+    }
+
+private:
+    TOrderLines FLines;
+    TDocumentTexts FDocuments;
+    size_t FNext = 0, FCurrent = 0;
+    mutable uint32_t FTextsOf = UINT32_MAX;
+    mutable std::pair<std::string, std::string> FTexts;
+};
+
+} // namespace
+
 TOrdersReport BuildOrdersReport(const TzeProjektBuchungslist& bookings, const TzeSettings& settings,
                                 const TzeMasterData& data, TDateTime today, TDateTime from,
                                 TDateTime to, const std::string& projectPrefix,
@@ -262,61 +344,42 @@ TOrdersReport BuildOrdersReport(const TzeProjektBuchungslist& bookings, const Tz
     TOrdersReport report;
     report.From = from;
     report.To = to;
-    std::function<bool(const TzeProjektBuchung&)> accept;
-    if (!projectPrefix.empty())
-        accept = [&](const TzeProjektBuchung& b) {
-            return ProjectCodeMatches(b.Project, projectPrefix);
-        };
-    // Summed as the bookings come: a year of bookings is never held twice.
-    TOrderHoursSum sum(settings);
-    VisitCountedBookings(
-        bookings, settings, settings.ProjectNumberFormat, today, from, to, accept,
-        [&](const TWorkSpan& span) { sum.Add(span); }, [](TWorkNote&&) {});
-    for (const TOrderHours& h : sum.Result()) {
-        if (report.Orders.empty() || report.Orders.back().Project != h.Project) {
+    const TOrderLines lines =
+        SumOrderLines(bookings, settings, data, today, from, to, projectPrefix);
+    const TOrderHoursSum::TTable& table = lines.Table;
+    uint32_t project = UINT32_MAX;
+    for (const TOrderHoursSum::TTable::TEntry& e : table.Entries) {
+        if (e.Project != project) {
+            project = e.Project;
             TOrdersReport::TOrder order;
-            order.Project = h.Project;
+            order.Project = table.Projects[e.Project];
             if (documents)
-                std::tie(order.Betreff, order.Kunde) = documents(h.Project);
+                std::tie(order.Betreff, order.Kunde) = documents(order.Project);
             report.Orders.push_back(std::move(order));
         }
         TOrdersReport::TOrder& order = report.Orders.back();
+        const std::string& name = lines.Names.at(e.Employee);
         order.Lines.push_back(
-            {h.Employee, data.PersonalName(h.Employee), h.CostCentre, h.Minutes, h.Bookings});
-        order.Minutes += h.Minutes;
-        order.Bookings += h.Bookings;
-        report.Minutes += h.Minutes;
-    }
-    // Employees ranked by name once: the collation is slow, and a year
-    // gives many lines of few employees.
-    std::map<int32_t, std::string> names;
-    for (const TOrdersReport::TOrder& order : report.Orders)
-        for (const TOrdersReport::TLine& line : order.Lines)
-            names.emplace(line.Nr, line.Name);
-    std::vector<std::pair<int32_t, const std::string*>> ranked;
-    for (const auto& [nr, name] : names)
-        ranked.emplace_back(nr, &name);
-    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-        return NameBefore(*a.second, a.first, *b.second, b.first);
-    });
-    std::map<int32_t, size_t> rank;
-    for (size_t i = 0; i < ranked.size(); ++i)
-        rank[ranked[i].first] = i;
-    for (TOrdersReport::TOrder& order : report.Orders) {
-        std::stable_sort(order.Lines.begin(), order.Lines.end(),
-                         [&](const TOrdersReport::TLine& a, const TOrdersReport::TLine& b) {
-                             const size_t ra = rank.at(a.Nr), rb = rank.at(b.Nr);
-                             if (ra != rb)
-                                 return ra < rb;
-                             return a.CostCentre < b.CostCentre;
-                         });
-        for (const TOrdersReport::TLine& line : order.Lines) {
-            if (order.Employees.empty() || order.Employees.back().Nr != line.Nr)
-                order.Employees.push_back({line.Nr, line.Name, 0});
-            order.Employees.back().Minutes += line.Minutes;
-        }
+            {e.Employee, name, table.CostCentres[e.CostCentre], e.Minutes, e.Bookings});
+        if (order.Employees.empty() || order.Employees.back().Nr != e.Employee)
+            order.Employees.push_back({e.Employee, name, 0});
+        order.Employees.back().Minutes += e.Minutes;
+        order.Minutes += e.Minutes;
+        order.Bookings += e.Bookings;
+        report.Minutes += e.Minutes;
     }
     return report;
+}
+
+std::unique_ptr<TReportRowCursor>
+OrdersReportLines(const TzeProjektBuchungslist& bookings, const TzeSettings& settings,
+                  const TzeMasterData& data, TDateTime today, TDateTime from, TDateTime to,
+                  const std::string& projectPrefix, TDocumentTexts documents, size_t* orders)
+{
+    TOrderLines lines = SumOrderLines(bookings, settings, data, today, from, to, projectPrefix);
+    if (orders)
+        *orders = lines.Table.Projects.size();
+    return std::make_unique<TOrderLinesCursor>(std::move(lines), std::move(documents));
 }
 
 std::vector<std::string> TimesReportHeaders()
@@ -325,19 +388,86 @@ std::vector<std::string> TimesReportHeaders()
             "Pause (Min.)", "Arbeitszeit (Min.)", "Buchungen", "Hinweise"};
 }
 
-std::vector<std::vector<std::string>> TimesReportRows(const TTimesReport& report)
+namespace {
+
+// Walks two levels (employees and their days, orders and their lines),
+// skipping the inner entries skip names.
+template <class TOuter, class TInnerOf, class TSkip, class TRowOf>
+class TTwoLevelCursor final : public TReportRowCursor
+{
+public:
+    TTwoLevelCursor(const TOuter& outer, TInnerOf inner, TSkip skip, TRowOf row)
+        : FOuter(outer), FInner(inner), FSkip(skip), FRowOf(row)
+    {}
+    void Rewind() override { FStarted = false; }
+    bool Next() override
+    {
+        if (!FStarted) {
+            FStarted = true;
+            FO = 0;
+            FI = static_cast<size_t>(-1);
+        }
+        for (; FO < FOuter.size(); ++FO, FI = static_cast<size_t>(-1)) {
+            const auto& inner = FInner(FOuter[FO]);
+            while (++FI < inner.size())
+                if (!FSkip(inner[FI]))
+                    return true;
+        }
+        return false;
+    }
+    void Row(std::vector<std::string>& row) const override
+    {
+        FRowOf(FOuter[FO], FInner(FOuter[FO])[FI], row);
+    }
+
+private:
+    const TOuter& FOuter;
+    TInnerOf FInner;
+    TSkip FSkip;
+    TRowOf FRowOf;
+    bool FStarted = false;
+    size_t FO = 0, FI = 0;
+};
+
+template <class TOuter, class TInnerOf, class TSkip, class TRowOf>
+std::unique_ptr<TReportRowCursor> MakeCursor(const TOuter& outer, TInnerOf inner, TSkip skip,
+                                             TRowOf row)
+{
+    return std::make_unique<TTwoLevelCursor<TOuter, TInnerOf, TSkip, TRowOf>>(outer, inner, skip,
+                                                                              row);
+}
+
+std::vector<std::vector<std::string>> AllRows(TReportRowCursor& cursor)
 {
     std::vector<std::vector<std::string>> rows;
-    for (const TTimesReport::TEmployee& e : report.Employees)
-        for (const TWorkDay& day : e.Days) {
-            if (day.Bookings == 0)
-                continue;
-            rows.push_back({std::to_string(e.Nr), e.Name, DateText(day.Date),
-                            DayTimeText(day.Date, day.Begin), DayTimeText(day.Date, day.End),
-                            std::to_string(day.PauseMinutes), std::to_string(day.WorkMinutes),
-                            std::to_string(day.Bookings), Join(day.Notes, " | ")});
-        }
+    while (cursor.Next())
+        cursor.Row(rows.emplace_back());
     return rows;
+}
+
+} // namespace
+
+std::unique_ptr<TReportRowCursor> TimesReportCursor(const TTimesReport& report)
+{
+    return MakeCursor(
+        report.Employees, [](const TTimesReport::TEmployee& e) -> auto& { return e.Days; },
+        [](const TWorkDay& day) { return day.Bookings == 0; },
+        [](const TTimesReport::TEmployee& e, const TWorkDay& day, std::vector<std::string>& row) {
+            row = {std::to_string(e.Nr),
+                   e.Name,
+                   DateText(day.Date),
+                   DayTimeText(day.Date, day.Begin),
+                   DayTimeText(day.Date, day.End),
+                   std::to_string(day.PauseMinutes),
+                   std::to_string(day.WorkMinutes),
+                   std::to_string(day.Bookings),
+                   Join(day.Notes, " | ")};
+        });
+}
+
+std::vector<std::vector<std::string>> TimesReportRows(const TTimesReport& report)
+{
+    return AllRows(*TimesReportCursor(report));
 }
 
 std::vector<std::string> OrdersReportHeaders()
@@ -346,15 +476,27 @@ std::vector<std::string> OrdersReportHeaders()
             "Mitarbeiter", "Kostenstelle", "Minuten", "Buchungen"};
 }
 
+std::unique_ptr<TReportRowCursor> OrdersReportCursor(const TOrdersReport& report)
+{
+    return MakeCursor(
+        report.Orders, [](const TOrdersReport::TOrder& o) -> auto& { return o.Lines; },
+        [](const TOrdersReport::TLine&) { return false; },
+        [](const TOrdersReport::TOrder& order, const TOrdersReport::TLine& line,
+           std::vector<std::string>& row) {
+            row = {order.Project,
+                   order.Betreff,
+                   order.Kunde,
+                   std::to_string(line.Nr),
+                   line.Name,
+                   line.CostCentre,
+                   std::to_string(line.Minutes),
+                   std::to_string(line.Bookings)};
+        });
+}
+
 std::vector<std::vector<std::string>> OrdersReportRows(const TOrdersReport& report)
 {
-    std::vector<std::vector<std::string>> rows;
-    for (const TOrdersReport::TOrder& order : report.Orders)
-        for (const TOrdersReport::TLine& line : order.Lines)
-            rows.push_back({order.Project, order.Betreff, order.Kunde, std::to_string(line.Nr),
-                            line.Name, line.CostCentre, std::to_string(line.Minutes),
-                            std::to_string(line.Bookings)});
-    return rows;
+    return AllRows(*OrdersReportCursor(report));
 }
 
 std::string TimesReportText(const TTimesReport& report)

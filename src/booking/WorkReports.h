@@ -3,6 +3,7 @@
 #include "booking/WorkRecords.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -122,6 +123,30 @@ std::optional<int32_t> ResolveReportEmployee(const std::string& text, const TzeM
 std::vector<std::string> TimesReportHeaders();
 // One row per employee and day with counted bookings, in report order.
 std::vector<std::vector<std::string>> TimesReportRows(const TTimesReport& report);
+
+// The rows of a report one at a time, in report order, for writers that
+// never hold the whole table; valid while the report lives.
+class TReportRowCursor
+{
+public:
+    virtual ~TReportRowCursor() = default;
+    // Back to before the first row.
+    virtual void Rewind() = 0;
+    // To the next row; false after the last.
+    virtual bool Next() = 0;
+    // The current row's texts, one per header.
+    virtual void Row(std::vector<std::string>& row) const = 0;
+};
+std::unique_ptr<TReportRowCursor> TimesReportCursor(const TTimesReport& report);
+std::unique_ptr<TReportRowCursor> OrdersReportCursor(const TOrdersReport& report);
+// The rows of BuildOrdersReport's report without building it: the summed
+// lines hold only their numbers, so a year's report costs little more than
+// the lists. orders, when given, receives the number of orders.
+std::unique_ptr<TReportRowCursor>
+OrdersReportLines(const TzeProjektBuchungslist& bookings, const TzeSettings& settings,
+                  const TzeMasterData& data, TDateTime today, TDateTime from, TDateTime to,
+                  const std::string& projectPrefix, TDocumentTexts documents,
+                  size_t* orders = nullptr);
 
 // "Projekt", "Betreff", "Kunde", "Pers.-Nr.", "Mitarbeiter", "Kostenstelle",
 // "Minuten", "Buchungen".

@@ -13,34 +13,52 @@
 #include <QString>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-TTable TableOf(std::vector<std::string> headers, std::vector<std::vector<std::string>> rows)
+// A report's rows as the table writers pull them.
+class TCursorRows final : public TTableRows
 {
-    TTable table;
-    table.Headers = std::move(headers);
-    for (auto& row : rows)
-        table.Rows.push_back({std::move(row), {}});
-    return table;
-}
+public:
+    explicit TCursorRows(TReportRowCursor& cursor) : FCursor(cursor) {}
+    void Rewind() override { FCursor.Rewind(); }
+    bool Next() override
+    {
+        if (!FCursor.Next())
+            return false;
+        FCursor.Row(FRow);
+        return true;
+    }
+    void Text(size_t column, std::string& text) override { text = FRow.at(column); }
+    void Raw(TRawFields& fields) override { fields.clear(); }
+
+private:
+    TReportRowCursor& FCursor;
+    std::vector<std::string> FRow;
+};
 
 // The rows as JSON objects with the columns as keys in column order (the
 // order the columns are defined in, which a QJsonObject would sort away),
 // in the indented layout of the tool's other JSON output; counts, minutes
-// and personnel numbers as JSON numbers.
-std::string JsonBytes(const TTable& table)
+// and personnel numbers as JSON numbers. Row by row into out.
+void WriteJson(const std::vector<std::string>& headers, TReportRowCursor& cursor, FILE* out)
 {
     std::string json = "[";
-    for (size_t r = 0; r < table.Rows.size(); ++r) {
-        json += r ? ",\n    {\n" : "\n    {\n";
-        for (size_t c = 0; c < table.Headers.size(); ++c) {
+    std::vector<std::string> row;
+    bool first = true;
+    while (cursor.Next()) {
+        cursor.Row(row);
+        json += first ? "\n    {\n" : ",\n    {\n";
+        first = false;
+        for (size_t c = 0; c < headers.size(); ++c) {
             json += "        ";
-            AppendJsonString(json, table.Headers[c]);
+            AppendJsonString(json, headers[c]);
             json += ": ";
-            const std::string& text = table.Rows[r].Texts[c];
+            const std::string& text = row[c];
             // Counts and minutes as numbers; every other text a string.
             const bool number = !text.empty() && text.size() < 10 &&
                                 (text == "0" || text[0] != '0') &&
@@ -49,28 +67,85 @@ std::string JsonBytes(const TTable& table)
                 json += text;
             else
                 AppendJsonString(json, text);
-            json += c + 1 < table.Headers.size() ? ",\n" : "\n";
+            json += c + 1 < headers.size() ? ",\n" : "\n";
         }
         json += "    }";
+        if (json.size() >= 1 << 16) {
+            std::fwrite(json.data(), 1, json.size(), out);
+            json.clear();
+        }
     }
-    return json + (table.Rows.empty() ? "]\n" : "\n]\n");
+    json += first ? "]\n" : "\n]\n";
+    std::fwrite(json.data(), 1, json.size(), out);
 }
 
-std::string TableBytes(const TTable& table, TTableFormat format, char delimiter)
+void WriteRows(const std::vector<std::string>& headers, TReportRowCursor& cursor,
+               TTableFormat format, char delimiter, FILE* out)
 {
-    if (format == TTableFormat::Json)
-        return JsonBytes(table);
-    char* data = nullptr;
-    size_t size = 0;
-    FILE* memory = open_memstream(&data, &size);
-    if (!memory)
-        throw std::runtime_error("kein Speicher für die Ausgabe");
-    WriteTable(table, format, memory, delimiter);
-    std::fclose(memory);
-    std::string bytes(data, size);
-    std::free(data);
-    return bytes;
+    if (format == TTableFormat::Json) {
+        WriteJson(headers, cursor, out);
+        return;
+    }
+    TCursorRows rows(cursor);
+    WriteTable(headers, rows, format, out, delimiter);
 }
+
+// Where the report goes: standard output, or a file that takes its name
+// only when complete (a temporary file beside it until then), so that a
+// failed run leaves the old file or none.
+class TOutput
+{
+public:
+    explicit TOutput(const fs::path& file) : FFile(file)
+    {
+        if (FFile.empty()) {
+            FOut = stdout;
+            return;
+        }
+        FTemporary = TemporaryPathFor(FFile);
+        FOut = std::fopen(FTemporary.c_str(), "wb");
+    }
+    ~TOutput()
+    {
+        if (!FFile.empty() && FOut) {
+            std::fclose(FOut);
+            std::error_code ec;
+            fs::remove(FTemporary, ec);
+        }
+    }
+    TOutput(const TOutput&) = delete;
+    TOutput& operator=(const TOutput&) = delete;
+
+    // Null when the temporary file cannot be created.
+    FILE* File() const { return FOut; }
+
+    // Completes the output; answers the error, else empty.
+    std::string Finish()
+    {
+        const std::string error = "Die Datei " + FFile.string() + " kann nicht geschrieben werden.";
+        if (FFile.empty()) {
+            std::fflush(stdout);
+            return {};
+        }
+        if (!FOut)
+            return error;
+        const bool written = std::fflush(FOut) == 0 && !std::ferror(FOut);
+        const bool closed = std::fclose(FOut) == 0;
+        FOut = nullptr;
+        std::error_code ec;
+        if (written && closed) {
+            fs::rename(FTemporary, FFile, ec);
+            if (!ec)
+                return {};
+        }
+        fs::remove(FTemporary, ec);
+        return error;
+    }
+
+private:
+    fs::path FFile, FTemporary;
+    FILE* FOut = nullptr;
+};
 
 } // namespace
 
@@ -130,8 +205,14 @@ int CmdReport(TContext& ctx)
     const TzeSettings& settings = session.Settings();
     const TDateTime today = TDayTime::FromDateTime(ctx.Clock.Now()).Date;
 
+    // The report is built first, so that a refused request writes nothing;
+    // the rows go out one by one, never held as a table or as bytes.
+    const fs::path outputFile = o.Output.empty() ? fs::path() : fs::absolute(o.Output);
     std::string bytes;
     QString html, title;
+    std::optional<TTimesReport> times;
+    std::optional<TOrdersReport> orders;
+    std::unique_ptr<TReportRowCursor> rows;
     if (kind == "times") {
         std::optional<int32_t> employee;
         if (!o.Employee.empty()) {
@@ -143,19 +224,16 @@ int CmdReport(TContext& ctx)
                 return ctlError;
             }
         }
-        const TTimesReport report = BuildTimesReport(
-            session.Bookings(), settings, session.MasterData(), today, *from, *to, employee);
+        times = BuildTimesReport(session.Bookings(), settings, session.MasterData(), today, *from,
+                                 *to, employee);
         ctx.Note(
             "Arbeitszeitnachweis " + PeriodText(*from, *to) + ": " +
-            CountOf(static_cast<long long>(report.Employees.size()), "Mitarbeiter", "Mitarbeiter"));
+            CountOf(static_cast<long long>(times->Employees.size()), "Mitarbeiter", "Mitarbeiter"));
         if (pdf) {
-            html = TimesReportHtml(report);
-            title = ToQ(TimesReportTitle(report));
+            html = TimesReportHtml(*times);
+            title = ToQ(TimesReportTitle(*times));
         } else if (format == TTableFormat::Text) {
-            bytes = TimesReportText(report);
-        } else {
-            bytes = TableBytes(TableOf(TimesReportHeaders(), TimesReportRows(report)), format,
-                               o.Delimiter);
+            bytes = TimesReportText(*times);
         }
     } else {
         if (!o.Project.empty()) {
@@ -171,19 +249,23 @@ int CmdReport(TContext& ctx)
                                     (why.empty() ? std::string() : " (" + why + ")") +
                                     ": \"Betreff\" und \"Kunde\" bleiben leer.");
         }
-        const TOrdersReport report =
-            BuildOrdersReport(session.Bookings(), settings, session.MasterData(), today, *from, *to,
-                              o.Project, ReportDocumentTexts(session));
-        ctx.Note("Stunden je Auftrag " + PeriodText(*from, *to) + ": " +
-                 CountOf(static_cast<long long>(report.Orders.size()), "Auftrag", "Aufträge"));
-        if (pdf) {
-            html = OrdersReportHtml(report);
-            title = ToQ(OrdersReportTitle(report));
-        } else if (format == TTableFormat::Text) {
-            bytes = OrdersReportText(report);
+        size_t count = 0;
+        if (pdf || format == TTableFormat::Text) {
+            orders = BuildOrdersReport(session.Bookings(), settings, session.MasterData(), today,
+                                       *from, *to, o.Project, ReportDocumentTexts(session));
+            count = orders->Orders.size();
         } else {
-            bytes = TableBytes(TableOf(OrdersReportHeaders(), OrdersReportRows(report)), format,
-                               o.Delimiter);
+            // The table formats need no sums: the rows go out as they are read.
+            rows = OrdersReportLines(session.Bookings(), settings, session.MasterData(), today,
+                                     *from, *to, o.Project, ReportDocumentTexts(session), &count);
+        }
+        ctx.Note("Stunden je Auftrag " + PeriodText(*from, *to) + ": " +
+                 CountOf(static_cast<long long>(count), "Auftrag", "Aufträge"));
+        if (pdf) {
+            html = OrdersReportHtml(*orders);
+            title = ToQ(OrdersReportTitle(*orders));
+        } else if (format == TTableFormat::Text) {
+            bytes = OrdersReportText(*orders);
         }
     }
     if (pdf) {
@@ -191,15 +273,21 @@ int CmdReport(TContext& ctx)
         bytes.assign(document.constData(), static_cast<size_t>(document.size()));
     }
 
-    if (o.Output.empty()) {
-        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-        std::fflush(stdout);
-        return ctlOk;
+    TOutput output(outputFile);
+    if (FILE* out = output.File()) {
+        if (pdf || format == TTableFormat::Text) {
+            std::fwrite(bytes.data(), 1, bytes.size(), out);
+        } else if (times) {
+            WriteRows(TimesReportHeaders(), *TimesReportCursor(*times), format, o.Delimiter, out);
+        } else {
+            WriteRows(OrdersReportHeaders(), *rows, format, o.Delimiter, out);
+        }
     }
-    if (const fs::path file = fs::absolute(o.Output); !WriteFileWhole(file, bytes).empty()) {
-        ShowError(ctx.Ui, "Die Datei " + file.string() + " kann nicht geschrieben werden.");
+    if (const std::string error = output.Finish(); !error.empty()) {
+        ShowError(ctx.Ui, error);
         return ctlError;
     }
-    ctx.Say(o.Output);
+    if (!o.Output.empty())
+        ctx.Say(o.Output);
     return ctlOk;
 }
