@@ -3,8 +3,8 @@
 // and filter; the CSV it saves against quarnelctl's; the PDF's pages;
 // printing; write errors; the read-only run mode; its controls.
 
-#include "ErpInstallation.h"
 #include "GuiTestSupport.h"
+#include "ReportInstallation.h"
 #include "TestSupport.h"
 #include "booking/DomainData.h"
 #include "booking/Settings.h"
@@ -45,11 +45,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using TRows = std::vector<std::vector<std::string>>;
-
-TDateTime Moment(int y, int mo, int d, int h, int mi, int s = 0)
-{
-    return EncodeDate(y, mo, d) + EncodeTime(h, mi, s);
-}
 
 TRows Rows(const QTableView& view)
 {
@@ -99,70 +94,17 @@ std::map<fs::path, std::string> InstallationFiles(const fs::path& dir)
     return files;
 }
 
-// Four employees, two named Anna; breaks 09:00-09:15 and 12:00-12:30 from
-// Monday to Friday, as the demo has them; bookings of December 2025 and one
-// of January 2026: Anna Schröder changes project at 12:00:40 (her lunch
-// break lies over the change), has an archived and a current booking on one
-// day, an overlap and an open booking; Jürgen Müller a night shift past
-// midnight; Käthe Bäcker a Saturday without a break. Today is 12.01.2026,
-// so the window starts on December 2025.
+// The shared report installation (ReportInstallation.h). Today is
+// 12.01.2026, so the window starts on December 2025.
 class TReportsWindowTest : public TWindowTest
 {
 protected:
     void SetUp() override
     {
         TWindowTest::SetUp();
-        TErpFixture erp;
-        for (auto [nr, name] : {std::pair("1001", "Jürgen Müller"),
-                                {"1002", "Anna Schröder"},
-                                {"1003", "Anna Schmidt"},
-                                {"1004", "Käthe Bäcker"}})
-            erp.Personal.push_back({nr, Utf8ToLatin1(name), false});
-        erp.CostCentres = {{"100", "Werkstatt", false}, {"200", "Montage", false}};
-        erp.Documents = {
-            {"PZ01201", "", "Dachsanierung Lindenstr. 1", Utf8ToLatin1("Müller"), false},
-            {"PZ01202", "", "Heizungstausch", "Schmidt", false},
-            {"UZ00301", "", "Reparatur Garagentor", Utf8ToLatin1("Jäger"), false}};
         TzeSettings settings;
         settings.AutoReadManual = false;
-        for (int d = 1; d <= 5; ++d) {
-            settings.Pausen[d][1] = {true, EncodeTime(9, 0, 0), EncodeTime(9, 15, 0)};
-            settings.Pausen[d][2] = {true, EncodeTime(12, 0, 0), EncodeTime(12, 30, 0)};
-        }
-        WriteErpInstallation(Dir.Path(), erp, settings);
-
-        TzeScanList scans;
-        TzeProjektBuchungslist bookings;
-        struct TB
-        {
-            int32_t Employee;
-            const char* Project;
-            TDateTime Begin, End;
-            const char* CostCentre;
-            bool Exported;
-        } list[] = {
-            {1002, "P1201/25", Moment(2025, 12, 1, 7, 6, 30), Moment(2025, 12, 1, 12, 0, 40),
-             "Montage", true},
-            {1002, "A0301/25", Moment(2025, 12, 1, 12, 0, 40), Moment(2025, 12, 1, 16, 12, 20),
-             "Montage", false},
-            {1002, "P1201/25", Moment(2025, 12, 2, 7, 0), Moment(2025, 12, 2, 10, 0), "", false},
-            {1002, "P1202/25$2", Moment(2025, 12, 2, 9, 30), Moment(2025, 12, 2, 13, 0), "", false},
-            {1002, "P1202/25", Moment(2025, 12, 2, 13, 0), 0, "", false},
-            {1002, "P1201/25", Moment(2025, 12, 31, 7, 0), Moment(2025, 12, 31, 15, 0), "", false},
-            {1002, "P1201/25", Moment(2026, 1, 2, 8, 0), Moment(2026, 1, 2, 12, 0), "", false},
-            {1001, "P1202/25", Moment(2025, 12, 1, 22, 0), Moment(2025, 12, 2, 2, 0), "Werkstatt",
-             true},
-            {1001, "P1202/25", Moment(2025, 12, 2, 8, 0), Moment(2025, 12, 2, 18, 0), "Werkstatt",
-             false},
-            {1004, "A0301/25", Moment(2025, 12, 6, 7, 0), Moment(2025, 12, 6, 14, 0), "", false},
-        };
-        for (const TB& b : list) {
-            TzeProjektBuchung* booking = bookings[bookings.AddBooking(
-                b.Employee, "S1", b.Project, b.Begin, b.Begin, b.End, "", b.CostCentre)];
-            if (b.Exported)
-                booking->SetExportedAt(Moment(2025, 12, 5, 18, 0));
-        }
-        SaveScanList(Dir / "Scanlist.bin", scans, bookings);
+        WriteReportInstallation(Dir.Path(), settings);
         fs::create_directories(Dir / "out");
     }
 
@@ -218,7 +160,7 @@ protected:
     {
         QString Caption, Suggested, Filter;
     };
-    TFixedClock Clock{Moment(2026, 1, 12, 10, 0)};
+    TFixedClock Clock{ReportAt(2026, 1, 12, 10, 0)};
     fs::path SaveTo;
     std::vector<TAsked> Asked;
     fs::path PrintTo;

@@ -1,6 +1,7 @@
 #include "gui/dialogs/ExportPreviewForm.h"
 
 #include "booking/Settings.h"
+#include "gui/dialogs/GuiDialogs.h"
 #include "gui/main/UserLayout.h"
 #include "gui/main/UserPreferences.h"
 #include "models/ExportPreviewModel.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
@@ -115,15 +115,8 @@ TExportPreviewForm::TExportPreviewForm(TzeSession& session, QWidget* parent)
     resize(1000, 600);
     KeepWindowSize(*this, objectName());
 
-    ChooseSaveFile = [this](const QString& caption, const QString& suggested,
-                            const QString& filter) {
-        return QFileDialog::getSaveFileName(this, caption, suggested, filter);
-    };
-    ChoosePrinter = [this](QPrinter& printer) {
-        QPrintDialog dialog(&printer, this);
-        dialog.setWindowTitle(QStringLiteral("Drucken"));
-        return dialog.exec() == QDialog::Accepted;
-    };
+    ChooseSaveFile = SaveFileDialog(this);
+    ChoosePrinter = PrintDialog(this);
 
     auto* layout = new QVBoxLayout(this);
     SummaryLabel = new QLabel(Summary(), this);

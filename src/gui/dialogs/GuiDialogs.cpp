@@ -5,7 +5,9 @@
 #include "persist/Text.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 
@@ -137,4 +139,21 @@ int TGuiDialogs::Choose(const std::string& caption, const std::string& text,
     TwhichIniToUseForm dialog(caption, text, listLabel, items, FParent);
     dialog.exec();
     return dialog.Chosen();
+}
+
+std::function<QString(const QString&, const QString&, const QString&)>
+SaveFileDialog(QWidget* parent)
+{
+    return [parent](const QString& caption, const QString& suggested, const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+    };
+}
+
+std::function<bool(QPrinter&)> PrintDialog(QWidget* parent)
+{
+    return [parent](QPrinter& printer) {
+        QPrintDialog dialog(&printer, parent);
+        dialog.setWindowTitle(QStringLiteral("Drucken"));
+        return dialog.exec() == QDialog::Accepted;
+    };
 }

@@ -3,6 +3,7 @@
 #include "booking/BreakLaw.h"
 #include "booking/WorkingTime.h"
 #include "gui/dialogs/ExportPreviewForm.h"
+#include "gui/dialogs/GuiDialogs.h"
 #include "gui/main/UserLayout.h"
 #include "gui/pages/PageSupport.h"
 #include "models/ReportTableModel.h"
@@ -20,13 +21,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -124,15 +123,8 @@ TReportsForm::TReportsForm(TzeSession& session, IUserDialogs& ui, QWidget* paren
     resize(960, 620);
     KeepWindowSize(*this, objectName());
 
-    ChooseSaveFile = [this](const QString& caption, const QString& suggested,
-                            const QString& filter) {
-        return QFileDialog::getSaveFileName(this, caption, suggested, filter);
-    };
-    ChoosePrinter = [this](QPrinter& printer) {
-        QPrintDialog dialog(&printer, this);
-        dialog.setWindowTitle(QStringLiteral("Drucken"));
-        return dialog.exec() == QDialog::Accepted;
-    };
+    ChooseSaveFile = SaveFileDialog(this);
+    ChoosePrinter = PrintDialog(this);
 
     CbKind = Named(new QComboBox(this), "CbKind", "Auswertung");
     CbKind->addItem(QStringLiteral("Arbeitszeitnachweis"));
