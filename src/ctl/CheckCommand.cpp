@@ -152,6 +152,8 @@ void CheckErp(TContext& ctx, const TzeSettings& settings)
             " Projekte und Aufträge (" +
             LocateErpFile(settings.VordaDataPath, "DATEN\\DOKUMENT.DBF", ctx.Dir).Path.string() +
             ")");
+    if (!docs.LoadDamage().empty())
+        ShowWarning(ctx.Ui, docs.LoadDamage());
 }
 
 } // namespace

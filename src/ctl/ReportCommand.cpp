@@ -5,6 +5,7 @@
 #include "booking/WorkingTime.h"
 #include "booking/ZeProjektBuchung.h"
 #include "ctl/TableOutput.h"
+#include "erp/VordaLoader.h"
 #include "persist/TempFiles.h"
 #include "persist/Text.h"
 #include "print/ReportDocument.h"
@@ -248,6 +249,8 @@ int CmdReport(TContext& ctx)
             ShowWarning(ctx.Ui, "Keine ERP-Dokumente geladen" +
                                     (why.empty() ? std::string() : " (" + why + ")") +
                                     ": \"Betreff\" und \"Kunde\" bleiben leer.");
+        } else if (const std::string& damage = session.Documents().LoadDamage(); !damage.empty()) {
+            ShowWarning(ctx.Ui, damage);
         }
         size_t count = 0;
         if (pdf || format == TTableFormat::Text) {

@@ -1,5 +1,7 @@
 #include "erp/VordaDocs.h"
 
+#include "erp/VordaData.h"
+
 #include "booking/ProjectCode.h"
 #include "erp/Dbf.h"
 #include "erp/ErpPaths.h"
@@ -284,5 +286,7 @@ TVordaDocumentsResult ReadVordaDocuments(const std::string& dirText,
     }
     docs->AddSortedAll(std::move(read));
     result.Docs = std::move(docs);
+    if (const std::string damage = table.Damage(); !damage.empty())
+        result.Damage = DamagedTableMessage(file, damage);
     return result;
 }

@@ -63,6 +63,9 @@ struct TVordaDocumentsResult
     // The same without the file: "Datei nicht gefunden", or what is wrong
     // with the table.
     std::string Reason;
+    // A table that holds fewer records than its header names is read as far
+    // as it goes; this says so (DamagedTableMessage), else empty.
+    std::string Damage;
     bool Stopped = false;
 };
 

@@ -20,6 +20,7 @@ void TVordaLoader::run()
         ReadVordaDocuments(FPath, FFormat, FBaseDir, [this] { return isInterruptionRequested(); });
     FError = result.Error;
     FReason = result.Reason;
+    FDamage = result.Damage;
     if (result.Docs && !result.Stopped && !isInterruptionRequested())
         emit HandOver(FGeneration, std::shared_ptr<TVordaDocList>(std::move(result.Docs)));
 }
@@ -48,6 +49,7 @@ void TVordaDocsHolder::StartLoad(const std::string& vordaDataPath,
     FDocumentsLoaded = false;
     FLoadError.clear();
     FLoadReason.clear();
+    FLoadDamage.clear();
     quint64 generation = ++FGeneration;
     auto* loader = new TVordaLoader(vordaDataPath, projectNumberFormat, baseDir, generation);
     connect(loader, &TVordaLoader::HandOver, this, &TVordaDocsHolder::TakeOver,
@@ -80,6 +82,9 @@ std::string TVordaDocsHolder::LoadNow(const std::string& vordaDataPath,
     FDocumentsLoaded = true;
     FLoadError = result.Error;
     FLoadReason = result.Reason;
+    FLoadDamage = result.Damage;
+    if (!result.Damage.empty())
+        Log(result.Damage);
     return result.Error;
 }
 
@@ -121,10 +126,13 @@ void TVordaDocsHolder::LoaderFinished(TVordaLoader* loader)
     loader->wait();
     if (!loader->Error().empty())
         Log(loader->Error());
+    if (!loader->Damage().empty())
+        Log(loader->Damage());
     bool newest = loader->Generation() == FGeneration;
     if (newest) {
         FLoadError = loader->Error();
         FLoadReason = loader->Reason();
+        FLoadDamage = loader->Damage();
     }
     delete loader;
     if (newest) {

@@ -31,6 +31,7 @@ public:
     // its reason alone (as TVordaDocumentsResult has them).
     const std::string& Error() const { return FError; }
     const std::string& Reason() const { return FReason; }
+    const std::string& Damage() const { return FDamage; }
 
 signals:
     void HandOver(quint64 generation, std::shared_ptr<TVordaDocList> docs);
@@ -45,6 +46,7 @@ private:
     quint64 FGeneration;
     std::string FError;
     std::string FReason;
+    std::string FDamage;
 };
 
 // The main window's share of the document load: the handed-over list
@@ -90,6 +92,9 @@ public:
     // is the same without the file ("Datei nicht gefunden").
     const std::string& LoadError() const { return FLoadError; }
     const std::string& LoadReason() const { return FLoadReason; }
+    // The newest finished load read a table cut short (the documents it
+    // holds are there): what is wrong with it, else empty.
+    const std::string& LoadDamage() const { return FLoadDamage; }
 
 signals:
     // A document list was taken over: the views repaint.
@@ -107,4 +112,5 @@ private:
     bool FDocumentsLoaded = false;
     std::string FLoadError;
     std::string FLoadReason;
+    std::string FLoadDamage;
 };

@@ -62,11 +62,13 @@ TzeSession::TzeSession(fs::path dir, IUserDialogs& ui, const IClock& clock, QObj
     // told once that the table is missing, not the projects.
     connect(FDocuments.get(), &TVordaDocsHolder::LoadFinished, this, [this] {
         std::optional<TDocumentsProblem> problem = DocumentsProblem();
-        if (!problem || FDocumentsProblemTold)
+        const std::string& damage = FDocuments->LoadDamage();
+        if ((!problem && damage.empty()) || FDocumentsProblemTold)
             return;
         FDocumentsProblemTold = true;
         TDialogCommand command(FUi, "ERP-Daten");
-        const std::string text = DocumentsProblemText(*problem);
+        const std::string text =
+            problem ? DocumentsProblemText(*problem) : DocumentsDamageText(damage);
         Log(text, ltInfo);
         ShowWarning(FUi, text);
     });
@@ -569,6 +571,12 @@ std::string TzeSession::DocumentsProblemText(const TDocumentsProblem& problem)
 {
     return "ERP-Dokumente fehlen: " + problem.File + " (" + problem.Reason +
            ").\r\nProjekte und Aufträge werden daher ohne Betreff und Kunde angezeigt.";
+}
+
+std::string TzeSession::DocumentsDamageText(const std::string& damage)
+{
+    return damage + "\r\nDie Projekte und Aufträge der fehlenden Datensätze werden ohne Betreff "
+                    "und Kunde angezeigt.";
 }
 
 bool TzeSession::DocumentsLoading() const

@@ -220,6 +220,9 @@ public:
     };
     std::optional<TDocumentsProblem> DocumentsProblem() const;
     static std::string DocumentsProblemText(const TDocumentsProblem& problem);
+    // A document table cut short is read as far as it goes and announced
+    // the same way, once per run, with what is wrong with it.
+    static std::string DocumentsDamageText(const std::string& damage);
 
     // What the booking texts of the views are computed from right now.
     TBookingTextContext BookingTextContext();

@@ -175,6 +175,44 @@ TEST(VordaDocuments, ADamagedTableGivesNoListButItsReason)
     EXPECT_TRUE(result.Reason.empty());
 }
 
+// A table cut short (the header names more records than the file holds)
+// gives the documents it holds and says what is missing, so that the
+// projects of the lost records are not taken for unknown without a word.
+TEST(VordaDocuments, ATableCutShortGivesWhatItHoldsAndSaysSo)
+{
+    TErpFixture fx;
+    fx.Documents = {Doc("PO00001"), Doc("PO00002"), Doc("PO00003")};
+    TErpDir dir(fx);
+    const std::filesystem::path file = dir.Path() / "DATEN" / "DOKUMENT.DBF";
+    const std::string table = ReadFileBytes(file);
+    auto word = [&](size_t at) {
+        return static_cast<size_t>(static_cast<unsigned char>(table[at]) |
+                                   (static_cast<unsigned char>(table[at + 1]) << 8));
+    };
+    const size_t header = word(8), record = word(10);
+    struct
+    {
+        size_t Records; // whole records left in the file
+        int Read;
+    } cases[] = {{1, 1}, {2, 2}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Records);
+        WriteFileBytes(file, table.substr(0, header + c.Records * record));
+        TVordaDocumentsResult result = Read(dir);
+        ASSERT_TRUE(result.Docs);
+        EXPECT_EQ(result.Docs->Count(), c.Read);
+        EXPECT_TRUE(result.Error.empty()) << result.Error;
+        EXPECT_EQ(result.Damage.rfind("Die ERP-Tabelle " + dir.Text() +
+                                          "/DATEN/DOKUMENT.DBF ist beschädigt: der Kopf nennt 3 "
+                                          "Datensätze, die Datei enthält ",
+                                      0),
+                  0u)
+            << result.Damage;
+    }
+    WriteFileBytes(file, table);
+    EXPECT_TRUE(Read(dir).Damage.empty());
+}
+
 TEST(VordaDocuments, AStopRequestEndsTheReadWithoutAList)
 {
     TErpFixture fx;

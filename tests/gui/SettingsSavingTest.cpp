@@ -209,6 +209,52 @@ TEST_F(TSettingsSavingTest, AMissingDocumentTableIsAnnouncedOncePerStart)
     EXPECT_TRUE(form->close());
 }
 
+// A document table cut short shows what it holds and is announced once,
+// with the file and what is missing, and in the status bar in red.
+TEST_F(TSettingsSavingTest, ADocumentTableCutShortIsAnnouncedOncePerStart)
+{
+    TErpFixture erp;
+    erp.Personal = {{"1", "Anna", false}};
+    erp.Documents = {{"PO01234", "", "Dach", "Klein", false},
+                     {"PO01235", "", "Tor", "Groß", false}};
+    WriteErpFixture(Dir / "erp", erp);
+    const fs::path table = Dir / "erp" / "DATEN" / "DOKUMENT.DBF";
+    const std::string whole = ReadFileBytes(table);
+    const size_t header =
+        static_cast<unsigned char>(whole[8]) | (static_cast<unsigned char>(whole[9]) << 8);
+    const size_t record =
+        static_cast<unsigned char>(whole[10]) | (static_cast<unsigned char>(whole[11]) << 8);
+    WriteFileBytes(table, whole.substr(0, header + record));
+    auto form = Open();
+    TzeSession& session = form->Session();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return session.Documents().DocumentsLoaded(); }));
+    ASSERT_NE(session.Docs(), nullptr);
+    EXPECT_EQ(session.Docs()->Count(), 1);
+    EXPECT_FALSE(session.DocumentsProblem());
+    const std::string damage = session.Documents().LoadDamage();
+    EXPECT_TRUE(Has(damage, "DOKUMENT.DBF ist beschädigt: der Kopf nennt 2 Datensätze")) << damage;
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    EXPECT_EQ(Ui.Messages[0].Type, TMsgType::Warning);
+    EXPECT_EQ(Ui.Messages[0].Command, "ERP-Daten");
+    EXPECT_EQ(Ui.Messages[0].Text, TzeSession::DocumentsDamageText(damage));
+    bool red = false;
+    const QString text = TStatusBar::ErpText(session, &red);
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(Has(text.toStdString(), "1 Auftrag – " + damage)) << text.toStdString();
+
+    // Loaded again: not told twice; the table whole, nothing is left.
+    session.ReloadMasterData();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return session.Documents().DocumentsLoaded(); }));
+    EXPECT_EQ(Ui.Messages.size(), 1u);
+    WriteFileBytes(table, whole);
+    session.ReloadMasterData();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return session.Documents().DocumentsLoaded(); }));
+    EXPECT_TRUE(session.Documents().LoadDamage().empty());
+    TStatusBar::ErpText(session, &red);
+    EXPECT_FALSE(red);
+    EXPECT_TRUE(form->close());
+}
+
 // A document table that is there but no table is announced like a missing
 // one: once, with the file and what is wrong, and in the status bar in red.
 TEST_F(TSettingsSavingTest, ADamagedDocumentTableIsAnnouncedOncePerStartWithItsReason)

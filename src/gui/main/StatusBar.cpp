@@ -132,8 +132,17 @@ QString TStatusBar::ErpText(const TzeSession& session, bool* missing)
     const int employees = session.MasterData().PersonalList->Count();
     const QString people =
         QStringLiteral("ERP-Daten: ") + CountOf(employees, "Mitarbeiter", "Mitarbeiter");
-    if (const TVordaDocList* docs = session.Docs())
-        return people + QStringLiteral(", ") + CountOf(docs->Count(), "Auftrag", "Aufträge");
+    if (const TVordaDocList* docs = session.Docs()) {
+        const QString text =
+            people + QStringLiteral(", ") + CountOf(docs->Count(), "Auftrag", "Aufträge");
+        // A table cut short: what it holds is shown, in red, with why.
+        const std::string& damage = session.Documents().LoadDamage();
+        if (damage.empty())
+            return text;
+        if (missing)
+            *missing = true;
+        return text + QStringLiteral(" – ") + ToQ(damage);
+    }
     if (session.DocumentsLoading())
         return people + QStringLiteral(", Aufträge werden geladen …");
     std::string reason = session.DocumentsError();
