@@ -610,12 +610,8 @@ TEST_F(TCommandsTest, InfoWindowShowsProductVersionAndBuildDate)
     EXPECT_LE(built, QDate::currentDate().addDays(1));
     EXPECT_GT(built, QDate(2014, 12, 12));
     EXPECT_EQ(box.OKButton->text(), "OK");
-    std::set<QString> names;
-    for (QWidget* w : box.findChildren<QWidget*>()) {
-        EXPECT_FALSE(w->objectName().isEmpty());
-        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
-        EXPECT_TRUE(names.insert(w->accessibleName()).second) << w->objectName().toStdString();
-    }
+    const QList<QWidget*> widgets = box.findChildren<QWidget*>();
+    ExpectNamedAndUnique({widgets.begin(), widgets.end()}, false);
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_LE((box.geometry().center() - centre).manhattanLength(), 2);
 

@@ -173,8 +173,7 @@ TEST_F(ExportPreviewTest, EveryControlHasAUniqueNameAndAccessibleName)
 {
     TExportPreviewForm form(Start());
     form.show();
-    QSet<QString> names, accessible;
-    int controls = 0;
+    std::vector<QWidget*> controls;
     for (QWidget* w : form.findChildren<QWidget*>()) {
         if (w->focusPolicy() == Qt::NoFocus && !qobject_cast<QLabel*>(w))
             continue;
@@ -183,16 +182,11 @@ TEST_F(ExportPreviewTest, EveryControlHasAUniqueNameAndAccessibleName)
         if (!qobject_cast<QPushButton*>(w) && !qobject_cast<QTableView*>(w) &&
             !qobject_cast<QTabWidget*>(w) && !qobject_cast<QLabel*>(w))
             continue;
-        ++controls;
-        EXPECT_FALSE(w->objectName().isEmpty()) << w->metaObject()->className();
-        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
-        EXPECT_FALSE(names.contains(w->objectName())) << w->objectName().toStdString();
-        EXPECT_FALSE(accessible.contains(w->accessibleName())) << w->accessibleName().toStdString();
-        names.insert(w->objectName());
-        accessible.insert(w->accessibleName());
+        controls.push_back(w);
     }
+    ExpectNamedAndUnique(controls);
     // Label, tabs, the view of the current tab, five buttons.
-    EXPECT_EQ(controls, 8);
+    EXPECT_EQ(controls.size(), 8u);
     for (QPushButton* b :
          {form.BtnExport, form.BtnCancel, form.BtnPrint, form.BtnSavePdf, form.BtnSaveCsv})
         EXPECT_EQ(b->accessibleName(), b->text());

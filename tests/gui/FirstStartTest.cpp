@@ -1,6 +1,7 @@
 // The first-start question, offscreen: the folder choosers and messages are
 // answered by the test; the user's configuration is a temporary file.
 
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "booking/Settings.h"
 #include "booking/SettingsFile.h"
@@ -60,12 +61,8 @@ protected:
 TEST_F(FirstStartTest, ControlsHaveNamesAndTheDefaultFolder)
 {
     TFirstStartDialog dialog(Options());
-    std::set<QString> names;
-    for (QWidget* w : dialog.findChildren<QWidget*>()) {
-        EXPECT_FALSE(w->objectName().isEmpty()) << w->metaObject()->className();
-        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
-        EXPECT_TRUE(names.insert(w->accessibleName()).second) << w->accessibleName().toStdString();
-    }
+    const QList<QWidget*> widgets = dialog.findChildren<QWidget*>();
+    ExpectNamedAndUnique({widgets.begin(), widgets.end()}, false);
     EXPECT_EQ(dialog.NewButton->text(), "Neue Installation anlegen");
     EXPECT_EQ(dialog.OpenButton->text(), "Vorhandene Installation öffnen …");
     EXPECT_EQ(dialog.DemoButton->text(), "Demo-Installation anlegen");

@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QSettings>
+
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <set>
 
 #include <algorithm>
 
@@ -132,4 +134,17 @@ void WhenModal(std::function<void(QWidget*)> answer)
         }
     });
     poll->start(10);
+}
+
+void ExpectNamedAndUnique(const std::vector<QWidget*>& widgets, bool objectNamesToo)
+{
+    std::set<QString> names, spoken;
+    for (QWidget* w : widgets) {
+        EXPECT_FALSE(w->objectName().isEmpty()) << w->metaObject()->className();
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+        if (objectNamesToo) {
+            EXPECT_TRUE(names.insert(w->objectName()).second) << w->objectName().toStdString();
+        }
+        EXPECT_TRUE(spoken.insert(w->accessibleName()).second) << w->accessibleName().toStdString();
+    }
 }

@@ -93,6 +93,11 @@ protected:
 // its exec()).
 void WhenModal(std::function<void(QWidget*)> answer);
 
+// Each of the widgets carries an object name and an accessible name, and no
+// accessible name (nor, with objectNamesToo, object name) is used twice:
+// what a screen reader speaks and a test finds by.
+void ExpectNamedAndUnique(const std::vector<QWidget*>& widgets, bool objectNamesToo = true);
+
 std::vector<std::string> ColumnTexts(const QAbstractItemModel& model, int column);
 // The colour drawn in a cell, near its right edge (away from its text).
 QColor CellColour(const QImage& viewport, const TRecordView& view, int row, int column);

@@ -605,8 +605,7 @@ TEST_F(TReportsWindowTest, ControlsAreNamedReachableAndTheSizeIsKept)
     {
         auto form = OpenWindow();
         TReportsForm& r = Reports(*form);
-        QSet<QString> names, spoken;
-        int controls = 0;
+        std::vector<QWidget*> controls;
         for (QWidget* w : r.findChildren<QWidget*>()) {
             if (w->objectName().startsWith(QLatin1String("qt_")) || !w->isVisibleTo(&r))
                 continue;
@@ -614,17 +613,12 @@ TEST_F(TReportsWindowTest, ControlsAreNamedReachableAndTheSizeIsKept)
                 continue;
             if (w->parentWidget() != &r)
                 continue; // the parts of a control (a date field's text)
-            ++controls;
-            EXPECT_FALSE(w->objectName().isEmpty()) << w->metaObject()->className();
-            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
-            EXPECT_FALSE(names.contains(w->objectName())) << w->objectName().toStdString();
-            EXPECT_FALSE(spoken.contains(w->accessibleName())) << w->accessibleName().toStdString();
-            names.insert(w->objectName());
-            spoken.insert(w->accessibleName());
+            controls.push_back(w);
         }
+        ExpectNamedAndUnique(controls);
         // Times: 4 labels, kind, 2 radio buttons, 3 date fields, employee,
         // table, summary, 5 buttons.
-        EXPECT_EQ(controls, 18);
+        EXPECT_EQ(controls.size(), 18u);
         for (QLabel* label : {r.LblKind, r.LblTo, r.LblEmployee, r.LblProject})
             EXPECT_NE(label->buddy(), nullptr) << label->objectName().toStdString();
         for (QPushButton* b : {r.BtnRefresh, r.BtnPrint, r.BtnSavePdf, r.BtnSaveCsv, r.BtnClose})
