@@ -34,19 +34,6 @@ TDateTime At(TDateTime day, int hour, int minute)
     return day + EncodeTime(hour, minute, 0);
 }
 
-std::vector<std::vector<std::string>> Rows(const QTableView& view)
-{
-    std::vector<std::vector<std::string>> rows;
-    const QAbstractItemModel& model = *view.model();
-    for (int r = 0; r < model.rowCount(); ++r) {
-        std::vector<std::string> row;
-        for (int c = 0; c < model.columnCount(); ++c)
-            row.push_back(model.index(r, c).data().toString().toStdString());
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 // An installation with Anna (1) and Bernd (2), core time on Mondays
 // 07:00-16:00 pulled on within 5 minutes, and the bookings
 //   Anna  P1234/14 Mon 06:57-12:00  written as 07:00-12:00 (core time)
@@ -149,18 +136,19 @@ TEST_F(ExportPreviewTest, ShowsTheLinesTotalsHeldBackBookingsAndWarnings)
     EXPECT_EQ(form.PageControl->widget(2), form.HeldBackView);
 
     using TRows = std::vector<std::vector<std::string>>;
-    EXPECT_EQ(Rows(*form.LinesView),
+    EXPECT_EQ(CellTexts(*form.LinesView),
               (TRows{{"1", "Anna", "P1234/14", "02.03.2015", "06:57:00", "12:00:00", "07:00",
                       "12:00", "0", "5:00", "Kernzeit: Beginn 06:57 auf 07:00"},
                      {"2", "Bernd", "P1234/14", "03.03.2015", "07:00:00", "13:30:00", "07:00",
                       "13:30", "0", "6:30", ""}}));
-    EXPECT_EQ(Rows(*form.DaysView),
+    EXPECT_EQ(CellTexts(*form.DaysView),
               (TRows{{"1", "Anna", "02.03.2015", "1", "5:03", "5:00", "0", "5:00"},
                      {"2", "Bernd", "03.03.2015", "1", "6:30", "6:30", "0", "6:30"}}));
-    EXPECT_EQ(Rows(*form.HeldBackView), (TRows{{"2", "Bernd", "P1234/14", "02.03.2015", "09:00:00",
-                                                "", "unvollständig: Ende fehlt"}}));
-    ASSERT_EQ(Rows(*form.WarningsView).size(), 1u);
-    EXPECT_EQ(Rows(*form.WarningsView)[0][3],
+    EXPECT_EQ(CellTexts(*form.HeldBackView),
+              (TRows{{"2", "Bernd", "P1234/14", "02.03.2015", "09:00:00", "",
+                      "unvollständig: Ende fehlt"}}));
+    ASSERT_EQ(CellTexts(*form.WarningsView).size(), 1u);
+    EXPECT_EQ(CellTexts(*form.WarningsView)[0][3],
               "6:30 Std. Arbeit mit 0 Min. Pause: bei mehr als 6 Std. sind mindestens 30 Min. "
               "Pause vorgeschrieben (§ 4 ArbZG)");
 

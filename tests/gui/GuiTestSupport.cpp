@@ -7,6 +7,7 @@
 #include "gui/views/RecordView.h"
 #include "session/Session.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
 #include <QSettings>
@@ -147,4 +148,17 @@ void ExpectNamedAndUnique(const std::vector<QWidget*>& widgets, bool objectNames
         }
         EXPECT_TRUE(spoken.insert(w->accessibleName()).second) << w->accessibleName().toStdString();
     }
+}
+
+std::vector<std::vector<std::string>> CellTexts(const QAbstractItemView& view)
+{
+    std::vector<std::vector<std::string>> rows;
+    const QAbstractItemModel& model = *view.model();
+    for (int r = 0; r < model.rowCount(); ++r) {
+        std::vector<std::string> row;
+        for (int c = 0; c < model.columnCount(); ++c)
+            row.push_back(model.index(r, c).data().toString().toStdString());
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 class QAbstractItemModel;
+class QAbstractItemView;
 class TRecordView;
 
 // A run of the program in process up to its main window, used like a
@@ -99,6 +100,8 @@ void WhenModal(std::function<void(QWidget*)> answer);
 void ExpectNamedAndUnique(const std::vector<QWidget*>& widgets, bool objectNamesToo = true);
 
 std::vector<std::string> ColumnTexts(const QAbstractItemModel& model, int column);
+// Every cell's display text of a view's model, row by row.
+std::vector<std::vector<std::string>> CellTexts(const QAbstractItemView& view);
 // The colour drawn in a cell, near its right edge (away from its text).
 QColor CellColour(const QImage& viewport, const TRecordView& view, int row, int column);
 // A click on the header of a column, as the user clicks it.

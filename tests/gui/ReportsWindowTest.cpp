@@ -46,19 +46,6 @@ namespace {
 
 using TRows = std::vector<std::vector<std::string>>;
 
-TRows Rows(const QTableView& view)
-{
-    TRows rows;
-    const QAbstractItemModel& model = *view.model();
-    for (int r = 0; r < model.rowCount(); ++r) {
-        std::vector<std::string> row;
-        for (int c = 0; c < model.columnCount(); ++c)
-            row.push_back(model.index(r, c).data().toString().toStdString());
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 std::vector<std::string> Headers(const QTableView& view)
 {
     std::vector<std::string> headers;
@@ -316,7 +303,7 @@ TEST_F(TReportsWindowTest, RowsAreTheCoreReportsForKindPeriodAndFilter)
         c.Act();
         EXPECT_EQ(r.Kind() == TReportsForm::TKind::Times, c.Times);
         EXPECT_EQ(Headers(*r.ReportView), c.Times ? TimesReportHeaders() : OrdersReportHeaders());
-        const TRows rows = Rows(*r.ReportView);
+        const TRows rows = CellTexts(*r.ReportView);
         EXPECT_EQ(rows, c.Expected());
         EXPECT_EQ(Column(rows, c.Times ? 1 : 0), c.Keys);
         EXPECT_EQ(r.SummaryLabel->text().toStdString(), c.Summary);
@@ -327,7 +314,7 @@ TEST_F(TReportsWindowTest, RowsAreTheCoreReportsForKindPeriodAndFilter)
     // The documents' texts are in the orders' rows.
     r.EdProject->clear();
     r.Refresh();
-    const TRows rows = Rows(*r.ReportView);
+    const TRows rows = CellTexts(*r.ReportView);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0][1], "Reparatur Garagentor");
     EXPECT_EQ(rows[0][2], "Jäger");
