@@ -2,6 +2,7 @@
 // installations in temporary folders, with exit codes and exactly what
 // goes to standard output and what to standard error.
 
+#include "ProcessRun.h"
 #include "TestSupport.h"
 #include "booking/DomainData.h"
 #include "booking/Export.h"
@@ -20,7 +21,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -34,11 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun
-{
-    int Code = -1;
-    std::string Out, Err;
-};
+using TRun = TProcessRun;
 
 // Runs quarnelctl with args; dir, when given, goes first as --dir. The
 // environment is the test's without the variables that point the tool
@@ -47,32 +43,18 @@ struct TRun
 TRun Ctl(const fs::path& dir, QStringList args, const std::map<QString, QString>& env = {},
          const fs::path& workDir = {})
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name :
-         {"QUARNEL_DIR", "QUARNEL_CSP2_LIBRARY", "QUARNEL_SCANNER_SIM", "QUARNEL_SCANNER_REGISTRY"})
-        environment.remove(name);
+    std::map<QString, QString> variables;
     if (!dir.empty() && fs::exists(dir / "scanners" / "registry.txt")) {
-        environment.insert("QUARNEL_CSP2_LIBRARY", QUARNEL_SCANSIM_LIBRARY);
-        environment.insert("QUARNEL_SCANNER_SIM",
-                           QString::fromStdString((dir / "scanners").string()));
-        environment.insert("QUARNEL_SCANNER_REGISTRY",
-                           QString::fromStdString((dir / "scanners" / "registry.txt").string()));
+        variables["QUARNEL_CSP2_LIBRARY"] = QUARNEL_SCANSIM_LIBRARY;
+        variables["QUARNEL_SCANNER_SIM"] = QString::fromStdString((dir / "scanners").string());
+        variables["QUARNEL_SCANNER_REGISTRY"] =
+            QString::fromStdString((dir / "scanners" / "registry.txt").string());
     }
     for (const auto& [name, value] : env)
-        environment.insert(name, value);
-    process.setProcessEnvironment(environment);
-    if (!workDir.empty())
-        process.setWorkingDirectory(QString::fromStdString(workDir.string()));
+        variables[name] = value;
     if (!dir.empty())
         args = QStringList{"--dir", QString::fromStdString(dir.string())} + args;
-    process.start(QUARNELCTL_EXE, args);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    TRun r;
-    r.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.Out = process.readAllStandardOutput().toStdString();
-    r.Err = process.readAllStandardError().toStdString();
-    return r;
+    return RunProcess(QUARNELCTL_EXE, args, variables, {}, workDir);
 }
 
 QString Q(const fs::path& path)
@@ -83,17 +65,7 @@ QString Q(const fs::path& path)
 // quarnel-demo creating a demo installation in dir.
 TRun Demo(const fs::path& dir)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("QUARNEL_DIR");
-    process.setProcessEnvironment(environment);
-    process.start(QUARNEL_DEMO_EXE, {Q(dir)});
-    EXPECT_TRUE(process.waitForFinished(60000));
-    TRun r;
-    r.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.Out = process.readAllStandardOutput().toStdString();
-    r.Err = process.readAllStandardError().toStdString();
-    return r;
+    return RunProcess(QUARNEL_DEMO_EXE, {Q(dir)});
 }
 
 std::vector<std::string> Lines(const std::string& text)

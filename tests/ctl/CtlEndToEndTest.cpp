@@ -2,6 +2,7 @@
 // made by the real quarnel-demo.
 
 #include "ErpFixture.h"
+#include "ProcessRun.h"
 #include "TestSupport.h"
 #include "booking/DomainData.h"
 #include "booking/Settings.h"
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -26,11 +26,7 @@
 
 namespace {
 
-struct TResult
-{
-    int Code = -1;
-    std::string Out, Err;
-};
+using TResult = TProcessRun;
 
 using TEnvironment = std::vector<std::pair<std::string, std::string>>;
 
@@ -47,21 +43,10 @@ TEnvironment SimulatorEnvironment(const std::filesystem::path& inst)
 // variables but those given.
 TResult RunProgram(const QString& program, const QStringList& args, const TEnvironment& variables)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name :
-         {"QUARNEL_DIR", "QUARNEL_CSP2_LIBRARY", "QUARNEL_SCANNER_SIM", "QUARNEL_SCANNER_REGISTRY"})
-        env.remove(name);
+    std::map<QString, QString> env;
     for (const auto& [name, value] : variables)
-        env.insert(QString::fromStdString(name), QString::fromStdString(value));
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    TResult r;
-    r.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.Out = process.readAllStandardOutput().toStdString();
-    r.Err = process.readAllStandardError().toStdString();
-    return r;
+        env[QString::fromStdString(name)] = QString::fromStdString(value);
+    return RunProcess(program, args, env);
 }
 
 TResult Ctl(const std::filesystem::path& inst, QStringList args, const TEnvironment& env)

@@ -2,10 +2,9 @@
 // XDG_CONFIG_HOME and the computer's configuration file pointed into a
 // temporary folder, never at the real user's or /etc.
 
+#include "ProcessRun.h"
 #include "TestSupport.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -16,11 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun
-{
-    int Code = -1;
-    std::string Out, Err;
-};
+using TRun = TProcessRun;
 
 class CtlInstallationTest : public ::testing::Test
 {
@@ -44,22 +39,12 @@ protected:
 
     TRun Ctl(const QStringList& args, const std::map<QString, QString>& env = {})
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("QUARNEL_DIR");
-        environment.remove("XDG_CONFIG_HOME");
-        environment.insert("HOME", QString::fromStdString(Home.string()));
-        environment.insert("QUARNEL_SYSTEM_CONFIG", QString::fromStdString(SystemFile.string()));
+        std::map<QString, QString> variables{
+            {"HOME", QString::fromStdString(Home.string())},
+            {"QUARNEL_SYSTEM_CONFIG", QString::fromStdString(SystemFile.string())}};
         for (const auto& [name, value] : env)
-            environment.insert(name, value);
-        process.setProcessEnvironment(environment);
-        process.start(QUARNELCTL_EXE, args);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        TRun r;
-        r.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        r.Out = process.readAllStandardOutput().toStdString();
-        r.Err = process.readAllStandardError().toStdString();
-        return r;
+            variables[name] = value;
+        return RunProcess(QUARNELCTL_EXE, args, variables, {"XDG_CONFIG_HOME"});
     }
 };
 

@@ -3,6 +3,7 @@
 // expected.out), the PDF's pages, and the errors with their exit codes.
 // QUARNEL_UPDATE_GOLDEN=1 rewrites expected.out from the tool's output.
 
+#include "ProcessRun.h"
 #include "ReportInstallation.h"
 #include "TestSupport.h"
 #include "booking/DomainData.h"
@@ -12,7 +13,6 @@
 #include "persist/DateTime.h"
 #include "persist/Text.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -27,30 +27,12 @@ namespace {
 
 const fs::path GoldenDir = fs::path(QUARNEL_CTL_TESTDATA) / "report";
 
-struct TRun
-{
-    int Code = -1;
-    std::string Out, Err;
-};
+using TRun = TProcessRun;
 
 TRun RunProgram(const QString& program, const QStringList& args,
                 const std::map<QString, QString>& env = {}, const QStringList& unset = {})
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("QUARNEL_DIR");
-    for (const QString& name : unset)
-        environment.remove(name);
-    for (const auto& [name, value] : env)
-        environment.insert(name, value);
-    process.setProcessEnvironment(environment);
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    TRun r;
-    r.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.Out = process.readAllStandardOutput().toStdString();
-    r.Err = process.readAllStandardError().toStdString();
-    return r;
+    return RunProcess(program, args, env, unset);
 }
 
 QString Q(const fs::path& path)

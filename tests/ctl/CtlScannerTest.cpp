@@ -1,6 +1,7 @@
 // quarnelctl with Quarnel's own scanner library (found beside the tool, as
 // installed) and scanners simulated on pseudo-terminals.
 
+#include "ProcessRun.h"
 #include "PtyScanner.h"
 #include "TestSupport.h"
 
@@ -21,30 +22,12 @@ namespace {
 using ScanSim::StampBytes;
 using ScanSim::TPtyScanner;
 
-struct TRun
-{
-    int Code = -1;
-    std::string Out, Err;
-};
+using TRun = TProcessRun;
 
 TRun RunProgram(const QString& program, const QStringList& args,
-                const std::vector<std::pair<QString, QString>>& variables)
+                const std::map<QString, QString>& variables)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QUARNEL_DIR", "QUARNEL_CSP2_LIBRARY", "QUARNEL_SCANNER_SIM",
-                             "QUARNEL_SCANNER_REGISTRY", "QUARNEL_SCANNER_TRACE"})
-        env.remove(name);
-    for (const auto& [name, value] : variables)
-        env.insert(name, value);
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    TRun r;
-    r.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.Out = process.readAllStandardOutput().toStdString();
-    r.Err = process.readAllStandardError().toStdString();
-    return r;
+    return RunProcess(program, args, variables);
 }
 
 class CtlScanners : public ::testing::Test
