@@ -5,7 +5,6 @@
 #include "ProcessRun.h"
 #include "TestSupport.h"
 
-
 #include <gtest/gtest.h>
 
 #include <fstream>
