@@ -13,13 +13,10 @@
 #include "persist/DateTime.h"
 #include "persist/Text.h"
 
-#include <QStandardPaths>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
-#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -43,13 +40,6 @@ QString Q(const fs::path& path)
 bool Has(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
-}
-
-// Text extracted from a PDF with line breaks and runs of blanks as one
-// blank: a table cell wraps its text.
-std::string Flowing(const std::string& text)
-{
-    return std::regex_replace(text, std::regex("\\s+"), " ");
 }
 
 // The shared report installation (ReportInstallation.h).
@@ -98,8 +88,8 @@ TEST_F(CtlReportTest, CsvAndJsonMatchTheGoldenFiles)
 // needs no display for it.
 TEST_F(CtlReportTest, PdfHasOnePagePerEmployee)
 {
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-        GTEST_SKIP() << "pdftotext (poppler-utils) fehlt";
+    if (!PdfToolsAvailable())
+        GTEST_SKIP() << "pdfinfo, pdftotext (poppler-utils) fehlen";
     const fs::path pdf = Dir / "nachweis.pdf";
     const TRun run = Ctl({"report", "times", "--from", "01.12.2025", "--to", "31.12.2025",
                           "--format", "pdf", "--output", Q(pdf)},
@@ -109,18 +99,13 @@ TEST_F(CtlReportTest, PdfHasOnePagePerEmployee)
     EXPECT_EQ(run.Out, pdf.string() + "\n");
     ASSERT_EQ(ReadFileBytes(pdf).substr(0, 5), "%PDF-");
 
-    const TRun info = RunProgram("pdfinfo", {Q(pdf)});
-    std::smatch pages;
-    ASSERT_TRUE(std::regex_search(info.Out, pages, std::regex("Pages:\\s+(\\d+)"))) << info.Out;
-    EXPECT_EQ(pages[1].str(), "3");
+    EXPECT_EQ(PdfPageCount(pdf), 3);
     // Employees by name: Anna Schröder, Jürgen Müller, Käthe Bäcker.
     const std::pair<const char*, const char*> expected[] = {
         {"Anna Schröder", "1002"}, {"Jürgen Müller", "1001"}, {"Käthe Bäcker", "1004"}};
     for (int page = 1; page <= 3; ++page) {
-        const TRun text = RunProgram("pdftotext", {"-layout", "-f", QString::number(page), "-l",
-                                                   QString::number(page), Q(pdf), "-"});
-        ASSERT_EQ(text.Code, 0);
-        const std::string& t = text.Out;
+        const std::string t = PdfPageText(pdf, page);
+        ASSERT_FALSE(t.empty()) << page;
         const auto& [name, nr] = expected[page - 1];
         EXPECT_TRUE(Has(t, "Arbeitszeitnachweis Dezember 2025")) << page << t;
         EXPECT_TRUE(Has(t, name)) << page << t;
@@ -133,13 +118,11 @@ TEST_F(CtlReportTest, PdfHasOnePagePerEmployee)
                 EXPECT_FALSE(Has(t, other)) << page << t;
             }
     }
-    const std::string anna =
-        Flowing(RunProgram("pdftotext", {"-f", "1", "-l", "1", Q(pdf), "-"}).Out);
+    const std::string anna = PdfPageText(pdf, 1);
     EXPECT_TRUE(Has(anna, "KW 49 (01.12.–07.12.2025)")) << anna;
     EXPECT_TRUE(Has(anna, "nicht berücksichtigt: unvollständig (Ende fehlt)")) << anna;
     EXPECT_TRUE(Has(anna, "Pause 12:00–12:30 liegt über einem Projektwechsel")) << anna;
-    const std::string kaethe =
-        Flowing(RunProgram("pdftotext", {"-f", "3", "-l", "3", Q(pdf), "-"}).Out);
+    const std::string kaethe = PdfPageText(pdf, 3);
     EXPECT_TRUE(Has(kaethe, "7:00 Std. Arbeit mit 0 Min. Pause")) << kaethe;
 
     // The orders report as a PDF: one section per order.
