@@ -12,21 +12,15 @@
 // more than the lists plus a constant.
 
 #include "BenchInstallation.h"
+#include "BenchProcess.h"
 #include "BenchScans.h"
 #include "booking/DomainData.h"
 #include "booking/SettingsFile.h"
-#include "persist/Log.h"
-#include "persist/UserDialogs.h"
 #include "session/Session.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -36,92 +30,14 @@
 namespace fs = std::filesystem;
 using namespace BenchScans;
 
-namespace {
-
-class TQuietDialogs : public IUserDialogs
-{
-public:
-    TMsgResult Message(TMsgType, const std::string&, TMsgButtons) override
-    {
-        return TMsgResult::Ok;
-    }
-    int Choose(const std::string&, const std::string&, const std::string&,
-               const std::vector<std::string>&) override
-    {
-        return -1;
-    }
-};
-
-struct TChild
-{
-    double Cpu = 0, Wall = 0;
-    long RssMiB = 0;
-    int Status = -1;
-};
-
-double Secs(const timeval& tv)
-{
-    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
-}
-
-// Runs a program with its standard output into out (none: /dev/null) and
-// answers its resource use.
-TChild Run(const std::vector<std::string>& args, const fs::path& out)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd =
-            ::open(out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int null = ::open("/dev/null", O_WRONLY);
-        if (fd < 0 || null < 0)
-            _exit(127);
-        dup2(fd, 1);
-        dup2(null, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    TChild child;
-    rusage usage{};
-    int status = 0;
-    if (pid < 0 || wait4(pid, &status, 0, &usage) < 0)
-        return child;
-    child.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    child.Cpu = Secs(usage.ru_utime) + Secs(usage.ru_stime);
-    child.RssMiB = usage.ru_maxrss / 1024;
-    child.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return child;
-}
-
-// Child: the start-up the list command makes, then exit.
-int ChildStartUp(const fs::path& dir, const std::string& what)
-{
-    SetLogFilePath(dir / "bench-child.log");
-    TQuietDialogs ui;
-    TzeSession session(dir, ui);
-    TzeSession::TStartOptions options;
-    options.TakeOverOldSettings = false;
-    options.TakeLock = false;
-    options.LoadMasterData = what != "scans";
-    options.Documents =
-        what == "bookings" ? TzeSession::TDocumentLoad::Now : TzeSession::TDocumentLoad::None;
-    session.StartUp(options);
-    std::fflush(stdout);
-    std::_Exit(session.Scans().Count() > 0 ? 0 : 1);
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     RegisterDomainClasses();
     const std::string self = fs::canonical("/proc/self/exe").string();
     if (argc == 4 && std::string(argv[1]) == "--child-startup")
-        return ChildStartUp(argv[2], argv[3]);
+        return ChildStartUp(argv[2], std::string(argv[3]) != "scans",
+                            std::string(argv[3]) == "bookings" ? TzeSession::TDocumentLoad::Now
+                                                               : TzeSession::TDocumentLoad::None);
 
     int runs = 3, documents = 200000;
     size_t total = 1'000'000;
