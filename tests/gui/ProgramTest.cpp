@@ -3,7 +3,7 @@
 // that close it unattended, raise a fault or take pictures), and the real
 // quarnel where no hook is needed.
 
-#include "ErpFixture.h"
+#include "ErpInstallation.h"
 #include "TestSupport.h"
 #include "booking/DomainData.h"
 #include "booking/Settings.h"
@@ -61,14 +61,7 @@ TRun RunQuarnel(const TTempDir& dir, const QStringList& args, const char* fault 
 // missing ERP files waits for an answer.
 void WriteErpData(const TTempDir& dir)
 {
-    TErpFixture erp;
-    erp.Personal = {{"1", "Anna", false}};
-    erp.CostCentres = {{"7", "Werkstatt", false}};
-    erp.Documents = {{"PO01234", "", "Dach", "Klein", false}};
-    WriteErpFixture(dir / "erp", erp);
-    TzeSettings settings;
-    settings.VordaDataPath = (dir / "erp").string() + "/";
-    SaveSettings(settings, dir.Path());
+    WriteSmallErpInstallation(dir.Path());
 }
 
 std::vector<std::string> LogTexts(const std::string& log)

@@ -3,7 +3,7 @@
 // does and asks nothing; a second signal during that close ends the
 // process at once.
 
-#include "ErpFixture.h"
+#include "ErpInstallation.h"
 #include "TestSupport.h"
 #include "booking/DataFileLock.h"
 #include "booking/DomainData.h"
@@ -28,14 +28,7 @@ const TDateTime Monday = EncodeDate(2015, 3, 2);
 // ERP data, a settings file pointing at them and one open booking.
 void WriteInstallation(const TTempDir& dir)
 {
-    TErpFixture erp;
-    erp.Personal = {{"1", "Anna", false}};
-    erp.CostCentres = {{"7", "Werkstatt", false}};
-    erp.Documents = {{"PO01234", "", "Dach", "Klein", false}};
-    WriteErpFixture(dir / "erp", erp);
-    TzeSettings settings;
-    settings.VordaDataPath = (dir / "erp").string() + "/";
-    SaveSettings(settings, dir.Path());
+    WriteSmallErpInstallation(dir.Path());
     TzeScanList scans;
     TzeProjektBuchungslist bookings;
     bookings.AddBooking(1, "S1", "P1234/14", Monday + EncodeTime(7, 0, 0),

@@ -18,3 +18,15 @@ inline void WriteErpInstallation(const std::filesystem::path& dir, const TErpFix
     settings.VordaDataPath = (dir / "erp").string() + "/";
     SaveSettings(settings, dir);
 }
+
+// The smallest installation a program run needs without asking about ERP
+// data: Anna (1), the cost centre "Werkstatt" (7), one document (PO01234),
+// and Quarnel.ini pointing there.
+inline void WriteSmallErpInstallation(const std::filesystem::path& dir)
+{
+    TErpFixture erp;
+    erp.Personal = {{"1", "Anna", false}};
+    erp.CostCentres = {{"7", "Werkstatt", false}};
+    erp.Documents = {{"PO01234", "", "Dach", "Klein", false}};
+    WriteErpInstallation(dir, erp);
+}
