@@ -6,7 +6,7 @@
 #include "booking/ZeProjektBuchung.h"
 #include "ctl/TableOutput.h"
 #include "erp/VordaLoader.h"
-#include "persist/TempFiles.h"
+#include "persist/Streams.h"
 #include "persist/Text.h"
 #include "print/ReportDocument.h"
 #include "session/Commands.h"
@@ -91,9 +91,10 @@ void WriteRows(const std::vector<std::string>& headers, TReportRowCursor& cursor
     WriteTable(headers, rows, format, out, delimiter);
 }
 
-// Where the report goes: standard output, or a file that takes its name
-// only when complete (a temporary file beside it until then), so that a
-// failed run leaves the old file or none.
+// Where the report goes: standard output, or a file replaced whole (the
+// program's replacing stream: a temporary file that takes the name only when
+// complete), so that a failed run leaves the old file or none. The table
+// writers get a FILE* over that stream.
 class TOutput
 {
 public:
@@ -103,48 +104,58 @@ public:
             FOut = stdout;
             return;
         }
-        FTemporary = TemporaryPathFor(FFile);
-        FOut = std::fopen(FTemporary.c_str(), "wb");
+        try {
+            FStream = std::make_unique<TReplacingFileStream>(FFile);
+        } catch (const std::exception&) {
+            return;
+        }
+        cookie_io_functions_t io{};
+        io.write = [](void* stream, const char* bytes, size_t size) -> ssize_t {
+            const size_t written = static_cast<TStream*>(stream)->Write(bytes, size);
+            return written == size ? static_cast<ssize_t>(size) : -1;
+        };
+        FOut = fopencookie(FStream.get(), "w", io);
     }
     ~TOutput()
     {
-        if (!FFile.empty() && FOut) {
+        if (FStream && FOut)
             std::fclose(FOut);
-            std::error_code ec;
-            fs::remove(FTemporary, ec);
-        }
     }
     TOutput(const TOutput&) = delete;
     TOutput& operator=(const TOutput&) = delete;
 
-    // Null when the temporary file cannot be created.
+    // Null when the file cannot be begun.
     FILE* File() const { return FOut; }
 
     // Completes the output; answers the error, else empty.
     std::string Finish()
     {
-        const std::string error = "Die Datei " + FFile.string() + " kann nicht geschrieben werden.";
-        if (FFile.empty()) {
+        if (!FStream) {
             std::fflush(stdout);
-            return {};
+            return FFile.empty() ? std::string() : Error();
         }
-        if (!FOut)
-            return error;
-        const bool written = std::fflush(FOut) == 0 && !std::ferror(FOut);
-        const bool closed = std::fclose(FOut) == 0;
+        const bool written = FOut && std::fflush(FOut) == 0 && !std::ferror(FOut);
+        if (FOut)
+            std::fclose(FOut);
         FOut = nullptr;
-        std::error_code ec;
-        if (written && closed) {
-            fs::rename(FTemporary, FFile, ec);
-            if (!ec)
-                return {};
+        if (!written)
+            return Error();
+        try {
+            FStream->Commit();
+        } catch (const std::exception&) {
+            return Error();
         }
-        fs::remove(FTemporary, ec);
-        return error;
+        return {};
     }
 
 private:
-    fs::path FFile, FTemporary;
+    std::string Error() const
+    {
+        return "Die Datei " + FFile.string() + " kann nicht geschrieben werden.";
+    }
+
+    fs::path FFile;
+    std::unique_ptr<TReplacingFileStream> FStream;
     FILE* FOut = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "persist/TempFiles.h"
 
 #include "persist/Processes.h"
+#include "persist/Streams.h"
 
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace fs = std::filesystem;
@@ -108,25 +108,13 @@ int RemoveStaleTemporaryFiles(const fs::path& dir, const std::vector<fs::path>& 
 
 std::string WriteFileWhole(const std::filesystem::path& file, std::string_view bytes)
 {
-    const std::filesystem::path temporary = TemporaryPathFor(file);
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out)
-        return std::strerror(errno);
-    int error = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
-        error = errno;
-    if (std::fclose(out) != 0 && error == 0)
-        error = errno;
-    std::error_code ec;
-    if (error != 0) {
-        std::filesystem::remove(temporary, ec);
-        return std::strerror(error);
-    }
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return ec.message();
+    try {
+        TReplacingFileStream out(file);
+        if (out.Write(bytes.data(), bytes.size()) != bytes.size())
+            return std::strerror(errno ? errno : EIO);
+        out.Commit();
+    } catch (const std::exception& e) {
+        return e.what();
     }
     return {};
 }

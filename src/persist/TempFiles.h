@@ -18,8 +18,8 @@ std::filesystem::path TemporaryPathFor(const std::filesystem::path& target);
 
 // Writes bytes as the whole file or not at all: a temporary file beside it
 // takes its name only when complete, so a failure leaves an earlier file as
-// it was and no temporary file behind. Answers why it failed (the system's
-// words), else the empty text.
+// it was and no temporary file behind. Answers why it failed, else the
+// empty text.
 std::string WriteFileWhole(const std::filesystem::path& file, std::string_view bytes);
 
 struct TTemporaryFileOwner
