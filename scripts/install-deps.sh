@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-  libshp-dev libsimpleini-dev zlib1g-dev libudev-dev
+  libshp-dev libsimpleini-dev zlib1g-dev
   libgtest-dev libgmock-dev
   clang-format
   # the kill tests kill quarnelctl at every rename through its fault injection
@@ -21,7 +21,7 @@ if [ "${1:-}" = "--package" ]; then
     build-essential debhelper dpkg-dev fakeroot lintian
     cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-    libshp-dev libsimpleini-dev zlib1g-dev libudev-dev
+    libshp-dev libsimpleini-dev zlib1g-dev
     librsvg2-bin desktop-file-utils appstream man-db
   )
 elif [ $# -gt 0 ]; then

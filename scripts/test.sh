@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Builds Quarnel and runs every test: the full build with the GUI, then the
+# Builds Quarnel and runs every test: first the formatting check (cheap, so
+# drift fails at once), the full build with the GUI, then the
 # core libraries alone (no Widgets) under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the Debian package and its checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
+
+# Every source as the repository's .clang-format lays it out.
+find src tests tools bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run --Werror
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen

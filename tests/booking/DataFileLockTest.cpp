@@ -18,16 +18,6 @@ namespace {
 
 const TDateTime Monday = EncodeDateTime(2015, 3, 2, 7, 0, 0);
 
-long long EndedProcessId()
-{
-    pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
-
 class DataFileLockTest : public ::testing::Test
 {
 protected:

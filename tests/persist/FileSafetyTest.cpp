@@ -8,26 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <limits>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The id of a process that has ended: a child that exits at once.
-long long EndedProcessId()
-{
-    pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
 
 TEST(TempFiles, NameCarriesComputerAndProcess)
 {

@@ -19,8 +19,6 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -29,15 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const TDateTime Monday = EncodeDateTime(2015, 3, 2, 7, 0, 0);
-
-long long EndedProcessId()
-{
-    pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
 
 int CountScans(const fs::path& file)
 {

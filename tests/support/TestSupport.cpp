@@ -13,6 +13,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 TTempDir::TTempDir()
 {
     std::random_device rd;
@@ -181,4 +184,13 @@ std::string PdfPageText(const std::filesystem::path& pdf, int page)
         QStringLiteral("pdftotext"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n,
                                       QString::fromStdString(pdf.string()), QStringLiteral("-")});
     return text ? std::regex_replace(*text, std::regex("\\s+"), " ") : std::string();
+}
+
+long long EndedProcessId()
+{
+    pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
 }

@@ -77,3 +77,7 @@ int PdfPageCount(const std::filesystem::path& pdf);
 std::string PdfPageText(const std::filesystem::path& pdf, int page);
 // Whether pdfinfo and pdftotext are there to read PDF files.
 bool PdfToolsAvailable();
+
+// The id of a process that has ended: a child that exits at once (no other
+// process can have taken the id again this soon).
+long long EndedProcessId();
