@@ -214,47 +214,6 @@ std::vector<TReportEmployee> ReportEmployees(const TzeMasterData& data,
     return employees;
 }
 
-std::optional<int32_t> ResolveReportEmployee(const std::string& text, const TzeMasterData& data,
-                                             const TzeProjektBuchungslist& bookings,
-                                             std::string& error)
-{
-    const std::string wanted = Trim(text);
-    int number = 0;
-    if (TryStrToInt(wanted, number)) {
-        bool known = data.IndexOfPersonalNr(number) >= 0;
-        for (int i = 0; !known && i < bookings.Count(); ++i)
-            known = bookings[i]->Employee == number;
-        if (known)
-            return number;
-        error = "Einen Mitarbeiter mit der Personalnummer " + wanted + " gibt es nicht.";
-        return std::nullopt;
-    }
-    std::vector<const TPersonalEntry*> matches;
-    for (bool exact : {true, false}) {
-        std::set<int32_t> seen;
-        for (const TPersonalEntry& e : data.PersonalList->Entries) {
-            const bool match = exact ? SameTextNoCase(e.Name, wanted)
-                                     : ToQ(e.Name).contains(ToQ(wanted), Qt::CaseInsensitive);
-            if (match && seen.insert(e.Nr).second)
-                matches.push_back(&e);
-        }
-        if (!matches.empty())
-            break;
-    }
-    if (matches.size() == 1)
-        return matches.front()->Nr;
-    if (matches.empty()) {
-        error = "Einen Mitarbeiter \"" + text + "\" gibt es in den ERP-Stammdaten nicht.";
-        return std::nullopt;
-    }
-    std::string list;
-    for (const TPersonalEntry* e : matches)
-        list += (list.empty() ? "" : ", ") + e->Name + " (" + std::to_string(e->Nr) + ")";
-    error = "\"" + text + "\" passt auf mehrere Mitarbeiter: " + list +
-            ". Bitte die Personalnummer angeben.";
-    return std::nullopt;
-}
-
 namespace {
 
 // The order hours of the period, by project, employee name and cost centre,

@@ -109,15 +109,6 @@ struct TReportEmployee
 std::vector<TReportEmployee> ReportEmployees(const TzeMasterData& data,
                                              const TzeProjektBuchungslist& bookings);
 
-// The employee a text names: a personnel number of the master data or of
-// the bookings, else the employee whose name equals the text (letter case
-// ignored), else the one whose name contains it. None when no employee or
-// several fit; error then holds the message (several: listed by name and
-// number).
-std::optional<int32_t> ResolveReportEmployee(const std::string& text, const TzeMasterData& data,
-                                             const TzeProjektBuchungslist& bookings,
-                                             std::string& error);
-
 // "Pers.-Nr.", "Mitarbeiter", "Datum", "Beginn", "Ende", "Pause (Min.)",
 // "Arbeitszeit (Min.)", "Buchungen", "Hinweise".
 std::vector<std::string> TimesReportHeaders();

@@ -257,13 +257,11 @@ int CmdCheckBreakLaw(TContext& ctx)
     TTableFormat format;
     ParseTableFormat(ctx.Options.Format, format);
 
-    TzeSession session(ctx.Dir, ctx.Ui, ctx.Clock);
-    try {
-        session.StartUp(StartOptions(false, true, TzeSession::TDocumentLoad::None));
-    } catch (const std::exception& e) {
-        ReportStartUpError(ctx, e);
+    const std::unique_ptr<TzeSession> started =
+        StartReadingSession(ctx, true, TzeSession::TDocumentLoad::None);
+    if (!started)
         return ctlError;
-    }
+    TzeSession& session = *started;
     const TzeSettings& settings = session.Settings();
     const std::vector<TBreakLawWarning> warnings =
         CheckBreakLaw(CountedBookings(session.Bookings(), settings, settings.ProjectNumberFormat,

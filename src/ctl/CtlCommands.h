@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,6 +106,12 @@ std::string LockedText(const TLockState& state);
 
 // The folder holds Quarnel.ini or Scanlist.bin.
 bool IsInstallation(const std::filesystem::path& dir);
+
+// The session of a command that only reads the lists, started without the
+// lock (StartOptions); none when the start-up failed, which is then
+// reported (ReportStartUpError) and the command ends with ctlError.
+std::unique_ptr<TzeSession> StartReadingSession(TContext& ctx, bool masterData,
+                                                TzeSession::TDocumentLoad documents);
 
 // An error of a session's start-up, reported through ctx.Ui: a damaged
 // Scanlist.bin or PersScanner.bin by its full name, with the backups of

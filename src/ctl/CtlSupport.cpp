@@ -111,6 +111,19 @@ fs::path NewestArchiveCopy(const fs::path& dir)
     return newest;
 }
 
+std::unique_ptr<TzeSession> StartReadingSession(TContext& ctx, bool masterData,
+                                                TzeSession::TDocumentLoad documents)
+{
+    auto session = std::make_unique<TzeSession>(ctx.Dir, ctx.Ui, ctx.Clock);
+    try {
+        session->StartUp(StartOptions(false, masterData, documents));
+    } catch (const std::exception& e) {
+        ReportStartUpError(ctx, e);
+        return nullptr;
+    }
+    return session;
+}
+
 void ReportStartUpError(TContext& ctx, const std::exception& error)
 {
     auto damaged = [&](const char* name, const auto& read) {

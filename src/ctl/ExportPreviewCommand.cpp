@@ -29,13 +29,11 @@ int CmdExportPreview(TContext& ctx)
     if (format == TTableFormat::Json)
         UsageError("die Vorschau gibt es als text oder csv", "export");
 
-    TzeSession session(ctx.Dir, ctx.Ui, ctx.Clock);
-    try {
-        session.StartUp(StartOptions(false, true, TzeSession::TDocumentLoad::None));
-    } catch (const std::exception& e) {
-        ReportStartUpError(ctx, e);
+    const std::unique_ptr<TzeSession> started =
+        StartReadingSession(ctx, true, TzeSession::TDocumentLoad::None);
+    if (!started)
         return ctlError;
-    }
+    TzeSession& session = *started;
     // The master data loader has reported a missing table already; a table
     // that does not open it passes over in silence.
     const bool loadFailed = ctx.Ui.ErrorCount() > 0;

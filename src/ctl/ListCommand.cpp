@@ -1,7 +1,9 @@
 #include "ctl/CtlCommands.h"
 
+#include "booking/Employees.h"
 #include "booking/Export.h"
 #include "booking/MasterData.h"
+#include "booking/WorkReports.h"
 #include "booking/WorkingTime.h"
 #include "booking/ZePersonalScanner.h"
 #include "booking/ZeProjektBuchung.h"
@@ -100,28 +102,6 @@ bool InRange(TDateTime value, const TOptions& o)
     return (!o.From || day >= *o.From) && (!o.To || day <= *o.To);
 }
 
-// The personnel number --employee names: the number itself, or the first
-// employee of that name. False when there is none of that name.
-bool EmployeeOf(const std::string& text, const TzeMasterData& data, int32_t& nr)
-{
-    int number = 0;
-    if (TryStrToInt(text, number)) {
-        nr = number;
-        return true;
-    }
-    int index = data.IndexOfPersonalName(Trim(text));
-    if (index < 0)
-        return false;
-    nr = data.PersonalList->Entries[static_cast<size_t>(index)].Nr;
-    return true;
-}
-
-bool ProjectMatches(const std::string& project, const std::string& prefix)
-{
-    return project.size() >= prefix.size() &&
-           SameTextNoCase(std::string_view(project).substr(0, prefix.size()), prefix);
-}
-
 } // namespace
 
 int CmdList(TContext& ctx)
@@ -145,21 +125,23 @@ int CmdList(TContext& ctx)
     if ((o.From || o.To) && what == "personal-scanners")
         UsageError("--from und --to gelten nicht für personal-scanners", "list");
 
-    TzeSession session(ctx.Dir, ctx.Ui, ctx.Clock);
-    try {
-        session.StartUp(StartOptions(false, what != "scans",
-                                     bookings ? TzeSession::TDocumentLoad::Now
-                                              : TzeSession::TDocumentLoad::None));
-    } catch (const std::exception& e) {
-        ReportStartUpError(ctx, e);
+    const std::unique_ptr<TzeSession> started = StartReadingSession(
+        ctx, what != "scans",
+        bookings ? TzeSession::TDocumentLoad::Now : TzeSession::TDocumentLoad::None);
+    if (!started)
         return ctlError;
-    }
+    TzeSession& session = *started;
 
     int32_t employee = 0;
-    if (!o.Employee.empty() && !EmployeeOf(o.Employee, session.MasterData(), employee)) {
-        ShowError(ctx.Ui,
-                  "Einen Mitarbeiter \"" + o.Employee + "\" gibt es in den ERP-Stammdaten nicht.");
-        return ctlError;
+    if (!o.Employee.empty()) {
+        std::string error;
+        const std::optional<int32_t> resolved =
+            ResolveEmployee(o.Employee, session.MasterData(), session.Bookings(), error);
+        if (!resolved) {
+            ShowError(ctx.Ui, error);
+            return ctlError;
+        }
+        employee = *resolved;
     }
 
     TListShape shape;
@@ -182,7 +164,7 @@ int CmdList(TContext& ctx)
             auto b = static_cast<const TzeProjektBuchung*>(r);
             return ((o.From || o.To) && (b->Begin == 0 || !InRange(b->Begin, o))) ||
                    (!o.Employee.empty() && b->Employee != employee) ||
-                   (!o.Project.empty() && !ProjectMatches(b->Project, o.Project));
+                   (!o.Project.empty() && !ProjectCodeMatches(b->Project, o.Project));
         };
         // The list shows what it knows: without the ERP's documents the
         // subject and customer stay empty rather than read as data.

@@ -1,5 +1,6 @@
 #include "ctl/CtlCommands.h"
 
+#include "booking/Employees.h"
 #include "booking/MasterData.h"
 #include "booking/WorkReports.h"
 #include "booking/WorkingTime.h"
@@ -205,15 +206,12 @@ int CmdReport(TContext& ctx)
         return ctlError;
     }
 
-    TzeSession session(ctx.Dir, ctx.Ui, ctx.Clock);
-    try {
-        session.StartUp(StartOptions(false, true,
-                                     kind == "orders" ? TzeSession::TDocumentLoad::Now
-                                                      : TzeSession::TDocumentLoad::None));
-    } catch (const std::exception& e) {
-        ReportStartUpError(ctx, e);
+    const std::unique_ptr<TzeSession> started = StartReadingSession(
+        ctx, true,
+        kind == "orders" ? TzeSession::TDocumentLoad::Now : TzeSession::TDocumentLoad::None);
+    if (!started)
         return ctlError;
-    }
+    TzeSession& session = *started;
     const TzeSettings& settings = session.Settings();
     const TDateTime today = TDayTime::FromDateTime(ctx.Clock.Now()).Date;
 
@@ -229,8 +227,7 @@ int CmdReport(TContext& ctx)
         std::optional<int32_t> employee;
         if (!o.Employee.empty()) {
             std::string error;
-            employee =
-                ResolveReportEmployee(o.Employee, session.MasterData(), session.Bookings(), error);
+            employee = ResolveEmployee(o.Employee, session.MasterData(), session.Bookings(), error);
             if (!employee) {
                 ShowError(ctx.Ui, error);
                 return ctlError;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "booking/TextFold.h"
+
 #include <QDate>
 #include <QSortFilterProxyModel>
 #include <QString>
@@ -34,11 +36,6 @@ struct TFilterColumns
     int Project = -1;          // its raw value is the project code
     bool RowStates = false;    // the model answers QuarnelRole::RowState
 };
-
-// Folds a text for finding: lower case, accents and umlauts to their base
-// letter, "ß" to "ss", so that "gunter" finds "Günter" and "GROSS" finds
-// "Groß".
-std::string FoldForFind(std::string_view utf8);
 
 // The rows of a record model that pass the filter, in the model's order.
 // The proxy never sorts: the model sorts itself by the domain's rules, and

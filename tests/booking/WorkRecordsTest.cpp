@@ -1,6 +1,7 @@
 #include "booking/WorkRecords.h"
 
 #include "booking/BreakLaw.h"
+#include "booking/Employees.h"
 #include "booking/ExportPreview.h"
 #include "booking/MasterData.h"
 #include "booking/Settings.h"
@@ -423,7 +424,7 @@ TEST(WorkReports, EmployeesByNumberOrName)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text);
         std::string error;
-        EXPECT_EQ(ResolveReportEmployee(c.Text, data, list, error), c.Nr);
+        EXPECT_EQ(ResolveEmployee(c.Text, data, list, error), c.Nr);
         EXPECT_EQ(error, c.Error);
     }
 

@@ -606,6 +606,58 @@ TEST_F(CtlAdminTest, ListFiltersDelimiterAndReasons)
     EXPECT_EQ(Ctl(Inst(), {"list", "scans", "--project", "P1"}).Code, 2);
 }
 
+// --employee means in "list" what it means in "report": a number, a whole
+// name or a unique part of one, letter case and umlauts ignored; a part
+// that fits several employees lists them and fails.
+TEST_F(CtlAdminTest, ListAndReportNameEmployeesAlike)
+{
+    auto listed = [&](const QString& employee) {
+        return Ctl(Inst(), {"list", "bookings", "--format", "json", "--employee", employee});
+    };
+    TRun byNumber = listed("1002");
+    ASSERT_EQ(byNumber.Code, 0) << byNumber.Err;
+    const QJsonArray anna =
+        QJsonDocument::fromJson(QByteArray::fromStdString(byNumber.Out)).array();
+    ASSERT_GT(anna.size(), 0);
+    for (const auto& row : anna)
+        EXPECT_EQ(row.toObject()["Mitarbeiter"].toString(), QString::fromUtf8("Anna Schröder"));
+
+    struct TCase
+    {
+        QString Employee;
+        int Code;
+        std::string Out; // "1002": Anna Schröder's bookings as listed by number
+        std::string Err;
+    } cases[] = {
+        {"Anna", 0, "1002", ""},
+        {"anna schröder", 0, "1002", ""},
+        {"SCHROEDER", 0, "1002", ""},
+        {"schroder", 0, "1002", ""},
+        {"en", 1, "",
+         "Fehler: \"en\" passt auf mehrere Mitarbeiter: Jürgen Müller (1001), Lena Fuchs (1007). "
+         "Bitte die Personalnummer angeben.\n"},
+        {"4711", 1, "", "Fehler: Einen Mitarbeiter mit der Personalnummer 4711 gibt es nicht.\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Employee.toStdString());
+        TRun run = listed(c.Employee);
+        EXPECT_EQ(run.Code, c.Code);
+        EXPECT_EQ(run.Out, c.Out == "1002" ? byNumber.Out : c.Out);
+        EXPECT_EQ(run.Err, c.Err);
+    }
+
+    // The report finds the same employee by the same text.
+    TRun report = Ctl(Inst(), {"report", "times", "--from", QString::fromStdString(Day(0)), "--to",
+                               QString::fromStdString(Day(6)), "--employee", "Anna"});
+    ASSERT_EQ(report.Code, 0) << report.Err;
+    EXPECT_TRUE(Has(report.Out, "Anna Schröder")) << report.Out;
+    EXPECT_FALSE(Has(report.Out, "Jürgen Müller")) << report.Out;
+    TRun ambiguous = Ctl(Inst(), {"report", "times", "--from", QString::fromStdString(Day(0)),
+                                  "--to", QString::fromStdString(Day(6)), "--employee", "en"});
+    EXPECT_EQ(ambiguous.Code, 1);
+    EXPECT_EQ(ambiguous.Err, cases[4].Err);
+}
+
 // A list as the models show it, every row held at once: the display texts
 // of the visible columns (plus "Grund" for current bookings) and the
 // records' fields. The tool's streamed output must give the same bytes.
