@@ -90,7 +90,7 @@ protected:
             ++Previews;
             return Preview;
         };
-        options.Window.ChooseExportFile = [this](const fs::path& last) {
+        Files.OnSaveExportFile = [this](const fs::path& last) {
             LastOffered.push_back(last.string());
             return ExportFile;
         };

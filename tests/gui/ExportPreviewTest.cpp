@@ -92,6 +92,8 @@ protected:
     TzeSettings Settings;
     TzeProjektBuchungslist Bookings;
     std::unique_ptr<TzeSession> Session;
+    // The preview window's file and printer questions.
+    TAnsweringFileDialogs Files;
 };
 
 const char* const ExpectedCsv =
@@ -121,7 +123,7 @@ const char* const ExpectedCsv =
 
 TEST_F(ExportPreviewTest, ShowsTheLinesTotalsHeldBackBookingsAndWarnings)
 {
-    TExportPreviewForm form(Start());
+    TExportPreviewForm form(Start(), Files);
     EXPECT_EQ(form.objectName(), "TExportPreviewForm");
     EXPECT_EQ(form.windowTitle(), "Exportvorschau");
     EXPECT_EQ(form.SummaryLabel->text(),
@@ -159,7 +161,7 @@ TEST_F(ExportPreviewTest, ShowsTheLinesTotalsHeldBackBookingsAndWarnings)
 
 TEST_F(ExportPreviewTest, EveryControlHasAUniqueNameAndAccessibleName)
 {
-    TExportPreviewForm form(Start());
+    TExportPreviewForm form(Start(), Files);
     form.show();
     std::vector<QWidget*> controls;
     for (QWidget* w : form.findChildren<QWidget*>()) {
@@ -254,7 +256,7 @@ TEST_F(ExportPreviewTest, ExportOnlyWhenTheExportWouldWriteSomething)
     for (const TCase& c : cases) {
         Reset();
         c.Change(Settings, Bookings);
-        TExportPreviewForm form(Start());
+        TExportPreviewForm form(Start(), Files);
         const QString summary = QString::fromUtf8(c.Summary);
         if (summary.endsWith(QLatin1String(": ")))
             EXPECT_TRUE(form.SummaryLabel->text().startsWith(summary))
@@ -269,10 +271,10 @@ TEST_F(ExportPreviewTest, ExportOnlyWhenTheExportWouldWriteSomething)
 
 TEST_F(ExportPreviewTest, SavesTheCsvOfTheDryRunForASpreadsheet)
 {
-    TExportPreviewForm form(Start());
+    TExportPreviewForm form(Start(), Files);
     QString caption, suggested, filter;
     std::filesystem::path file = Dir / "vorschau.csv";
-    form.ChooseSaveFile = [&](const QString& c, const QString& s, const QString& f) {
+    Files.OnSaveFile = [&](const QString& c, const QString& s, const QString& f) {
         caption = c;
         suggested = s;
         filter = f;
@@ -288,7 +290,7 @@ TEST_F(ExportPreviewTest, SavesTheCsvOfTheDryRunForASpreadsheet)
 
     // Cancelled: nothing written.
     std::filesystem::remove(file);
-    form.ChooseSaveFile = [](const QString&, const QString&, const QString&) { return QString(); };
+    Files.OnSaveFile = [](const QString&, const QString&, const QString&) { return QString(); };
     form.BtnSaveCsv->click();
     EXPECT_FALSE(std::filesystem::exists(file));
 
@@ -306,10 +308,10 @@ TEST_F(ExportPreviewTest, SavesTheCsvOfTheDryRunForASpreadsheet)
 
 TEST_F(ExportPreviewTest, SavesAndPrintsAPdf)
 {
-    TExportPreviewForm form(Start());
+    TExportPreviewForm form(Start(), Files);
     const std::filesystem::path file = Dir / "vorschau.pdf";
     QString caption, filter;
-    form.ChooseSaveFile = [&](const QString& c, const QString&, const QString& f) {
+    Files.OnSaveFile = [&](const QString& c, const QString&, const QString& f) {
         caption = c;
         filter = f;
         return QString::fromStdString(file.string());
@@ -329,7 +331,7 @@ TEST_F(ExportPreviewTest, SavesAndPrintsAPdf)
     const std::filesystem::path printed = Dir / "gedruckt.pdf";
     int asked = 0;
     for (bool accept : {false, true}) {
-        form.ChoosePrinter = [&](QPrinter& printer) {
+        Files.OnPrint = [&](QPrinter& printer) {
             ++asked;
             EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
             printer.setOutputFormat(QPrinter::PdfFormat);

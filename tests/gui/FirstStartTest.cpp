@@ -33,13 +33,15 @@ protected:
     TTempDir Temp;
     fs::path ConfigFile = Temp / "config/Quarnel/Quarnel.conf";
     std::deque<QString> Folders; // the chooser's answers
+    TAnsweringFileDialogs Files;
     std::vector<QString> Messages;
 
     TFirstStartDialog::TOptions Options()
     {
         TFirstStartDialog::TOptions options;
         options.UserConfigFile = ConfigFile;
-        options.ChooseFolder = [this](QWidget*, const QString&, const QString&) {
+        options.FileDialogs = &Files;
+        Files.OnChooseFolder = [this](const QString&, const QString&) {
             if (Folders.empty())
                 return QString();
             QString folder = Folders.front();

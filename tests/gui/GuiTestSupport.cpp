@@ -71,6 +71,7 @@ TProgramOptions TWindowTest::Options(TRecordingDialogs& ui, std::vector<std::str
     options.Args = std::move(args);
     options.Dialogs = &ui;
     options.Window.LayoutFile = LayoutFile;
+    options.Window.FileDialogs = &Files;
     // The terminal windows have tests of their own; here only that the
     // program hands the terminal modes to them.
     options.Terminal = [this](TzeSession& session, IUserDialogs&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "gui/common/FileDialogs.h"
 #include "gui/main/Program.h"
 #include "gui/main/Zeiterfassung_mainU.h"
 #include "gui/pages/BookingPage.h"
@@ -23,6 +24,33 @@
 class QAbstractItemModel;
 class QAbstractItemView;
 class TRecordView;
+
+// File, folder and printer questions answered by the test: each question
+// goes to its function; one without a function counts as cancelled.
+class TAnsweringFileDialogs final : public IFileDialogs
+{
+public:
+    std::function<QString(const QString& caption, const QString& suggested, const QString& filter)>
+        OnSaveFile;
+    std::function<std::filesystem::path(const std::filesystem::path& offered)> OnSaveExportFile;
+    std::function<QString(const QString& caption, const QString& start)> OnChooseFolder;
+    std::function<bool(QPrinter& printer)> OnPrint;
+
+    QString SaveFile(QWidget*, const QString& caption, const QString& suggested,
+                     const QString& filter) override
+    {
+        return OnSaveFile ? OnSaveFile(caption, suggested, filter) : QString();
+    }
+    std::filesystem::path SaveExportFile(QWidget*, const std::filesystem::path& offered) override
+    {
+        return OnSaveExportFile ? OnSaveExportFile(offered) : std::filesystem::path();
+    }
+    QString ChooseFolder(QWidget*, const QString& caption, const QString& start) override
+    {
+        return OnChooseFolder ? OnChooseFolder(caption, start) : QString();
+    }
+    bool Print(QWidget*, QPrinter& printer) override { return OnPrint && OnPrint(printer); }
+};
 
 // A run of the program in process up to its main window, used like a
 // pointer to that window (none after a terminal run mode). Destroyed, the
@@ -85,6 +113,9 @@ protected:
 
     TTempDir Dir;
     TRecordingDialogs Ui;
+    // The window's file, folder and printer questions (Options hands them
+    // in).
+    TAnsweringFileDialogs Files;
     std::filesystem::path LayoutFile;
     // The run modes handed to the terminal windows, in order.
     std::vector<TRunMode> TerminalRuns;

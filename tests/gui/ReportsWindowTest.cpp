@@ -11,8 +11,8 @@
 #include "booking/WorkReports.h"
 #include "booking/ZeProjektBuchung.h"
 #include "booking/ZeScan.h"
+#include "gui/common/UserConfiguration.h"
 #include "gui/main/MainMenu.h"
-#include "gui/main/UserLayout.h"
 #include "gui/reports/ReportsForm.h"
 #include "models/ReportTableModel.h"
 #include "persist/Text.h"
@@ -100,12 +100,12 @@ protected:
         TProgramOptions options = Options(ui);
         options.Clock = &Clock;
         options.ShowSplash = false;
-        options.Window.ChooseReportFile = [this](const QString& caption, const QString& suggested,
-                                                 const QString& filter) {
+        Files.OnSaveFile = [this](const QString& caption, const QString& suggested,
+                                  const QString& filter) {
             Asked.push_back({caption, suggested, filter});
             return QString::fromStdString(SaveTo.string());
         };
-        options.Window.ChooseReportPrinter = [this](QPrinter& printer) {
+        Files.OnPrint = [this](QPrinter& printer) {
             ++PrinterAsked;
             PrinterPortrait = printer.pageLayout().orientation() == QPageLayout::Portrait;
             printer.setOutputFormat(QPrinter::PdfFormat);

@@ -647,7 +647,8 @@ TEST_F(TSettingsPagesTest, DataDirectoryChangesOnlyToADirectoryWithTheEmployees)
 
     // The browse button's choice is taken as if typed.
     QString offered;
-    config.ChooseDirectory = [&](QWidget*, const QString& start) {
+    Files.OnChooseFolder = [&](const QString& caption, const QString& start) {
+        EXPECT_EQ(caption, "Datenverzeichnis");
         offered = start;
         return QString::fromStdString(erp2);
     };
@@ -655,7 +656,7 @@ TEST_F(TSettingsPagesTest, DataDirectoryChangesOnlyToADirectoryWithTheEmployees)
     EXPECT_EQ(offered.toStdString(), (Dir / "erp/").string());
     EXPECT_EQ(config.edVordaDataPath->text().toStdString(), erp2 + "/");
     EXPECT_EQ(session.MasterData().PersonalName(3), "Carla");
-    config.ChooseDirectory = [](QWidget*, const QString&) { return QString(); };
+    Files.OnChooseFolder = [](const QString&, const QString&) { return QString(); };
     QTest::mouseClick(config.btnVordaDataPath, Qt::LeftButton);
     EXPECT_EQ(config.edVordaDataPath->text().toStdString(), erp2 + "/");
 

@@ -7,6 +7,7 @@
 #include "booking/Settings.h"
 #include "booking/SettingsFile.h"
 #include "erp/VordaLoader.h"
+#include "gui/common/UserConfiguration.h"
 #include "gui/dialogs/AboutBox.h"
 #include "gui/dialogs/ExportPreviewForm.h"
 #include "gui/dialogs/ManualWindow.h"
@@ -15,7 +16,6 @@
 #include "gui/main/LayoutFile.h"
 #include "gui/main/Splash.h"
 #include "gui/main/StatusBar.h"
-#include "gui/main/UserLayout.h"
 #include "gui/settings/TabConfig.h"
 #include "gui/settings/TabPausen.h"
 #include "gui/terminals/InputTerminalU.h"
@@ -400,7 +400,7 @@ TEST_F(TSettingsSavingTest, WindowsFitA1024By768ScreenAndKeepTheirSize)
     windows.push_back(std::make_unique<TProjektwaehlenform>(*form->Session().Docs()));
     windows.push_back(std::make_unique<TInputTerminalForm>(form->Session(), Ui));
     windows.push_back(std::make_unique<TManualScanForm>(form->Session(), Ui, ticks));
-    windows.push_back(std::make_unique<TExportPreviewForm>(form->Session()));
+    windows.push_back(std::make_unique<TExportPreviewForm>(form->Session(), Files));
     for (const auto& window : windows) {
         window->ensurePolished();
         const QSize size = window->size().expandedTo(window->minimumSizeHint());
@@ -412,7 +412,7 @@ TEST_F(TSettingsSavingTest, WindowsFitA1024By768ScreenAndKeepTheirSize)
     EXPECT_LE(form->height(), 768);
     QSize kept;
     {
-        TExportPreviewForm preview(form->Session(), form.get());
+        TExportPreviewForm preview(form->Session(), Files, form.get());
         EXPECT_LE(preview.width(), 1024);
         EXPECT_LE(preview.height(), 768);
         kept = QSize(600, 400);
@@ -420,7 +420,7 @@ TEST_F(TSettingsSavingTest, WindowsFitA1024By768ScreenAndKeepTheirSize)
         preview.resize(kept);
         preview.close();
     }
-    TExportPreviewForm again(form->Session(), form.get());
+    TExportPreviewForm again(form->Session(), Files, form.get());
     EXPECT_EQ(again.size(), kept);
 
     // The other windows and dialogs keep theirs as well, each its own.

@@ -7,6 +7,7 @@
 #include "booking/Settings.h"
 #include "booking/ZeProjektBuchung.h"
 #include "erp/VordaLoader.h"
+#include "gui/common/UserConfiguration.h"
 #include "gui/dialogs/AboutBox.h"
 #include "gui/dialogs/ExportPreviewForm.h"
 #include "gui/dialogs/GuiDialogs.h"
@@ -14,7 +15,6 @@
 #include "gui/main/CommandResults.h"
 #include "gui/main/MainMenu.h"
 #include "gui/main/StatusBar.h"
-#include "gui/main/UserPreferences.h"
 #include "gui/settings/TabKernarbeitszeit.h"
 #include "gui/settings/TabPausen.h"
 #include "gui/views/RecordView.h"
@@ -102,7 +102,7 @@ protected:
             ++Previews;
             return true;
         };
-        options.Window.ChooseExportFile = [this](const fs::path& offered) {
+        Files.OnSaveExportFile = [this](const fs::path& offered) {
             Offered.push_back(offered);
             return ExportFile;
         };
@@ -658,18 +658,18 @@ TEST_F(TWindowFrameTest, ExportDialogStartsInTheLastExportsFolderWithTodaysName)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        UserPreferences::SetLastExportFolder(QString::fromStdString(c.UserFolder));
+        SetLastExportFolder(QString::fromStdString(c.UserFolder));
         form->Session().Settings().LastExportName = c.LastExportName;
         EXPECT_EQ(SuggestedExportFile(form->Session()), c.Folder / "Zeiten_2015-03-03.csv");
     }
 
     // The export remembers the folder it wrote to for the user.
-    UserPreferences::SetLastExportFolder({});
+    SetLastExportFolder({});
     form->Session().Settings().LastExportName.clear();
     ExportFile = Dir / "mine" / "heute.csv";
     form->btnExport()->click();
     ASSERT_TRUE(fs::exists(ExportFile));
-    EXPECT_EQ(UserPreferences::LastExportFolder().toStdString(), (Dir / "mine").string());
+    EXPECT_EQ(LastExportFolder().toStdString(), (Dir / "mine").string());
     ASSERT_EQ(Offered.size(), 1u);
     EXPECT_EQ(Offered[0], home / "Zeiten_2015-03-03.csv");
 
@@ -684,7 +684,9 @@ TEST_F(TWindowFrameTest, ExportDialogStartsInTheLastExportsFolderWithTodaysName)
         } else
             modal->close();
     });
-    EXPECT_TRUE(ChooseExportFile(Dir / "mine" / "Zeiten_2015-03-03.csv", form.get()).empty());
+    EXPECT_TRUE(TQtFileDialogs()
+                    .SaveExportFile(form.get(), Dir / "mine" / "Zeiten_2015-03-03.csv")
+                    .empty());
     EXPECT_EQ(folder.toStdString(), (Dir / "mine").string());
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen[0].toStdString(), (Dir / "mine" / "Zeiten_2015-03-03.csv").string());

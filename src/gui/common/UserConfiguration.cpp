@@ -1,8 +1,12 @@
-#include "gui/main/UserLayout.h"
+#include "gui/common/UserConfiguration.h"
 
+#include "booking/Settings.h"
+#include "persist/DateTime.h"
 #include "persist/Log.h"
 #include "persist/Text.h"
+#include "session/Session.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -14,6 +18,7 @@ namespace {
 
 const QString LayoutGroup = QStringLiteral("TZeiterfassung_Mainform");
 const QString SizesGroup = QStringLiteral("Fenstergroessen");
+const QString ExportFolderKey = QStringLiteral("Export/LastFolder");
 
 // Keeps the size of its window in the user's configuration when it hides.
 class TSizeKeeper final : public QObject
@@ -107,4 +112,32 @@ void KeepWindowSize(QWidget& window, const QString& key)
         window.resize(size);
     }
     window.installEventFilter(new TSizeKeeper(window, key));
+}
+
+QString LastExportFolder()
+{
+    return UserConfiguration()->value(ExportFolderKey).toString();
+}
+
+void SetLastExportFolder(const QString& folder)
+{
+    UserConfiguration()->setValue(ExportFolderKey, folder);
+}
+
+std::filesystem::path SuggestedExportFile(const TzeSession& session)
+{
+    std::vector<std::filesystem::path> folders;
+    if (const QString user = LastExportFolder(); !user.isEmpty())
+        folders.push_back(FromQ(user));
+    if (const std::string& last = session.Settings().LastExportName; !last.empty())
+        folders.push_back(std::filesystem::path(last).parent_path());
+    std::filesystem::path folder = FromQ(QDir::homePath());
+    for (const std::filesystem::path& f : folders) {
+        std::error_code ec;
+        if (!f.empty() && std::filesystem::is_directory(f, ec)) {
+            folder = f;
+            break;
+        }
+    }
+    return folder / ("Zeiten_" + FormatDateTime("yyyy-mm-dd", session.Clock().Now()) + ".csv");
 }

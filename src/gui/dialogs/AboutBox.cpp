@@ -1,7 +1,7 @@
 #include "gui/dialogs/AboutBox.h"
 
 #include "gui/BuildInfo.h"
-#include "gui/main/UserLayout.h"
+#include "gui/common/UserConfiguration.h"
 #include "persist/DateTime.h"
 #include "persist/Text.h"
 #include "session/InstallationLookup.h"

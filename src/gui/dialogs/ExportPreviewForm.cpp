@@ -1,9 +1,8 @@
 #include "gui/dialogs/ExportPreviewForm.h"
 
 #include "booking/Settings.h"
-#include "gui/dialogs/GuiDialogs.h"
-#include "gui/main/UserLayout.h"
-#include "gui/main/UserPreferences.h"
+#include "gui/common/Builders.h"
+#include "gui/common/UserConfiguration.h"
 #include "models/ExportPreviewModel.h"
 #include "persist/DateTime.h"
 #include "persist/Text.h"
@@ -29,20 +28,6 @@
 
 namespace {
 
-QString Count(size_t n, const char* one, const char* many)
-{
-    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? one : many);
-}
-
-QPushButton* Button(const char* caption, const char* name, QWidget* parent)
-{
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAccessibleName(QString::fromUtf8(caption));
-    button->setAutoDefault(false);
-    return button;
-}
-
 QTableView* View(TExportPreviewModel* model, const char* name, QWidget* parent)
 {
     auto* view = new QTableView(parent);
@@ -61,62 +46,20 @@ QTableView* View(TExportPreviewModel* model, const char* name, QWidget* parent)
 
 } // namespace
 
-bool ShowExportPreview(TzeSession& session, QWidget* parent)
+bool ShowExportPreview(TzeSession& session, IFileDialogs& files, QWidget* parent)
 {
-    TExportPreviewForm form(session, parent);
+    TExportPreviewForm form(session, files, parent);
     return form.exec() == QDialog::Accepted;
 }
 
-std::filesystem::path SuggestedExportFile(const TzeSession& session)
-{
-    std::vector<std::filesystem::path> folders;
-    if (const QString user = UserPreferences::LastExportFolder(); !user.isEmpty())
-        folders.push_back(FromQ(user));
-    if (const std::string& last = session.Settings().LastExportName; !last.empty())
-        folders.push_back(std::filesystem::path(last).parent_path());
-    std::filesystem::path folder = FromQ(QDir::homePath());
-    for (const std::filesystem::path& f : folders) {
-        std::error_code ec;
-        if (!f.empty() && std::filesystem::is_directory(f, ec)) {
-            folder = f;
-            break;
-        }
-    }
-    return folder / ("Zeiten_" + FormatDateTime("yyyy-mm-dd", session.Clock().Now()) + ".csv");
-}
-
-std::filesystem::path ChooseExportFile(const std::filesystem::path& offered, QWidget* parent)
-{
-    QFileDialog sd(parent);
-    sd.setObjectName(QStringLiteral("sd"));
-    sd.setAccessibleName(QStringLiteral("Export speichern"));
-    sd.setAcceptMode(QFileDialog::AcceptSave);
-    sd.setFileMode(QFileDialog::AnyFile);
-    sd.setDefaultSuffix(QStringLiteral("csv"));
-    sd.setNameFilter(QStringLiteral("CSV Format (*.csv)"));
-    // The export replaces its file without asking; what it replaces is
-    // kept in Archiv.
-    sd.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!offered.empty()) {
-        sd.setDirectory(ToQ(offered.parent_path().string()));
-        sd.selectFile(ToQ(offered.filename().string()));
-    }
-    if (sd.exec() != QDialog::Accepted || sd.selectedFiles().isEmpty())
-        return {};
-    return FromQ(sd.selectedFiles().constFirst());
-}
-
-TExportPreviewForm::TExportPreviewForm(TzeSession& session, QWidget* parent)
-    : QDialog(parent), FSession(session), FPreview(ComputeExportPreview(session))
+TExportPreviewForm::TExportPreviewForm(TzeSession& session, IFileDialogs& files, QWidget* parent)
+    : QDialog(parent), FSession(session), FFiles(files), FPreview(ComputeExportPreview(session))
 {
     setObjectName(QStringLiteral("TExportPreviewForm"));
     setWindowTitle(QStringLiteral("Exportvorschau"));
     // Fits a 1024×768 screen; the columns scroll where they need more.
     resize(1000, 600);
     KeepWindowSize(*this, objectName());
-
-    ChooseSaveFile = SaveFileDialog(this);
-    ChoosePrinter = PrintDialog(this);
 
     auto* layout = new QVBoxLayout(this);
     SummaryLabel = new QLabel(Summary(), this);
@@ -175,16 +118,16 @@ QString TExportPreviewForm::Summary() const
     if (FPreview.Lines.empty())
         parts << QStringLiteral("Es gibt keine Buchungen zu exportieren.");
     else
-        parts << Count(FPreview.Lines.size(), "Buchung wird", "Buchungen werden") +
+        parts << Counted(FPreview.Lines.size(), "Buchung wird", "Buchungen werden") +
                      QStringLiteral(" exportiert.");
     if (!FPreview.HeldBack.empty())
-        parts << Count(FPreview.HeldBack.size(), "Buchung wird", "Buchungen werden") +
+        parts << Counted(FPreview.HeldBack.size(), "Buchung wird", "Buchungen werden") +
                      QStringLiteral(" zurückgehalten.");
     if (!FPreview.Warnings.empty())
-        parts << Count(FPreview.Warnings.size(), "Hinweis", "Hinweise") +
+        parts << Counted(FPreview.Warnings.size(), "Hinweis", "Hinweise") +
                      QStringLiteral(" zum Arbeitszeitgesetz.");
     if (!FPreview.Notes.empty())
-        parts << Count(FPreview.Notes.size(), "Pause", "Pausen") +
+        parts << Counted(FPreview.Notes.size(), "Pause", "Pausen") +
                      QStringLiteral(" über einem Projektwechsel: beim Export nicht abgezogen.");
     if (!FPreview.Error.empty())
         parts << QStringLiteral("Der Export würde abbrechen: ") + ToQ(FPreview.Error);
@@ -295,22 +238,22 @@ void TExportPreviewForm::PrintClick()
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setDocName(QStringLiteral("Exportvorschau"));
-    if (ChoosePrinter(printer))
+    if (FFiles.Print(this, printer))
         PrintTo(printer);
 }
 
 void TExportPreviewForm::SavePdfClick()
 {
-    QString file = ChooseSaveFile(QStringLiteral("Als PDF speichern"), SuggestedFile("pdf"),
-                                  QStringLiteral("PDF-Dateien (*.pdf)"));
+    QString file = FFiles.SaveFile(this, QStringLiteral("Als PDF speichern"), SuggestedFile("pdf"),
+                                   QStringLiteral("PDF-Dateien (*.pdf)"));
     if (!file.isEmpty())
         SavePdf(file);
 }
 
 void TExportPreviewForm::SaveCsvClick()
 {
-    QString file = ChooseSaveFile(QStringLiteral("Als CSV speichern"), SuggestedFile("csv"),
-                                  QStringLiteral("CSV-Dateien (*.csv)"));
+    QString file = FFiles.SaveFile(this, QStringLiteral("Als CSV speichern"), SuggestedFile("csv"),
+                                   QStringLiteral("CSV-Dateien (*.csv)"));
     if (!file.isEmpty())
         SaveCsv(file);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "booking/ExportPreview.h"
+#include "gui/common/FileDialogs.h"
+#include "gui/common/UserConfiguration.h"
 
 #include <QDialog>
 
 #include <filesystem>
-#include <functional>
 
 class QLabel;
 class QPrinter;
@@ -20,18 +21,7 @@ class TzeSession;
 // make of it, the totals per employee and day, and every booking held back
 // with its reason. Modal; answers true when the user chose "Exportieren".
 // Nothing is marked or written.
-bool ShowExportPreview(TzeSession& session, QWidget* parent);
-
-// The export's file dialog sd, opened in the folder of offered with its
-// name (SuggestedExportFile): the chosen file, or an empty path when
-// cancelled. An existing file is replaced without asking.
-std::filesystem::path ChooseExportFile(const std::filesystem::path& offered, QWidget* parent);
-
-// The file the export's dialog offers: "Zeiten_<yyyy-mm-dd>.csv" of the
-// session's today, in the folder of the user's last export, else in that of
-// the installation's last export file (LastExportName), else in the user's
-// home folder; a folder that no longer exists is passed over.
-std::filesystem::path SuggestedExportFile(const TzeSession& session);
+bool ShowExportPreview(TzeSession& session, IFileDialogs& files, QWidget* parent);
 
 // The preview window: a summary line, one tab per part of the preview with
 // a read-only table, and the buttons to export, cancel, print and save the
@@ -43,15 +33,8 @@ class TExportPreviewForm final : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TExportPreviewForm(TzeSession& session, QWidget* parent = nullptr);
-
-    // The dialogs the window asks, replaceable so that tests do not block.
-    // ChooseSaveFile(caption, suggested path, filter): the file to write,
-    // empty when the user cancelled. ChoosePrinter(printer): true when the
-    // user set up the printer and wants to print.
-    std::function<QString(const QString& caption, const QString& suggested, const QString& filter)>
-        ChooseSaveFile;
-    std::function<bool(QPrinter& printer)> ChoosePrinter;
+    // files asks for the files to save and the printer.
+    TExportPreviewForm(TzeSession& session, IFileDialogs& files, QWidget* parent = nullptr);
 
     const TExportPreview& Preview() const { return FPreview; }
     // The summary of the window's first line, also printed.
@@ -86,6 +69,7 @@ private:
     QString DocumentHtml() const;
 
     TzeSession& FSession;
+    IFileDialogs& FFiles;
     TExportPreview FPreview;
     std::vector<TExportPreviewModel*> FModels; // in the order of the tabs
 };

@@ -1,12 +1,13 @@
 #include "gui/dialogs/FirstStartDialog.h"
 
+#include "gui/common/Builders.h"
+#include "gui/common/FileDialogs.h"
 #include "gui/dialogs/GuiDialogs.h"
 #include "persist/InstallDir.h"
 #include "persist/Text.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,18 +57,6 @@ fs::path DefaultNewInstallationDir()
            "Quarnel";
 }
 
-namespace {
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAccessibleName(QString(text).remove(QLatin1Char('&')).remove(QStringLiteral(" …")));
-    return button;
-}
-
-} // namespace
-
 TFirstStartDialog::TFirstStartDialog(TOptions options, QWidget* parent)
     : QDialog(parent), FOptions(std::move(options))
 {
@@ -91,11 +80,12 @@ TFirstStartDialog::TFirstStartDialog(TOptions options, QWidget* parent)
     NewFolderEdit->setObjectName(QStringLiteral("NewFolderEdit"));
     NewFolderEdit->setAccessibleName(QStringLiteral("Ordner der neuen Installation"));
     ChooseNewFolderButton =
-        Button(this, "ChooseNewFolderButton", QStringLiteral("Ordner wählen …"));
-    NewButton = Button(this, "NewButton", QStringLiteral("Neue Installation anlegen"));
-    OpenButton = Button(this, "OpenButton", QStringLiteral("Vorhandene Installation öffnen …"));
-    DemoButton = Button(this, "DemoButton", QStringLiteral("Demo-Installation anlegen"));
-    QuitButton = Button(this, "QuitButton", QStringLiteral("Beenden"));
+        Button(QStringLiteral("Ordner wählen …"), "ChooseNewFolderButton", this, true);
+    NewButton = Button(QStringLiteral("Neue Installation anlegen"), "NewButton", this, true);
+    OpenButton =
+        Button(QStringLiteral("Vorhandene Installation öffnen …"), "OpenButton", this, true);
+    DemoButton = Button(QStringLiteral("Demo-Installation anlegen"), "DemoButton", this, true);
+    QuitButton = Button(QStringLiteral("Beenden"), "QuitButton", this, true);
     NewButton->setDefault(true);
 
     connect(ChooseNewFolderButton, &QPushButton::clicked, this, [this] {
@@ -135,9 +125,8 @@ void TFirstStartDialog::Say(const QString& text)
 
 QString TFirstStartDialog::Choose(const QString& caption, const QString& start)
 {
-    if (FOptions.ChooseFolder)
-        return FOptions.ChooseFolder(this, caption, start);
-    return QFileDialog::getExistingDirectory(this, caption, start);
+    IFileDialogs& files = FOptions.FileDialogs ? *FOptions.FileDialogs : QtFileDialogs();
+    return files.ChooseFolder(this, caption, start);
 }
 
 bool TFirstStartDialog::Take(const fs::path& dir, const std::string& how)

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+class IFileDialogs;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -33,9 +34,8 @@ public:
         // Why the question comes (a configuration naming a missing folder);
         // shown above the choices when not empty.
         std::string Problem;
-        // Asks for a folder: caption and start folder; an empty answer is
-        // a cancel. None: the toolkit's folder dialog.
-        std::function<QString(QWidget*, const QString&, const QString&)> ChooseFolder;
+        // Asks for the folders. None: the toolkit's folder dialog.
+        IFileDialogs* FileDialogs = nullptr;
         // Shows a message. None: a warning box.
         std::function<void(QWidget*, const QString&)> ShowMessage;
         // quarnel-demo; empty: beside this program, else on PATH.

@@ -140,20 +140,3 @@ int TGuiDialogs::Choose(const std::string& caption, const std::string& text,
     dialog.exec();
     return dialog.Chosen();
 }
-
-std::function<QString(const QString&, const QString&, const QString&)>
-SaveFileDialog(QWidget* parent)
-{
-    return [parent](const QString& caption, const QString& suggested, const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
-    };
-}
-
-std::function<bool(QPrinter&)> PrintDialog(QWidget* parent)
-{
-    return [parent](QPrinter& printer) {
-        QPrintDialog dialog(&printer, parent);
-        dialog.setWindowTitle(QStringLiteral("Drucken"));
-        return dialog.exec() == QDialog::Accepted;
-    };
-}

@@ -2,12 +2,10 @@
 
 #include "persist/UserDialogs.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-class QPrinter;
 class QString;
 class QWidget;
 class TProgressForm;
@@ -15,14 +13,6 @@ class TProgressForm;
 // The title of a message box of the command ("Quarnel – Export"; "Quarnel"
 // without one).
 QString MessageTitle(const std::string& command);
-
-// The file and printer questions of the windows that save and print, as
-// the std::functions those windows keep so that tests can answer them: Qt's
-// save dialog (caption, suggested path, filter; empty when cancelled) and
-// print dialog (true when a printer was chosen) over parent.
-std::function<QString(const QString&, const QString&, const QString&)>
-SaveFileDialog(QWidget* parent);
-std::function<bool(QPrinter&)> PrintDialog(QWidget* parent);
 
 // The core's dialogs as Qt message boxes, modal to the given parent; the
 // choice of a list entry is the dialog TwhichIniToUseForm (its one user is

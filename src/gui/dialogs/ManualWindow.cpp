@@ -1,6 +1,6 @@
 #include "gui/dialogs/ManualWindow.h"
 
-#include "gui/main/UserLayout.h"
+#include "gui/common/UserConfiguration.h"
 #include "persist/Text.h"
 
 #include <QTextBrowser>

@@ -1,6 +1,6 @@
 #include "gui/main/LayoutFile.h"
 
-#include "gui/main/UserLayout.h"
+#include "gui/common/UserConfiguration.h"
 #include "gui/views/RecordView.h"
 #include "persist/InstallDir.h"
 #include "persist/Log.h"

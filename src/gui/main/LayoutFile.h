@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QByteArray>
-#include <QRect>
-#include <QString>
+#include "gui/common/UserConfiguration.h"
 
 #include <filesystem>
 #include <optional>
@@ -10,19 +8,6 @@
 class QMainWindow;
 class QTabWidget;
 class TRecordView;
-
-// The window layout the main window keeps between runs: its position and
-// size, the active page of PageControl1 and the header states of ScanTree
-// and BuchTree (opaque to the file, kept as base64). An empty value means
-// "not stored".
-struct TWindowLayout
-{
-    QRect Geometry; // the window without its frame, when not maximized
-    bool Maximized = false;
-    QString ActivePage; // the page's object name
-    QByteArray ScanTreeHeader;
-    QByteArray BuchTreeHeader;
-};
 
 // The layout file of the installation directory dir: the program file's
 // name with ".xml" (beside the program and its log file).
@@ -40,7 +25,7 @@ bool WriteLayoutFile(const std::filesystem::path& file, const TWindowLayout& lay
 
 // The main window's layout: first its default geometry (wide enough for the
 // bookings' columns where the screen allows, at most 1024×768, centred),
-// then the layout the user keeps (UserLayout.h) or, when the user has none,
+// then the layout the user keeps (UserConfiguration.h) or, when the user has none,
 // what the installation's file holds: the geometry (a window that would lie off every
 // screen keeps its size only), the active page of pages and the header
 // states of scans (ScanTree) and bookings (BuchTree). Without a file the

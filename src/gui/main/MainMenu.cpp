@@ -1,5 +1,6 @@
 #include "gui/main/MainMenu.h"
 
+#include "gui/common/Builders.h"
 #include "gui/dialogs/ManualWindow.h"
 #include "gui/main/Zeiterfassung_mainU.h"
 #include "gui/pages/BookingPage.h"
@@ -21,11 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QMenu* NewMenu(QMenuBar& bar, const char* name, const char* title)
 {

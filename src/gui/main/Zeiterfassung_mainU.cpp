@@ -3,15 +3,15 @@
 #include "booking/Settings.h"
 #include "erp/ExchangeFiles.h"
 #include "erp/VordaLoader.h"
-#include "gui/dialogs/AboutBox.h"
-#include "gui/dialogs/ExportPreviewForm.h"
+#include "gui/common/Builders.h"
+#include "gui/common/FileDialogs.h"
 #include "gui/main/CommandResults.h"
 #include "gui/main/LayoutFile.h"
+#include "gui/main/MainCommands.h"
 #include "gui/main/MainMenu.h"
 #include "gui/main/Splash.h"
 #include "gui/main/StatusBar.h"
 #include "gui/main/StayingToolTips.h"
-#include "gui/main/UserPreferences.h"
 #include "gui/pages/BookingPage.h"
 #include "gui/pages/ScanPage.h"
 #include "gui/reports/ReportsForm.h"
@@ -41,18 +41,10 @@
 
 #include <memory>
 
-namespace {
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-} // namespace
-
 TZeiterfassung_Mainform::TZeiterfassung_Mainform(TzeSession& session, IUserDialogs& ui,
                                                  TOptions options)
-    : FSession(session), FUi(ui), FOptions(std::move(options))
+    : FSession(session), FUi(ui), FOptions(std::move(options)),
+      FFiles(FOptions.FileDialogs ? *FOptions.FileDialogs : QtFileDialogs())
 {
     setObjectName(QStringLiteral("TZeiterfassung_Mainform"));
     setWindowTitle(QStringLiteral("Quarnel"));
@@ -63,6 +55,8 @@ TZeiterfassung_Mainform::TZeiterfassung_Mainform(TzeSession& session, IUserDialo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     setCentralWidget(central);
+    FCommands = std::make_unique<TMainCommands>(*this, static_cast<IBusyGuard&>(*this), FUi, FFiles,
+                                                FOptions.ExportPreview);
     BuildToolbar();
     layout->addWidget(FPanel1);
     BuildPages();
@@ -117,6 +111,11 @@ TZeiterfassung_Mainform::~TZeiterfassung_Mainform()
     qApp->removeEventFilter(FToolTips);
 }
 
+TReportsForm* TZeiterfassung_Mainform::ReportsForm() const
+{
+    return FCommands->ReportsForm();
+}
+
 TRunMode TZeiterfassung_Mainform::RunMode() const
 {
     return FSession.RunMode();
@@ -145,9 +144,8 @@ void TZeiterfassung_Mainform::BuildToolbar()
     row->setContentsMargins(4, 4, 5, 4);
     row->setSpacing(2);
     // Icons of the desktop's theme where it has them, else the style's own.
-    using F = TZeiterfassung_Mainform;
     auto button = [&](const char* name, const char* tip, const char* themeIcon,
-                      QStyle::StandardPixmap fallback, void (F::*click)()) {
+                      QStyle::StandardPixmap fallback, const std::function<void()>& click) {
         // The button's action is its command, shared with the menu bar.
         auto* action = new QAction(this);
         action->setObjectName(QStringLiteral("act") + Q(name));
@@ -167,28 +165,30 @@ void TZeiterfassung_Mainform::BuildToolbar()
         return b;
     };
     FBtnExit = button("btnExit", "Programm beenden", "application-exit",
-                      QStyle::SP_DialogCloseButton, &F::btnExitClick);
-    FBtnReadScanner = button("btnReadScanner", "Alle angeschlossenen Opticon Scanner auslesen",
-                             "document-import", QStyle::SP_ArrowDown, &F::btnReadScannerClick);
+                      QStyle::SP_DialogCloseButton, [this] { btnExitClick(); });
+    FBtnReadScanner =
+        button("btnReadScanner", "Alle angeschlossenen Opticon Scanner auslesen", "document-import",
+               QStyle::SP_ArrowDown, [this] { btnReadScannerClick(); });
     FBtnClearScanner =
         button("btnClearScanner", "Alle angeschlossenen Opticon Scanner löschen", "edit-clear",
-               QStyle::SP_DialogDiscardButton, &F::btnClearScannerClick);
-    FBtnExport = button("btnExport",
-                        "fehlerfreie, noch nicht exportierte Projektbuchungen zu Vorda ausgeben...",
-                        "document-save-as", QStyle::SP_DialogSaveButton, &F::btnExportClick);
-    FBtnReports =
-        button("btnReports", "Auswertungen: Arbeitszeitnachweis und Stunden je Auftrag",
-               "x-office-spreadsheet", QStyle::SP_FileDialogDetailedView, &F::btnReportsClick);
-    FSpeedButton1 = button("SpeedButton1",
-                           "Aktuelles Datum und Uhrzeit an die angeschlossenen Scanner übertragen",
-                           "appointment-new", QStyle::SP_BrowserReload, &F::SpeedButton1Click);
-    FBtnReorganize = button("btnReorganize", "Daten reorganisieren", "view-refresh",
-                            QStyle::SP_DialogResetButton, &F::btnReorganizeClick);
+               QStyle::SP_DialogDiscardButton, [this] { btnClearScannerClick(); });
+    FBtnExport = button(
+        "btnExport", "fehlerfreie, noch nicht exportierte Projektbuchungen zu Vorda ausgeben...",
+        "document-save-as", QStyle::SP_DialogSaveButton, [this] { FCommands->btnExportClick(); });
+    FBtnReports = button("btnReports", "Auswertungen: Arbeitszeitnachweis und Stunden je Auftrag",
+                         "x-office-spreadsheet", QStyle::SP_FileDialogDetailedView,
+                         [this] { FCommands->btnReportsClick(); });
+    FSpeedButton1 = button(
+        "SpeedButton1", "Aktuelles Datum und Uhrzeit an die angeschlossenen Scanner übertragen",
+        "appointment-new", QStyle::SP_BrowserReload, [this] { SpeedButton1Click(); });
+    FBtnReorganize =
+        button("btnReorganize", "Daten reorganisieren", "view-refresh",
+               QStyle::SP_DialogResetButton, [this] { FCommands->btnReorganizeClick(); });
     row->addStretch(1);
     // The info button has no tooltip of its own: the caption of the window
     // it opens names it.
-    FBtnInfo =
-        button("btnInfo", "Info", "help-about", QStyle::SP_MessageBoxInformation, &F::btnInfoClick);
+    FBtnInfo = button("btnInfo", "Info", "help-about", QStyle::SP_MessageBoxInformation,
+                      [this] { FCommands->btnInfoClick(); });
 }
 
 void TZeiterfassung_Mainform::BuildPages()
@@ -206,7 +206,7 @@ void TZeiterfassung_Mainform::BuildPages()
     connect(FArchivePage, &TBookingPage::BookingsMoved, this,
             &TZeiterfassung_Mainform::FillBookingViews);
     // The settings pages show and edit the session's settings.
-    FTabConfig = new TTabConfig(FSession, FUi);
+    FTabConfig = new TTabConfig(FSession, FUi, FFiles);
     FPageControl1->addTab(FTabConfig, QStringLiteral("Einstellungen"));
     FTabPausen = new TTabPausen;
     FTabPausen->Attach(FSession, FUi);
@@ -299,8 +299,8 @@ bool TZeiterfassung_Mainform::FormClose()
     // Waits for the document loaders by processing events, then in rmNormal
     // releases the lock and saves the settings and the lists.
     FSession.ShutDown(shutdown);
-    if (FReportsForm)
-        FReportsForm->close();
+    if (TReportsForm* reports = ReportsForm())
+        reports->close();
     return true;
 }
 
@@ -440,105 +440,6 @@ void TZeiterfassung_Mainform::SpeedButton1Click()
     TScannerWalkReport report;
     SetScannersTime(FUi, FSession.Clock(), WalkOptions(), &report);
     FStatusBar->ShowResult(SetScannersTimeResult(report));
-}
-
-void TZeiterfassung_Mainform::btnExportClick()
-{
-    // Neither a preview nor a file dialog for nothing: the file the last
-    // export wrote stays. Why a booking is held back its row's tooltip says.
-    TDialogCommand dialogs(FUi, "Export");
-    if (FSession.ExportableBookings() == 0) {
-        ShowInformation(FUi, TzeSession::NothingToExportText);
-        return;
-    }
-    std::function<bool(TzeSession&, QWidget*)> preview = FOptions.ExportPreview;
-    if (!preview)
-        preview = ShowExportPreview;
-    if (!preview(FSession, this))
-        return;
-    const std::filesystem::path offered = SuggestedExportFile(FSession);
-    const std::filesystem::path file = FOptions.ChooseExportFile
-                                           ? FOptions.ChooseExportFile(offered)
-                                           : ChooseExportFile(offered, this);
-    if (file.empty())
-        return;
-    FSession.Settings().LastExportName = file.string();
-
-    TCommandScope command(*this);
-    auto refill = qScopeGuard([this] { FillBookingViews(); });
-    int lines = 0, heldBack = 0;
-    try {
-        lines = FSession.ExportBookings(
-            file,
-            [this](long long done, long long total) {
-                FUi.Progress("Export der Projektbuchungen", done, total);
-            },
-            &heldBack);
-    } catch (const std::exception& e) {
-        // The export is one transaction: the file and the marks are as
-        // before, so the run goes on.
-        Log(e.what(), ltInfo);
-        ShowError(FUi, e.what());
-        return;
-    }
-    if (lines == 0)
-        return;
-    // The next export's dialog starts where this one wrote.
-    UserPreferences::SetLastExportFolder(ToQ(file.parent_path().string()));
-    FStatusBar->ShowResult(ExportResult(file, lines, heldBack));
-    ShowInformation(FUi, ExportResultMessage(file, lines, heldBack));
-}
-
-TReportsForm* TZeiterfassung_Mainform::ReportsForm() const
-{
-    return FReportsForm;
-}
-
-void TZeiterfassung_Mainform::btnReportsClick()
-{
-    if (FReportsForm) {
-        FReportsForm->FillEmployees();
-        FReportsForm->Refresh();
-    } else {
-        FReportsForm = new TReportsForm(FSession, FUi, this, this);
-        if (FOptions.ChooseReportFile)
-            FReportsForm->ChooseSaveFile = FOptions.ChooseReportFile;
-        if (FOptions.ChooseReportPrinter)
-            FReportsForm->ChoosePrinter = FOptions.ChooseReportPrinter;
-    }
-    FReportsForm->show();
-    FReportsForm->raise();
-    FReportsForm->activateWindow();
-}
-
-void TZeiterfassung_Mainform::btnReorganizeClick()
-{
-    TDialogCommand dialogs(FUi, "Daten reorganisieren");
-    if (FUi.Ask(TMsgType::Warning, ReorganizeWarning, TMsgButtons::YesNoCancel, TMsgResult::No) !=
-        TMsgResult::Yes) {
-        FStatusBar->ShowResult(QStringLiteral("Daten reorganisieren abgebrochen"));
-        return;
-    }
-    TCommandScope command(*this);
-    std::vector<std::unique_ptr<TNoRepaint>> frozen;
-    for (TRecordView* view : {FScanPage->View(), FBookingPage->View(), FArchivePage->View()}) {
-        while (view->IsPainting())
-            QCoreApplication::processEvents();
-        view->EndEdit();
-        frozen.push_back(std::make_unique<TNoRepaint>(view));
-    }
-    const int replaced = CountLists(FSession).Current;
-    ReorganizeBookings(FSession);
-    FScanPage->Fill();
-    FillBookingViews();
-    FStatusBar->ShowResult(
-        ReorganizeResult(replaced, CountLists(FSession).Current, FSession.Scans().Count()));
-}
-
-void TZeiterfassung_Mainform::btnInfoClick()
-{
-    TAboutBox box(this);
-    box.exec();
 }
 
 void TZeiterfassung_Mainform::FormResize()

@@ -1,24 +1,25 @@
 #pragma once
 
 #include "booking/RunMode.h"
-#include "gui/pages/PageSupport.h"
+#include "gui/common/CommandScope.h"
 #include "scanner/ScannerReadout.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class IFileDialogs;
 class IUserDialogs;
 class QAction;
-class QPrinter;
 class QTabWidget;
 class QTimer;
 class QToolButton;
 class TBookingPage;
+class TMainCommands;
 class TMainMenu;
 class TReportsForm;
 class TScanPage;
@@ -51,19 +52,11 @@ public:
         // Where the scanner commands find the library and the scanners
         // (its ConfirmWithCancel comes from Args).
         TScannerWalkOptions ScannerWalk;
+        // The file, folder and printer questions of the window and of the
+        // windows it opens. None: the toolkit's dialogs.
+        IFileDialogs* FileDialogs = nullptr;
         // The export's preview: true goes on. None: the preview window.
         std::function<bool(TzeSession&, QWidget*)> ExportPreview;
-        // The export's file dialog sd, given the file it offers
-        // (SuggestedExportFile): the chosen file, or an empty path when
-        // cancelled. None: the save dialog.
-        std::function<std::filesystem::path(const std::filesystem::path& offered)> ChooseExportFile;
-        // The file dialog of the window "Auswertungen" (caption, suggested
-        // path, filter): the file to write, empty when cancelled. None: the
-        // save dialog.
-        std::function<QString(const QString&, const QString&, const QString&)> ChooseReportFile;
-        // Its print dialog: true when the printer is set up to print. None:
-        // the print dialog.
-        std::function<bool(QPrinter&)> ChooseReportPrinter;
         // After every command, also after an error (the progress window
         // goes).
         std::function<void()> CommandEnded;
@@ -143,15 +136,7 @@ private:
     // the bookings when the scanner walk went through.
     void btnReadScannerClick();
     void btnClearScannerClick();
-    // Preview, file dialog, export; the views are refilled in every case.
-    void btnExportClick();
     void SpeedButton1Click();
-    // Opens the window "Auswertungen" (one per main window), or brings it
-    // to the front with its report made again from the lists.
-    void btnReportsClick();
-    // Rebuilds every current booking from the scans, after a warning.
-    void btnReorganizeClick();
-    void btnInfoClick();
     // Lays the toolbar out at once: btnInfo keeps 5 pixels to the right.
     void FormResize();
 
@@ -174,6 +159,7 @@ private:
     TzeSession& FSession;
     IUserDialogs& FUi;
     TOptions FOptions;
+    IFileDialogs& FFiles;
     QWidget* FPanel1 = nullptr;
     QToolButton* FBtnExit = nullptr;
     QToolButton* FBtnReadScanner = nullptr;
@@ -196,7 +182,7 @@ private:
     TStayingToolTips* FToolTips = nullptr;
     TMainMenu* FMainMenu = nullptr;
     TStatusBar* FStatusBar = nullptr;
-    QPointer<TReportsForm> FReportsForm;
+    std::unique_ptr<TMainCommands> FCommands;
     QWidget* FActivePage = nullptr;
     bool FPageGuard = false;
     bool FClosed = false;

@@ -2,12 +2,14 @@
 
 #include "booking/Settings.h"
 #include "booking/ZeProjektBuchung.h"
-#include "gui/pages/PageSupport.h"
+#include "gui/common/Builders.h"
+#include "gui/common/CommandScope.h"
 #include "gui/undo/UndoHistory.h"
 #include "gui/views/BookingTotals.h"
 #include "gui/views/FilterBar.h"
 #include "gui/views/FrozenColumn.h"
 #include "gui/views/RecordGrid.h"
+#include "gui/views/ViewRecords.h"
 #include "models/BookingTableModel.h"
 #include "persist/DateTime.h"
 #include "persist/UserDialogs.h"
@@ -157,7 +159,7 @@ void TBookingPage::DeleteMarked()
 {
     TDialogCommand dialogs(FUi, "Buchungen löschen");
     const std::vector<const TzeProjektBuchung*> marked =
-        As<TzeProjektBuchung>(MarkedRecords(*FView));
+        As<TzeProjektBuchung>(FView->SelectedRecords());
     // Nothing marked: nothing to ask about.
     if (marked.empty() || !Confirmed(FUi, DeleteBookingsText(static_cast<int>(marked.size()))))
         return;
@@ -182,7 +184,7 @@ void TBookingPage::UndoExport()
 {
     TCommandScope command(FBusy);
     const int undone =
-        TUndoHistory::Of(FSession).UndoExport(As<TzeProjektBuchung>(MarkedRecords(*FView)));
+        TUndoHistory::Of(FSession).UndoExport(As<TzeProjektBuchung>(FView->SelectedRecords()));
     // The bookings move between the two pages.
     emit BookingsMoved();
     emit CommandDone(undone == 0

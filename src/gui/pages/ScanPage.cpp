@@ -2,10 +2,12 @@
 
 #include "booking/Settings.h"
 #include "booking/ZeScan.h"
-#include "gui/pages/PageSupport.h"
+#include "gui/common/Builders.h"
+#include "gui/common/CommandScope.h"
 #include "gui/undo/UndoHistory.h"
 #include "gui/views/FilterBar.h"
 #include "gui/views/RecordGrid.h"
+#include "gui/views/ViewRecords.h"
 #include "models/ScanTableModel.h"
 #include "persist/UserDialogs.h"
 #include "session/Commands.h"
@@ -105,7 +107,7 @@ std::string TScanPage::DeleteScansText(int count)
 void TScanPage::DeleteMarked()
 {
     TDialogCommand dialogs(FUi, "Scans löschen");
-    const std::vector<const TzeScan*> marked = As<TzeScan>(MarkedRecords(*FView));
+    const std::vector<const TzeScan*> marked = As<TzeScan>(FView->SelectedRecords());
     // Nothing marked: nothing to ask about.
     if (marked.empty() || !Confirmed(FUi, DeleteScansText(static_cast<int>(marked.size()))))
         return;

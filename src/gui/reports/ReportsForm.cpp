@@ -2,10 +2,9 @@
 
 #include "booking/BreakLaw.h"
 #include "booking/WorkingTime.h"
-#include "gui/dialogs/ExportPreviewForm.h"
-#include "gui/dialogs/GuiDialogs.h"
-#include "gui/main/UserLayout.h"
-#include "gui/pages/PageSupport.h"
+#include "gui/common/Builders.h"
+#include "gui/common/CommandScope.h"
+#include "gui/common/UserConfiguration.h"
 #include "models/ReportTableModel.h"
 #include "persist/Csv.h"
 #include "persist/DateTime.h"
@@ -37,25 +36,6 @@ namespace {
 
 const char* const Command = "Auswertungen";
 
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-template <class T> T* Named(T* widget, const char* name, const char* accessible)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setAccessibleName(Q(accessible));
-    return widget;
-}
-
-QPushButton* Button(const char* caption, const char* name, QWidget* parent)
-{
-    auto* button = Named(new QPushButton(Q(caption), parent), name, caption);
-    button->setAutoDefault(false);
-    return button;
-}
-
 // A label that names its field and moves the keyboard there by its
 // underlined letter.
 QLabel* Label(const char* text, const char* name, QWidget* buddy, QWidget* parent)
@@ -75,11 +55,6 @@ QDateEdit* DateEdit(const char* name, const char* accessible, const char* format
     edit->setDisplayFormat(QString::fromLatin1(format));
     edit->setDateRange(QDate(1990, 1, 1), QDate(2099, 12, 31));
     return edit;
-}
-
-QString Count(size_t n, const char* one, const char* many)
-{
-    return QString::number(n) + QLatin1Char(' ') + Q(n == 1 ? one : many);
 }
 
 QDate ToDate(TDateTime date)
@@ -113,8 +88,9 @@ private:
 
 } // namespace
 
-TReportsForm::TReportsForm(TzeSession& session, IUserDialogs& ui, QWidget* parent, IBusyGuard* busy)
-    : QDialog(parent), FSession(session), FUi(ui), FBusy(busy)
+TReportsForm::TReportsForm(TzeSession& session, IUserDialogs& ui, IFileDialogs& files,
+                           QWidget* parent, IBusyGuard* busy)
+    : QDialog(parent), FSession(session), FUi(ui), FFiles(files), FBusy(busy)
 {
     setObjectName(QStringLiteral("TReportsForm"));
     setWindowTitle(QStringLiteral("Auswertungen"));
@@ -122,9 +98,6 @@ TReportsForm::TReportsForm(TzeSession& session, IUserDialogs& ui, QWidget* paren
     setModal(false);
     resize(960, 620);
     KeepWindowSize(*this, objectName());
-
-    ChooseSaveFile = SaveFileDialog(this);
-    ChoosePrinter = PrintDialog(this);
 
     CbKind = Named(new QComboBox(this), "CbKind", "Auswertung");
     CbKind->addItem(QStringLiteral("Arbeitszeitnachweis"));
@@ -388,11 +361,11 @@ void TReportsForm::Refresh()
                 FSummary = periodText + QStringLiteral("Keine Buchungen in diesem Zeitraum.");
             else
                 FSummary = periodText +
-                           Count(FTimes->Employees.size(), "Mitarbeiter", "Mitarbeiter") +
-                           QStringLiteral(", ") + Count(rows.size(), "Tag", "Tage") +
+                           Counted(FTimes->Employees.size(), "Mitarbeiter", "Mitarbeiter") +
+                           QStringLiteral(", ") + Counted(rows.size(), "Tag", "Tage") +
                            QStringLiteral(", ") + ToQ(HoursMinutes(minutes)) +
                            QStringLiteral(" Std. Arbeitszeit, ") +
-                           Count(notes, "Hinweis", "Hinweise") + QLatin1Char('.');
+                           Counted(notes, "Hinweis", "Hinweise") + QLatin1Char('.');
             // Pers.-Nr., Pause, Arbeitszeit and Buchungen are numbers.
             FModel->SetRows(TimesReportHeaders(), std::move(rows), {0, 5, 6, 7});
         } else {
@@ -413,9 +386,8 @@ void TReportsForm::Refresh()
                 int bookings = 0;
                 for (const TOrdersReport::TOrder& order : FOrders->Orders)
                     bookings += order.Bookings;
-                FSummary = periodText + Count(FOrders->Orders.size(), "Auftrag", "Aufträge") +
-                           QStringLiteral(", ") +
-                           Count(static_cast<size_t>(bookings), "Buchung", "Buchungen") +
+                FSummary = periodText + Counted(FOrders->Orders.size(), "Auftrag", "Aufträge") +
+                           QStringLiteral(", ") + Counted(bookings, "Buchung", "Buchungen") +
                            QStringLiteral(", ") + ToQ(HoursMinutes(FOrders->Minutes)) +
                            QStringLiteral(" Std.");
             }
@@ -503,7 +475,7 @@ void TReportsForm::PrintClick()
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setDocName(DocumentTitle());
-    if (!ChoosePrinter(printer))
+    if (!FFiles.Print(this, printer))
         return;
     PrintTo(printer);
     if (printer.printerState() == QPrinter::Error) {
@@ -514,16 +486,18 @@ void TReportsForm::PrintClick()
 
 void TReportsForm::SavePdfClick()
 {
-    const QString file = ChooseSaveFile(QStringLiteral("Als PDF speichern"), SuggestedFile("pdf"),
-                                        QStringLiteral("PDF-Dateien (*.pdf)"));
+    const QString file =
+        FFiles.SaveFile(this, QStringLiteral("Als PDF speichern"), SuggestedFile("pdf"),
+                        QStringLiteral("PDF-Dateien (*.pdf)"));
     if (!file.isEmpty())
         SavePdf(file);
 }
 
 void TReportsForm::SaveCsvClick()
 {
-    const QString file = ChooseSaveFile(QStringLiteral("Als CSV speichern"), SuggestedFile("csv"),
-                                        QStringLiteral("CSV-Dateien (*.csv)"));
+    const QString file =
+        FFiles.SaveFile(this, QStringLiteral("Als CSV speichern"), SuggestedFile("csv"),
+                        QStringLiteral("CSV-Dateien (*.csv)"));
     if (!file.isEmpty())
         SaveCsv(file);
 }

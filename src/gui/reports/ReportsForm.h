@@ -1,6 +1,7 @@
 #pragma once
 
 #include "booking/WorkReports.h"
+#include "gui/common/FileDialogs.h"
 
 #include <QDialog>
 
@@ -47,18 +48,11 @@ public:
 
     // busy, when given, learns when the window works on a command (the
     // main window holds its pick-up back meanwhile). Messages go to ui
-    // under the command "Auswertungen".
-    TReportsForm(TzeSession& session, IUserDialogs& ui, QWidget* parent = nullptr,
-                 IBusyGuard* busy = nullptr);
+    // under the command "Auswertungen"; files asks for the files to save
+    // and the printer.
+    TReportsForm(TzeSession& session, IUserDialogs& ui, IFileDialogs& files,
+                 QWidget* parent = nullptr, IBusyGuard* busy = nullptr);
     ~TReportsForm() override;
-
-    // The dialogs the window asks, replaceable so that tests do not block.
-    // ChooseSaveFile(caption, suggested path, filter): the file to write,
-    // empty when the user cancelled. ChoosePrinter(printer): true when the
-    // user set up the printer and wants to print.
-    std::function<QString(const QString& caption, const QString& suggested, const QString& filter)>
-        ChooseSaveFile;
-    std::function<bool(QPrinter& printer)> ChoosePrinter;
 
     // Makes the report again from the session's lists and the controls.
     void Refresh();
@@ -125,6 +119,7 @@ private:
 
     TzeSession& FSession;
     IUserDialogs& FUi;
+    IFileDialogs& FFiles;
     IBusyGuard* FBusy;
     TReportTableModel* FModel;
     QTimer* FProjectTimer;

@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -66,8 +65,8 @@ TViewLayout PersonalscannerTreeLayout()
 
 } // namespace
 
-TTabConfig::TTabConfig(TzeSession& session, IUserDialogs& ui, QWidget* parent)
-    : TSettingsPage(parent)
+TTabConfig::TTabConfig(TzeSession& session, IUserDialogs& ui, IFileDialogs& files, QWidget* parent)
+    : TSettingsPage(parent), FFiles(&files)
 {
     setObjectName(QStringLiteral("TabConfig"));
     auto* columns = new QHBoxLayout(this);
@@ -185,9 +184,6 @@ TTabConfig::TTabConfig(TzeSession& session, IUserDialogs& ui, QWidget* parent)
     right->addWidget(gbExport);
     right->addStretch();
 
-    ChooseDirectory = [](QWidget* owner, const QString& start) {
-        return QFileDialog::getExistingDirectory(owner, QStringLiteral("Datenverzeichnis"), start);
-    };
     connect(btnVordaDataPath, &QToolButton::clicked, this, &TTabConfig::btnVordaDataPathClick);
     connect(cbAutoReadManual, &QCheckBox::toggled, this, &TTabConfig::cbAutoReadManualClick);
     Attach(session, ui);
@@ -307,7 +303,7 @@ void TTabConfig::btnVordaDataPathClick()
     QString start = edVordaDataPath->text();
     if (FSession && QDir::isRelativePath(start))
         start = QDir(ToQ(FSession->Dir().string())).filePath(start);
-    const QString chosen = ChooseDirectory(this, start);
+    const QString chosen = FFiles->ChooseFolder(this, QStringLiteral("Datenverzeichnis"), start);
     if (chosen.isEmpty())
         return;
     edVordaDataPath->setText(QDir::toNativeSeparators(chosen));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/common/FileDialogs.h"
 #include "gui/settings/SettingsPage.h"
 
 #include <functional>
@@ -30,14 +31,12 @@ public:
     // Shows session's settings and its personal scanners (the view
     // PersonalscannerTree in the group " personalisierte Scanner "), writes
     // changes back and runs the page's commands through session; ui asks
-    // the questions. Both must outlive the page.
-    TTabConfig(TzeSession& session, IUserDialogs& ui, QWidget* parent = nullptr);
+    // the questions, files the directory chooser of the browse button. All
+    // must outlive the page.
+    TTabConfig(TzeSession& session, IUserDialogs& ui, IFileDialogs& files,
+               QWidget* parent = nullptr);
 
     TRecordView* PersonalscannerTree() const { return FPersonalScannerView; }
-
-    // The directory chooser of the browse button: answers the chosen
-    // directory, empty when cancelled. By default a directory dialog.
-    std::function<QString(QWidget* parent, const QString& start)> ChooseDirectory;
 
     // Editing of the data directory ended: a directory holding the ERP's
     // ADRESSEN/PERSONAL.DBF becomes the data directory (with a separator at
@@ -87,4 +86,5 @@ private:
     TRecordView* FPersonalScannerView = nullptr;
     TzeSession* FSession = nullptr;
     IUserDialogs* FUi = nullptr;
+    IFileDialogs* FFiles = nullptr;
 };

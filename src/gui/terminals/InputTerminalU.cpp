@@ -5,7 +5,7 @@
 #include "booking/ZeProjektBuchung.h"
 #include "erp/BookingTexts.h"
 #include "erp/ExchangeFiles.h"
-#include "gui/main/UserLayout.h"
+#include "gui/common/UserConfiguration.h"
 #include "gui/terminals/ProjektwaehlenU.h"
 #include "gui/terminals/TerminalFields.h"
 #include "gui/widgets/TimeEdit.h"

@@ -4,7 +4,7 @@
 #include "booking/ProjectCode.h"
 #include "booking/ZeManualScan.h"
 #include "erp/ExchangeFiles.h"
-#include "gui/main/UserLayout.h"
+#include "gui/common/UserConfiguration.h"
 #include "gui/terminals/ProjektwaehlenU.h"
 #include "gui/terminals/TerminalFields.h"
 #include "gui/terminals/TickClock.h"

@@ -1,8 +1,8 @@
 #include "gui/views/BookingTotals.h"
 
 #include "booking/ZeProjektBuchung.h"
-#include "gui/views/RecordFilter.h"
 #include "gui/views/RecordView.h"
+#include "models/RecordFilter.h"
 #include "persist/DateTime.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/views/RecordFilter.h"
+#include "models/RecordFilter.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "gui/views/RecordView.h"
 
 #include "gui/views/ColumnFit.h"
-#include "gui/views/RecordFilter.h"
+#include "models/RecordFilter.h"
 #include "models/RecordTableModel.h"
 #include "persist/UserDialogs.h"
 
@@ -190,7 +190,8 @@ std::vector<const TNoxPersistent*> TRecordView::SelectedRecords() const
     std::vector<const TNoxPersistent*> records;
     records.reserve(rows.size());
     for (int row : rows)
-        records.push_back(RecordAtRow(row));
+        if (const TNoxPersistent* record = RecordAtRow(row))
+            records.push_back(record);
     return records;
 }
 

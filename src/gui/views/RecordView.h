@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/views/ViewLayout.h"
+#include "gui/common/ViewLayout.h"
 
 #include <QPersistentModelIndex>
 #include <QTableView>
