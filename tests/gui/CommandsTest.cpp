@@ -600,16 +600,16 @@ TEST_F(TCommandsTest, InfoWindowShowsProductVersionAndBuildDate)
     EXPECT_NE(box.minimumSize(), box.maximumSize());
     EXPECT_GE(box.minimumWidth(), box.minimumSizeHint().width());
     EXPECT_GE(box.minimumHeight(), box.minimumSizeHint().height());
-    EXPECT_EQ(box.ProductName->text(), "Zeiterfassung für Vorda");
+    EXPECT_EQ(box.ProductName()->text(), "Zeiterfassung für Vorda");
     EXPECT_TRUE(
-        QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$").match(box.Version->text()).hasMatch())
-        << box.Version->text().toStdString();
+        QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$").match(box.Version()->text()).hasMatch())
+        << box.Version()->text().toStdString();
     // The build date is a real date of this build, not a fixed text.
-    const QDate built = UserLocale().toDate(box.BuildDate->text(), UserShortDateFormat());
-    ASSERT_TRUE(built.isValid()) << box.BuildDate->text().toStdString();
+    const QDate built = UserLocale().toDate(box.BuildDate()->text(), UserShortDateFormat());
+    ASSERT_TRUE(built.isValid()) << box.BuildDate()->text().toStdString();
     EXPECT_LE(built, QDate::currentDate().addDays(1));
     EXPECT_GT(built, QDate(2014, 12, 12));
-    EXPECT_EQ(box.OKButton->text(), "OK");
+    EXPECT_EQ(box.OKButton()->text(), "OK");
     const QList<QWidget*> widgets = box.findChildren<QWidget*>();
     ExpectNamedAndUnique({widgets.begin(), widgets.end()}, false);
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
@@ -621,7 +621,7 @@ TEST_F(TCommandsTest, InfoWindowShowsProductVersionAndBuildDate)
     QTimer::singleShot(0, [&] {
         if (auto* about = qobject_cast<TAboutBox*>(QApplication::activeModalWidget())) {
             seen = about->windowTitle();
-            about->OKButton->click();
+            about->OKButton()->click();
         }
     });
     form->btnInfo()->click();

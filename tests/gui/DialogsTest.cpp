@@ -64,18 +64,18 @@ TEST(GuiDialogs, SettingsFileIsChosenInTwhichIniToUseForm)
         ASSERT_TRUE(form);
         EXPECT_EQ(form->objectName(), "TwhichIniToUseForm");
         seen.Caption = form->windowTitle();
-        seen.Text = form->Label1->text();
-        seen.Label = form->Label2->text();
-        for (int i = 0; i < form->ListBox1->count(); ++i)
-            seen.Entries << form->ListBox1->item(i)->text();
-        seen.Selected = form->ListBox1->currentRow();
-        seen.Default = form->BitBtn1->isDefault();
-        EXPECT_TRUE(form->Label1->font().bold());
+        seen.Text = form->Label1()->text();
+        seen.Label = form->Label2()->text();
+        for (int i = 0; i < form->ListBox1()->count(); ++i)
+            seen.Entries << form->ListBox1()->item(i)->text();
+        seen.Selected = form->ListBox1()->currentRow();
+        seen.Default = form->BitBtn1()->isDefault();
+        EXPECT_TRUE(form->Label1()->font().bold());
         // It may be made larger for long names, never smaller than its content.
         EXPECT_NE(form->minimumSize(), form->maximumSize());
         EXPECT_GE(form->minimumHeight(), form->minimumSizeHint().height());
-        form->ListBox1->setCurrentRow(1);
-        form->BitBtn1->click();
+        form->ListBox1()->setCurrentRow(1);
+        form->BitBtn1()->click();
     });
     EXPECT_EQ(dialogs.Choose("Bitte Konfigurationsdatei wählen",
                              "Sehr geehrter Anwender,\r\n\r\nin", "vorhandene INI Dateien", names),

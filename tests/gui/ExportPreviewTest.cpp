@@ -126,31 +126,31 @@ TEST_F(ExportPreviewTest, ShowsTheLinesTotalsHeldBackBookingsAndWarnings)
     TExportPreviewForm form(Start(), Files);
     EXPECT_EQ(form.objectName(), "TExportPreviewForm");
     EXPECT_EQ(form.windowTitle(), "Exportvorschau");
-    EXPECT_EQ(form.SummaryLabel->text(),
+    EXPECT_EQ(form.SummaryLabel()->text(),
               "2 Buchungen werden exportiert. 1 Buchung wird zurückgehalten. 1 Hinweis zum "
               "Arbeitszeitgesetz.");
-    ASSERT_EQ(form.PageControl->count(), 4);
-    EXPECT_EQ(form.PageControl->tabText(0), "Zu exportierende Buchungen (2)");
-    EXPECT_EQ(form.PageControl->tabText(1), "Summen je Mitarbeiter und Tag (2)");
-    EXPECT_EQ(form.PageControl->tabText(2), "Zurückgehaltene Buchungen (1)");
-    EXPECT_EQ(form.PageControl->tabText(3), "Hinweise zum Arbeitszeitgesetz (1)");
-    EXPECT_EQ(form.PageControl->widget(0), form.LinesView);
-    EXPECT_EQ(form.PageControl->widget(2), form.HeldBackView);
+    ASSERT_EQ(form.PageControl()->count(), 4);
+    EXPECT_EQ(form.PageControl()->tabText(0), "Zu exportierende Buchungen (2)");
+    EXPECT_EQ(form.PageControl()->tabText(1), "Summen je Mitarbeiter und Tag (2)");
+    EXPECT_EQ(form.PageControl()->tabText(2), "Zurückgehaltene Buchungen (1)");
+    EXPECT_EQ(form.PageControl()->tabText(3), "Hinweise zum Arbeitszeitgesetz (1)");
+    EXPECT_EQ(form.PageControl()->widget(0), form.LinesView());
+    EXPECT_EQ(form.PageControl()->widget(2), form.HeldBackView());
 
     using TRows = std::vector<std::vector<std::string>>;
-    EXPECT_EQ(CellTexts(*form.LinesView),
+    EXPECT_EQ(CellTexts(*form.LinesView()),
               (TRows{{"1", "Anna", "P1234/14", "02.03.2015", "06:57:00", "12:00:00", "07:00",
                       "12:00", "0", "5:00", "Kernzeit: Beginn 06:57 auf 07:00"},
                      {"2", "Bernd", "P1234/14", "03.03.2015", "07:00:00", "13:30:00", "07:00",
                       "13:30", "0", "6:30", ""}}));
-    EXPECT_EQ(CellTexts(*form.DaysView),
+    EXPECT_EQ(CellTexts(*form.DaysView()),
               (TRows{{"1", "Anna", "02.03.2015", "1", "5:03", "5:00", "0", "5:00"},
                      {"2", "Bernd", "03.03.2015", "1", "6:30", "6:30", "0", "6:30"}}));
-    EXPECT_EQ(CellTexts(*form.HeldBackView),
+    EXPECT_EQ(CellTexts(*form.HeldBackView()),
               (TRows{{"2", "Bernd", "P1234/14", "02.03.2015", "09:00:00", "",
                       "unvollständig: Ende fehlt"}}));
-    ASSERT_EQ(CellTexts(*form.WarningsView).size(), 1u);
-    EXPECT_EQ(CellTexts(*form.WarningsView)[0][3],
+    ASSERT_EQ(CellTexts(*form.WarningsView()).size(), 1u);
+    EXPECT_EQ(CellTexts(*form.WarningsView())[0][3],
               "6:30 Std. Arbeit mit 0 Min. Pause: bei mehr als 6 Std. sind mindestens 30 Min. "
               "Pause vorgeschrieben (§ 4 ArbZG)");
 
@@ -177,12 +177,12 @@ TEST_F(ExportPreviewTest, EveryControlHasAUniqueNameAndAccessibleName)
     ExpectNamedAndUnique(controls);
     // Label, tabs, the view of the current tab, five buttons.
     EXPECT_EQ(controls.size(), 8u);
-    for (QPushButton* b :
-         {form.BtnExport, form.BtnCancel, form.BtnPrint, form.BtnSavePdf, form.BtnSaveCsv})
+    for (QPushButton* b : {form.BtnExport(), form.BtnCancel(), form.BtnPrint(), form.BtnSavePdf(),
+                           form.BtnSaveCsv()})
         EXPECT_EQ(b->accessibleName(), b->text());
-    EXPECT_EQ(form.BtnPrint->text(), "Drucken...");
-    EXPECT_EQ(form.BtnSavePdf->text(), "Als PDF speichern...");
-    EXPECT_EQ(form.BtnSaveCsv->text(), "Als CSV speichern...");
+    EXPECT_EQ(form.BtnPrint()->text(), "Drucken...");
+    EXPECT_EQ(form.BtnSavePdf()->text(), "Als PDF speichern...");
+    EXPECT_EQ(form.BtnSaveCsv()->text(), "Als CSV speichern...");
 }
 
 // The answer to the export command: only "Exportieren" (or Enter on it)
@@ -196,9 +196,9 @@ TEST_F(ExportPreviewTest, AnswersTrueOnlyForExportieren)
         std::function<void(TExportPreviewForm&)> Act;
         bool Expected;
     } cases[] = {
-        {"Exportieren", [](TExportPreviewForm& f) { f.BtnExport->click(); }, true},
+        {"Exportieren", [](TExportPreviewForm& f) { f.BtnExport()->click(); }, true},
         {"Enter", [](TExportPreviewForm& f) { QTest::keyClick(&f, Qt::Key_Return); }, true},
-        {"Abbrechen", [](TExportPreviewForm& f) { f.BtnCancel->click(); }, false},
+        {"Abbrechen", [](TExportPreviewForm& f) { f.BtnCancel()->click(); }, false},
         {"Escape", [](TExportPreviewForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }, false},
         {"close", [](TExportPreviewForm& f) { f.close(); }, false},
     };
@@ -259,13 +259,13 @@ TEST_F(ExportPreviewTest, ExportOnlyWhenTheExportWouldWriteSomething)
         TExportPreviewForm form(Start(), Files);
         const QString summary = QString::fromUtf8(c.Summary);
         if (summary.endsWith(QLatin1String(": ")))
-            EXPECT_TRUE(form.SummaryLabel->text().startsWith(summary))
-                << form.SummaryLabel->text().toStdString();
+            EXPECT_TRUE(form.SummaryLabel()->text().startsWith(summary))
+                << form.SummaryLabel()->text().toStdString();
         else
-            EXPECT_EQ(form.SummaryLabel->text(), summary) << c.Name;
-        EXPECT_EQ(form.BtnExport->isEnabled(), c.CanExport) << c.Name;
-        EXPECT_EQ(form.BtnExport->isDefault(), c.CanExport) << c.Name;
-        EXPECT_EQ(form.BtnCancel->isDefault(), !c.CanExport) << c.Name;
+            EXPECT_EQ(form.SummaryLabel()->text(), summary) << c.Name;
+        EXPECT_EQ(form.BtnExport()->isEnabled(), c.CanExport) << c.Name;
+        EXPECT_EQ(form.BtnExport()->isDefault(), c.CanExport) << c.Name;
+        EXPECT_EQ(form.BtnCancel()->isDefault(), !c.CanExport) << c.Name;
     }
 }
 
@@ -280,7 +280,7 @@ TEST_F(ExportPreviewTest, SavesTheCsvOfTheDryRunForASpreadsheet)
         filter = f;
         return QString::fromStdString(file.string());
     };
-    form.BtnSaveCsv->click();
+    form.BtnSaveCsv()->click();
     EXPECT_EQ(caption, "Als CSV speichern");
     EXPECT_TRUE(suggested.endsWith("/Exportvorschau.csv")) << suggested.toStdString();
     EXPECT_EQ(filter, "CSV-Dateien (*.csv)");
@@ -291,7 +291,7 @@ TEST_F(ExportPreviewTest, SavesTheCsvOfTheDryRunForASpreadsheet)
     // Cancelled: nothing written.
     std::filesystem::remove(file);
     Files.OnSaveFile = [](const QString&, const QString&, const QString&) { return QString(); };
-    form.BtnSaveCsv->click();
+    form.BtnSaveCsv()->click();
     EXPECT_FALSE(std::filesystem::exists(file));
 
     // A folder that does not exist: the user is told, nothing is written.
@@ -317,7 +317,7 @@ TEST_F(ExportPreviewTest, SavesAndPrintsAPdf)
         return QString::fromStdString(file.string());
     };
     WriteFileBytes(file, "alt"); // replaced, as the file dialog confirmed
-    form.BtnSavePdf->click();
+    form.BtnSavePdf()->click();
     EXPECT_EQ(caption, "Als PDF speichern");
     EXPECT_EQ(filter, "PDF-Dateien (*.pdf)");
     std::string pdf = ReadFileBytes(file);
@@ -338,7 +338,7 @@ TEST_F(ExportPreviewTest, SavesAndPrintsAPdf)
             printer.setOutputFileName(QString::fromStdString(printed.string()));
             return accept;
         };
-        form.BtnPrint->click();
+        form.BtnPrint()->click();
         EXPECT_EQ(std::filesystem::exists(printed), accept);
     }
     EXPECT_EQ(asked, 2);

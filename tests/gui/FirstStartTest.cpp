@@ -65,12 +65,12 @@ TEST_F(FirstStartTest, ControlsHaveNamesAndTheDefaultFolder)
     TFirstStartDialog dialog(Options());
     const QList<QWidget*> widgets = dialog.findChildren<QWidget*>();
     ExpectNamedAndUnique({widgets.begin(), widgets.end()}, false);
-    EXPECT_EQ(dialog.NewButton->text(), "Neue Installation anlegen");
-    EXPECT_EQ(dialog.OpenButton->text(), "Vorhandene Installation öffnen …");
-    EXPECT_EQ(dialog.DemoButton->text(), "Demo-Installation anlegen");
-    EXPECT_EQ(fs::path(dialog.NewFolderEdit->text().toStdString()), DefaultNewInstallationDir());
-    EXPECT_TRUE(dialog.NewFolderEdit->text().endsWith("/Quarnel"));
-    EXPECT_TRUE(dialog.ProblemLabel->isHidden());
+    EXPECT_EQ(dialog.NewButton()->text(), "Neue Installation anlegen");
+    EXPECT_EQ(dialog.OpenButton()->text(), "Vorhandene Installation öffnen …");
+    EXPECT_EQ(dialog.DemoButton()->text(), "Demo-Installation anlegen");
+    EXPECT_EQ(fs::path(dialog.NewFolderEdit()->text().toStdString()), DefaultNewInstallationDir());
+    EXPECT_TRUE(dialog.NewFolderEdit()->text().endsWith("/Quarnel"));
+    EXPECT_TRUE(dialog.ProblemLabel()->isHidden());
 }
 
 // A new installation in a chosen folder: Quarnel.ini with an empty ERP
@@ -81,17 +81,17 @@ TEST_F(FirstStartTest, NewInstallation)
     std::ofstream(Temp / "file") << "x";
     const fs::path bad = Temp / "file/Quarnel", good = Temp / "daten/Quarnel";
     TFirstStartDialog dialog(Options());
-    dialog.NewFolderEdit->setText(Q(bad));
-    dialog.NewButton->click();
+    dialog.NewFolderEdit()->setText(Q(bad));
+    dialog.NewButton()->click();
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_TRUE(Messages[0].contains(Q(bad))) << Messages[0].toStdString();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(fs::exists(ConfigFile));
 
     Folders = {Q(good)};
-    dialog.ChooseNewFolderButton->click();
-    EXPECT_EQ(dialog.NewFolderEdit->text(), Q(good));
-    dialog.NewButton->click();
+    dialog.ChooseNewFolderButton()->click();
+    EXPECT_EQ(dialog.NewFolderEdit()->text(), Q(good));
+    dialog.NewButton()->click();
     EXPECT_EQ(Messages.size(), 1u);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.Result().Dir, good);
@@ -114,18 +114,18 @@ TEST_F(FirstStartTest, OpenExistingInstallation)
     std::ofstream(existing / "Scanlist.bin") << "";
     TFirstStartDialog dialog(Options());
     Folders = {Q(empty)};
-    dialog.OpenButton->click();
+    dialog.OpenButton()->click();
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_TRUE(Messages[0].contains(Q(empty)));
     EXPECT_TRUE(Messages[0].contains("keine Quarnel-Installation"));
-    dialog.OpenButton->click(); // cancelled
+    dialog.OpenButton()->click(); // cancelled
     EXPECT_EQ(Messages.size(), 1u);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(fs::exists(ConfigFile));
     EXPECT_TRUE(fs::is_empty(empty));
 
     Folders = {Q(existing)};
-    dialog.OpenButton->click();
+    dialog.OpenButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(Remembered(), existing);
 }
@@ -144,7 +144,7 @@ TEST_F(FirstStartTest, DemoInstallationSetsTheSimulatorVariables)
     TFirstStartDialog::TOptions options = Options();
     options.DemoProgram = Q(script);
     TFirstStartDialog dialog(options);
-    dialog.DemoButton->click();
+    dialog.DemoButton()->click();
     qunsetenv("XDG_DATA_HOME");
     EXPECT_TRUE(Messages.empty()) << Messages.front().toStdString();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -164,7 +164,7 @@ TEST_F(FirstStartTest, RealDemoInstallation)
     TFirstStartDialog::TOptions options = Options();
     options.DemoProgram = QUARNEL_DEMO_EXE;
     TFirstStartDialog dialog(options);
-    dialog.DemoButton->click();
+    dialog.DemoButton()->click();
     qunsetenv("XDG_DATA_HOME");
     const fs::path demo = Temp / "data/Quarnel-Demo";
     EXPECT_TRUE(Messages.empty()) << Messages.front().toStdString();
@@ -209,9 +209,9 @@ TEST_F(FirstStartTest, MissingConfiguredFolderAsksAgain)
             return;
         }
         problemShown =
-            !dialog->ProblemLabel->isHidden() && dialog->ProblemLabel->text().contains(Q(gone));
+            !dialog->ProblemLabel()->isHidden() && dialog->ProblemLabel()->text().contains(Q(gone));
         Folders = {Q(existing)};
-        dialog->OpenButton->click();
+        dialog->OpenButton()->click();
     });
     std::optional<TInstallationLookup> chosen = AskForInstallation(stale, Options());
     ASSERT_EQ(Messages.size(), 1u);
@@ -245,8 +245,8 @@ TEST_F(FirstStartTest, TheStartsMessageBoxesNameTheirCommand)
         titles << modal->windowTitle();
         auto* dialog = qobject_cast<TFirstStartDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
-        dialog->NewFolderEdit->clear();
-        QTimer::singleShot(0, dialog->NewButton, &QPushButton::click);
+        dialog->NewFolderEdit()->clear();
+        QTimer::singleShot(0, dialog->NewButton(), &QPushButton::click);
     };
     auto quit = [&](QWidget* modal) {
         titles << modal->windowTitle();

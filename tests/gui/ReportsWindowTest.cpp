@@ -219,7 +219,7 @@ TEST_F(TReportsWindowTest, RowsAreTheCoreReportsForKindPeriodAndFilter)
 {
     auto form = OpenWindow();
     TReportsForm& r = Reports(*form);
-    QAbstractItemModelTester tester(r.ReportView->model(),
+    QAbstractItemModelTester tester(r.ReportView()->model(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
     TzeSession& session = form->Session();
     auto times = [&](TDateTime from, TDateTime to, std::optional<int32_t> employee) {
@@ -232,7 +232,7 @@ TEST_F(TReportsWindowTest, RowsAreTheCoreReportsForKindPeriodAndFilter)
                                                   ReportDocumentTexts(session)));
     };
     auto chooseEmployee = [&](int32_t nr) {
-        r.CbEmployee->setCurrentIndex(r.CbEmployee->findData(nr));
+        r.CbEmployee()->setCurrentIndex(r.CbEmployee()->findData(nr));
     };
 
     struct TCase
@@ -261,8 +261,8 @@ TEST_F(TReportsWindowTest, RowsAreTheCoreReportsForKindPeriodAndFilter)
          "01.12.2025 bis 31.12.2025: 1 Mitarbeiter, 2 Tage, 13:15 Std. Arbeitszeit, 2 Hinweise."},
         {"the next month by the month picker",
          [&] {
-             r.CbEmployee->setCurrentIndex(0);
-             r.DeMonth->setDate(QDate(2026, 1, 1));
+             r.CbEmployee()->setCurrentIndex(0);
+             r.DeMonth()->setDate(QDate(2026, 1, 1));
          },
          true,
          [&] { return times(EncodeDate(2026, 1, 1), EncodeDate(2026, 1, 31), std::nullopt); },
@@ -270,9 +270,9 @@ TEST_F(TReportsWindowTest, RowsAreTheCoreReportsForKindPeriodAndFilter)
          "01.01.2026 bis 31.01.2026: 1 Mitarbeiter, 1 Tag, 3:45 Std. Arbeitszeit, 0 Hinweise."},
         {"from ... to across the turn of the year",
          [&] {
-             r.RbRange->setChecked(true);
-             r.DeFrom->setDate(QDate(2025, 12, 31));
-             r.DeTo->setDate(QDate(2026, 1, 2));
+             r.RbRange()->setChecked(true);
+             r.DeFrom()->setDate(QDate(2025, 12, 31));
+             r.DeTo()->setDate(QDate(2026, 1, 2));
          },
          true,
          [&] { return times(December31, EncodeDate(2026, 1, 2), std::nullopt); },
@@ -280,9 +280,9 @@ TEST_F(TReportsWindowTest, RowsAreTheCoreReportsForKindPeriodAndFilter)
          "31.12.2025 bis 02.01.2026: 1 Mitarbeiter, 2 Tage, 11:00 Std. Arbeitszeit, 0 Hinweise."},
         {"hours per order of the month",
          [&] {
-             r.RbMonth->setChecked(true);
-             r.DeMonth->setDate(QDate(2025, 12, 1));
-             r.CbKind->setCurrentIndex(1);
+             r.RbMonth()->setChecked(true);
+             r.DeMonth()->setDate(QDate(2025, 12, 1));
+             r.CbKind()->setCurrentIndex(1);
          },
          false,
          [&] { return orders(December1, December31, ""); },
@@ -290,8 +290,8 @@ TEST_F(TReportsWindowTest, RowsAreTheCoreReportsForKindPeriodAndFilter)
          "01.12.2025 bis 31.12.2025: 3 Aufträge, 8 Buchungen, 41:36 Std."},
         {"orders of a project prefix, letter case ignored",
          [&] {
-             r.EdProject->setText(QStringLiteral("p1202"));
-             QTest::keyClick(r.EdProject, Qt::Key_Return);
+             r.EdProject()->setText(QStringLiteral("p1202"));
+             QTest::keyClick(r.EdProject(), Qt::Key_Return);
          },
          false,
          [&] { return orders(December1, December31, "p1202"); },
@@ -302,19 +302,19 @@ TEST_F(TReportsWindowTest, RowsAreTheCoreReportsForKindPeriodAndFilter)
         SCOPED_TRACE(c.Name);
         c.Act();
         EXPECT_EQ(r.Kind() == TReportsForm::TKind::Times, c.Times);
-        EXPECT_EQ(Headers(*r.ReportView), c.Times ? TimesReportHeaders() : OrdersReportHeaders());
-        const TRows rows = CellTexts(*r.ReportView);
+        EXPECT_EQ(Headers(*r.ReportView()), c.Times ? TimesReportHeaders() : OrdersReportHeaders());
+        const TRows rows = CellTexts(*r.ReportView());
         EXPECT_EQ(rows, c.Expected());
         EXPECT_EQ(Column(rows, c.Times ? 1 : 0), c.Keys);
-        EXPECT_EQ(r.SummaryLabel->text().toStdString(), c.Summary);
-        EXPECT_EQ(r.CbEmployee->isVisible(), c.Times);
-        EXPECT_EQ(r.EdProject->isVisible(), !c.Times);
-        EXPECT_TRUE(r.BtnSaveCsv->isEnabled());
+        EXPECT_EQ(r.SummaryLabel()->text().toStdString(), c.Summary);
+        EXPECT_EQ(r.CbEmployee()->isVisible(), c.Times);
+        EXPECT_EQ(r.EdProject()->isVisible(), !c.Times);
+        EXPECT_TRUE(r.BtnSaveCsv()->isEnabled());
     }
     // The documents' texts are in the orders' rows.
-    r.EdProject->clear();
+    r.EdProject()->clear();
     r.Refresh();
-    const TRows rows = CellTexts(*r.ReportView);
+    const TRows rows = CellTexts(*r.ReportView());
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0][1], "Reparatur Garagentor");
     EXPECT_EQ(rows[0][2], "Jäger");
@@ -336,24 +336,24 @@ TEST_F(TReportsWindowTest, RefusesAnEmptyPeriodAndAnUnknownProject)
     } cases[] = {
         {"from after to",
          [&] {
-             r.RbRange->setChecked(true);
-             r.DeFrom->setDate(QDate(2025, 12, 10));
-             r.DeTo->setDate(QDate(2025, 12, 9));
+             r.RbRange()->setChecked(true);
+             r.DeFrom()->setDate(QDate(2025, 12, 10));
+             r.DeTo()->setDate(QDate(2025, 12, 9));
          },
          "Kein Zeitraum: \"von\" 10.12.2025 liegt nach \"bis\" 09.12.2025.", false},
-        {"one day", [&] { r.DeTo->setDate(QDate(2025, 12, 10)); },
+        {"one day", [&] { r.DeTo()->setDate(QDate(2025, 12, 10)); },
          "10.12.2025 bis 10.12.2025: Keine Buchungen in diesem Zeitraum.", true},
         {"unknown project",
          [&] {
-             r.CbKind->setCurrentIndex(1);
-             r.EdProject->setText(QStringLiteral("X9"));
-             QTest::keyClick(r.EdProject, Qt::Key_Return);
+             r.CbKind()->setCurrentIndex(1);
+             r.EdProject()->setText(QStringLiteral("X9"));
+             QTest::keyClick(r.EdProject(), Qt::Key_Return);
          },
          "Ein Projekt \"X9\" gibt es in den Buchungen nicht.", false},
         {"orders, from after to",
          [&] {
-             r.EdProject->clear();
-             r.DeFrom->setDate(QDate(2025, 12, 11));
+             r.EdProject()->clear();
+             r.DeFrom()->setDate(QDate(2025, 12, 11));
          },
          "Kein Zeitraum: \"von\" 11.12.2025 liegt nach \"bis\" 10.12.2025.", false},
     };
@@ -364,11 +364,11 @@ TEST_F(TReportsWindowTest, RefusesAnEmptyPeriodAndAnUnknownProject)
         ASSERT_TRUE(
             ProcessEventsUntil([&] { return r.Summary() == QString::fromUtf8(c.Summary); }, 3000))
             << r.Summary().toStdString();
-        EXPECT_EQ(r.SummaryLabel->text(), QString::fromUtf8(c.Summary));
-        EXPECT_EQ(r.ReportView->model()->rowCount(), 0);
-        for (QPushButton* b : {r.BtnPrint, r.BtnSavePdf, r.BtnSaveCsv})
+        EXPECT_EQ(r.SummaryLabel()->text(), QString::fromUtf8(c.Summary));
+        EXPECT_EQ(r.ReportView()->model()->rowCount(), 0);
+        for (QPushButton* b : {r.BtnPrint(), r.BtnSavePdf(), r.BtnSaveCsv()})
             EXPECT_EQ(b->isEnabled(), c.CanWrite) << b->objectName().toStdString();
-        EXPECT_TRUE(r.BtnRefresh->isEnabled());
+        EXPECT_TRUE(r.BtnRefresh()->isEnabled());
     }
     EXPECT_TRUE(Ui.Messages.empty());
 }
@@ -393,18 +393,18 @@ TEST_F(TReportsWindowTest, CsvIsQuarnelctlsWithByteOrderMark)
          "/Arbeitszeitnachweis_2025-12.csv"},
         {"times of one employee, from ... to",
          [&] {
-             r.CbEmployee->setCurrentIndex(r.CbEmployee->findData(1002));
-             r.RbRange->setChecked(true);
-             r.DeFrom->setDate(QDate(2025, 12, 2));
-             r.DeTo->setDate(QDate(2026, 1, 5));
+             r.CbEmployee()->setCurrentIndex(r.CbEmployee()->findData(1002));
+             r.RbRange()->setChecked(true);
+             r.DeFrom()->setDate(QDate(2025, 12, 2));
+             r.DeTo()->setDate(QDate(2026, 1, 5));
          },
          {"report", "times", "--from", "02.12.2025", "--to", "05.01.2026", "--employee", "1002",
           "--format", "csv", "--delimiter", ";"},
          "/Arbeitszeitnachweis_2025-12-02_2026-01-05.csv"},
         {"orders",
          [&] {
-             r.CbKind->setCurrentIndex(1);
-             r.RbMonth->setChecked(true);
+             r.CbKind()->setCurrentIndex(1);
+             r.RbMonth()->setChecked(true);
          },
          {"report", "orders", "--from", "01.12.2025", "--to", "31.12.2025", "--format", "csv",
           "--delimiter", ";"},
@@ -416,7 +416,7 @@ TEST_F(TReportsWindowTest, CsvIsQuarnelctlsWithByteOrderMark)
         c.Act();
         SaveTo = Dir / "out" / ("auswertung" + std::to_string(++n) + ".csv");
         Asked.clear();
-        r.BtnSaveCsv->click();
+        r.BtnSaveCsv()->click();
         ASSERT_EQ(Asked.size(), 1u);
         EXPECT_EQ(Asked[0].Caption, "Als CSV speichern");
         EXPECT_EQ(Asked[0].Filter, "CSV-Dateien (*.csv)");
@@ -432,7 +432,7 @@ TEST_F(TReportsWindowTest, CsvIsQuarnelctlsWithByteOrderMark)
 
     // Cancelled: nothing written.
     SaveTo.clear();
-    r.BtnSaveCsv->click();
+    r.BtnSaveCsv()->click();
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Dir / "out"))
         ++files;
@@ -447,7 +447,7 @@ TEST_F(TReportsWindowTest, PdfHasOnePagePerEmployeeAndPrintingUsesThePrinterChos
     TReportsForm& r = Reports(*form);
     SaveTo = Dir / "out" / "nachweis.pdf";
     WriteFileBytes(SaveTo, "alt");
-    r.BtnSavePdf->click();
+    r.BtnSavePdf()->click();
     ASSERT_EQ(Asked.size(), 1u);
     EXPECT_EQ(Asked[0].Caption, "Als PDF speichern");
     EXPECT_EQ(Asked[0].Filter, "PDF-Dateien (*.pdf)");
@@ -468,25 +468,25 @@ TEST_F(TReportsWindowTest, PdfHasOnePagePerEmployeeAndPrintingUsesThePrinterChos
         EXPECT_TRUE(Has(text, "Datum, Unterschrift Arbeitgeber")) << page << text;
     }
     // One employee: one page.
-    r.CbEmployee->setCurrentIndex(r.CbEmployee->findData(1004));
-    r.BtnSavePdf->click();
+    r.CbEmployee()->setCurrentIndex(r.CbEmployee()->findData(1004));
+    r.BtnSavePdf()->click();
     EXPECT_EQ(PdfPageCount(SaveTo), 1);
     EXPECT_TRUE(Has(PdfPageText(SaveTo, 1), "Käthe Bäcker"));
 
     // The orders: one section per order.
-    r.CbKind->setCurrentIndex(1);
-    r.BtnSavePdf->click();
+    r.CbKind()->setCurrentIndex(1);
+    r.BtnSavePdf()->click();
     const std::string orders = PdfPageText(SaveTo, 1);
     for (const char* part : {"Stunden je Auftrag", "A0301/25 – Reparatur Garagentor",
                              "P1201/25 – Dachsanierung Lindenstr. 1", "Gesamt"})
         EXPECT_TRUE(Has(orders, part)) << part << orders;
 
     // Printing: a cancelled dialog prints nothing.
-    r.CbKind->setCurrentIndex(0);
+    r.CbKind()->setCurrentIndex(0);
     PrintTo = Dir / "out" / "gedruckt.pdf";
     for (bool accept : {false, true}) {
         Print = accept;
-        r.BtnPrint->click();
+        r.BtnPrint()->click();
         EXPECT_EQ(fs::exists(PrintTo), accept);
     }
     EXPECT_EQ(PrinterAsked, 2);
@@ -549,12 +549,12 @@ TEST_F(TReportsWindowTest, WorksReadOnlyAndChangesNothing)
         ASSERT_EQ(second->RunMode(), rmReadOnly);
         ASSERT_TRUE(second->btnReports()->isEnabled());
         TReportsForm& r = Reports(*second);
-        EXPECT_EQ(r.ReportView->model()->rowCount(), 6);
+        EXPECT_EQ(r.ReportView()->model()->rowCount(), 6);
         SaveTo = Dir / "out" / "nachweis.csv";
-        r.BtnSaveCsv->click();
-        r.CbKind->setCurrentIndex(1);
-        r.BtnRefresh->click();
-        EXPECT_EQ(r.ReportView->model()->rowCount(), 6);
+        r.BtnSaveCsv()->click();
+        r.CbKind()->setCurrentIndex(1);
+        r.BtnRefresh()->click();
+        EXPECT_EQ(r.ReportView()->model()->rowCount(), 6);
         second->close();
         second.reset();
         EXPECT_EQ(secondUi.Messages.size(), 1u) << "only the read-only notice";
@@ -573,9 +573,9 @@ TEST_F(TReportsWindowTest, WorksReadOnlyAndChangesNothing)
         QObject::connect(&session, signal, [&] { ++changes; });
     QObject::connect(&session, &TzeSession::ListReset, [&] { ++changes; });
     TReportsForm& r = Reports(*first);
-    r.CbKind->setCurrentIndex(1);
-    r.CbKind->setCurrentIndex(0);
-    r.BtnRefresh->click();
+    r.CbKind()->setCurrentIndex(1);
+    r.CbKind()->setCurrentIndex(0);
+    r.BtnRefresh()->click();
     EXPECT_EQ(changes, 0);
     ASSERT_EQ(session.Bookings().Count(), static_cast<int>(exported.size()));
     for (int i = 0; i < session.Bookings().Count(); ++i)
@@ -606,19 +606,20 @@ TEST_F(TReportsWindowTest, ControlsAreNamedReachableAndTheSizeIsKept)
         // Times: 4 labels, kind, 2 radio buttons, 3 date fields, employee,
         // table, summary, 5 buttons.
         EXPECT_EQ(controls.size(), 18u);
-        for (QLabel* label : {r.LblKind, r.LblTo, r.LblEmployee, r.LblProject})
+        for (QLabel* label : {r.LblKind(), r.LblTo(), r.LblEmployee(), r.LblProject()})
             EXPECT_NE(label->buddy(), nullptr) << label->objectName().toStdString();
-        for (QPushButton* b : {r.BtnRefresh, r.BtnPrint, r.BtnSavePdf, r.BtnSaveCsv, r.BtnClose})
+        for (QPushButton* b :
+             {r.BtnRefresh(), r.BtnPrint(), r.BtnSavePdf(), r.BtnSaveCsv(), r.BtnClose()})
             EXPECT_EQ(b->accessibleName(), b->text());
-        EXPECT_EQ(r.DeFrom->displayFormat(), "dd.MM.yyyy");
-        EXPECT_TRUE(r.DeFrom->calendarPopup());
-        EXPECT_EQ(r.DeMonth->text(), "Dezember 2025");
+        EXPECT_EQ(r.DeFrom()->displayFormat(), "dd.MM.yyyy");
+        EXPECT_TRUE(r.DeFrom()->calendarPopup());
+        EXPECT_EQ(r.DeMonth()->text(), "Dezember 2025");
         EXPECT_LE(r.width(), MaxDefaultWidth);
         EXPECT_LE(r.height(), MaxDefaultHeight);
 
         QStringList entries;
-        for (int i = 0; i < r.CbEmployee->count(); ++i)
-            entries << r.CbEmployee->itemText(i);
+        for (int i = 0; i < r.CbEmployee()->count(); ++i)
+            entries << r.CbEmployee()->itemText(i);
         EXPECT_EQ(entries,
                   (QStringList{"Alle Mitarbeiter", "Anna Schmidt (1003)", "Anna Schröder (1002)",
                                "Jürgen Müller (1001)", "Käthe Bäcker (1004)"}));
@@ -629,7 +630,7 @@ TEST_F(TReportsWindowTest, ControlsAreNamedReachableAndTheSizeIsKept)
         r.show();
         QApplication::setActiveWindow(&r);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&r));
-        r.CbKind->setFocus();
+        r.CbKind()->setFocus();
         std::vector<std::string> order;
         for (int i = 0; i < 8; ++i) {
             const std::string name = QApplication::focusWidget()->objectName().toStdString();
@@ -644,17 +645,17 @@ TEST_F(TReportsWindowTest, ControlsAreNamedReachableAndTheSizeIsKept)
         EXPECT_FALSE(r.isVisible());
 
         // The range's fields show the month chosen, and start from it.
-        r.DeMonth->setDate(QDate(2026, 1, 1));
-        EXPECT_FALSE(r.DeFrom->isEnabled());
-        EXPECT_EQ(r.DeFrom->date(), QDate(2026, 1, 1));
-        EXPECT_EQ(r.DeTo->date(), QDate(2026, 1, 31));
-        r.RbRange->setChecked(true);
-        EXPECT_TRUE(r.DeFrom->isEnabled());
-        EXPECT_FALSE(r.DeMonth->isEnabled());
+        r.DeMonth()->setDate(QDate(2026, 1, 1));
+        EXPECT_FALSE(r.DeFrom()->isEnabled());
+        EXPECT_EQ(r.DeFrom()->date(), QDate(2026, 1, 1));
+        EXPECT_EQ(r.DeTo()->date(), QDate(2026, 1, 31));
+        r.RbRange()->setChecked(true);
+        EXPECT_TRUE(r.DeFrom()->isEnabled());
+        EXPECT_FALSE(r.DeMonth()->isEnabled());
         EXPECT_EQ(r.Period(), std::pair(EncodeDate(2026, 1, 1), EncodeDate(2026, 1, 31)));
-        r.DeTo->setDate(QDate(2026, 1, 20));
-        r.RbMonth->setChecked(true);
-        EXPECT_EQ(r.DeTo->date(), QDate(2026, 1, 31));
+        r.DeTo()->setDate(QDate(2026, 1, 20));
+        r.RbMonth()->setChecked(true);
+        EXPECT_EQ(r.DeTo()->date(), QDate(2026, 1, 31));
 
         r.resize(760, 540);
         r.show();

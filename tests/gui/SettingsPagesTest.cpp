@@ -145,7 +145,7 @@ TEST_F(TSettingsPagesTest, BreakCheckTakesValidBreaksAndRefusesTheFirstFault)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         ClearBreaks(page);
-        page.btnMon2Sun->setFocus(); // away from every field that can be named
+        page.btnMon2Sun()->setFocus(); // away from every field that can be named
         form->Session().Settings().Pausen = {};
         for (const TBreak& b : c.Breaks)
             SetBreak(page, b.Day, b.Break, b.On, b.Start, b.End);
@@ -217,7 +217,7 @@ TEST_F(TSettingsPagesTest, BreakBoxesSwitchTheirFieldsAndMondayIsCopied)
         }
     };
 
-    QTest::mouseClick(page.btnMon2Fri, Qt::LeftButton);
+    QTest::mouseClick(page.btnMon2Fri(), Qt::LeftButton);
     for (int d = 2; d <= 5; ++d)
         expectMonday(d);
     EXPECT_FALSE(page.Start[2][2]->isEnabled());
@@ -227,7 +227,7 @@ TEST_F(TSettingsPagesTest, BreakBoxesSwitchTheirFieldsAndMondayIsCopied)
     // Only the controls changed.
     EXPECT_EQ(form->Session().Settings().Pausen[2][1].Enable, before[2][1].Enable);
 
-    QTest::mouseClick(page.btnMon2Sun, Qt::LeftButton);
+    QTest::mouseClick(page.btnMon2Sun(), Qt::LeftButton);
     for (int d = 2; d <= 7; ++d)
         expectMonday(d);
 
@@ -256,7 +256,7 @@ TEST_F(TSettingsPagesTest, InvalidBreakRefusesThePageChangeAndTheClose)
     EXPECT_EQ(Ui.Texts(), std::vector<std::string>{EndBeforeBegin});
     EXPECT_EQ(form->focusWidget(), page.End[1][1]);
 
-    page.btnMon2Sun->setFocus();
+    page.btnMon2Sun()->setFocus();
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(IsDataFileLocked(Dir.Path()));
@@ -345,19 +345,19 @@ TEST_F(TSettingsPagesTest, CoreTimeCheckTakesSwitchedOnGroupsOnly)
             page.dtpKernarbeitszeitStart[d]->setTime(Q(0, 0));
             page.dtpKernarbeitszeitEnde[d]->setTime(Q(0, 0));
         }
-        page.cbKernarbeitszeit->setChecked(c.CoreOn);
+        page.cbKernarbeitszeit()->setChecked(c.CoreOn);
         page.dtpKernarbeitszeitStart[c.Day]->setTime(c.Begin);
         page.dtpKernarbeitszeitEnde[c.Day]->setTime(c.End);
-        page.edKarenzzeit->setText(QString::fromUtf8(c.Karenz));
-        page.cbRunde->setChecked(true);
-        page.cbRoundFirstAndLast->setChecked(c.RoundOn);
-        page.cbRundenaufStart->setCurrentIndex(0);
-        page.cbRundenAufStop->setCurrentIndex(4);
-        page.edRundenkarenzStart->setText(QString::fromUtf8(c.KarenzStart));
-        page.edRundenKarenzStop->setText(QString::fromUtf8(c.KarenzStop));
-        EXPECT_EQ(page.gbKernarbeitszeit->isEnabled(), c.CoreOn);
-        EXPECT_EQ(page.gbRoundFirstAndLast->isEnabled(), c.RoundOn);
-        page.cbKernarbeitszeit->setFocus();
+        page.edKarenzzeit()->setText(QString::fromUtf8(c.Karenz));
+        page.cbRunde()->setChecked(true);
+        page.cbRoundFirstAndLast()->setChecked(c.RoundOn);
+        page.cbRundenaufStart()->setCurrentIndex(0);
+        page.cbRundenAufStop()->setCurrentIndex(4);
+        page.edRundenkarenzStart()->setText(QString::fromUtf8(c.KarenzStart));
+        page.edRundenKarenzStop()->setText(QString::fromUtf8(c.KarenzStop));
+        EXPECT_EQ(page.gbKernarbeitszeit()->isEnabled(), c.CoreOn);
+        EXPECT_EQ(page.gbRoundFirstAndLast()->isEnabled(), c.RoundOn);
+        page.cbKernarbeitszeit()->setFocus();
         Ui.Messages.clear();
 
         const bool passed = page.CheckAndApplyCoreTime();
@@ -410,7 +410,7 @@ TEST_F(TSettingsPagesTest, PagesShowTheLoadedSettingsWithTheirSwitches)
     TzeSettings settings;
     LoadSettings(settings, Dir.Path(), Ui);
     settings.ProjectNumberFormat = "nnnnn/jj";
-    settings.OldItems = 45;
+    settings.OldItems() = 45;
     settings.AutoReadManual = false;
     settings.AutoReadInterval = 77;
     settings.LohnartErfassen = false;
@@ -430,17 +430,17 @@ TEST_F(TSettingsPagesTest, PagesShowTheLoadedSettingsWithTheirSwitches)
 
     auto form = Open();
     TTabConfig& config = *form->TabConfig();
-    EXPECT_EQ(config.edVordaDataPath->text().toStdString(), settings.VordaDataPath);
-    EXPECT_EQ(config.edPnrFormat->text(), "nnnnn/jj");
-    EXPECT_EQ(config.OldItems->value(), 45);
-    EXPECT_FALSE(config.cbAutoReadManual->isChecked());
-    EXPECT_EQ(config.edAutoReadInterval->value(), 77);
-    EXPECT_FALSE(config.edAutoReadInterval->isEnabled());
-    EXPECT_FALSE(config.cbLohnarterfassen->isChecked());
-    EXPECT_TRUE(config.cbKostenstelleErfassen->isChecked());
-    EXPECT_TRUE(config.cbTimeScanStart->isChecked());
-    EXPECT_FALSE(config.cbDontExportToday->isChecked());
-    EXPECT_EQ(config.edKommenScan->text(), "KOMMEN");
+    EXPECT_EQ(config.edVordaDataPath()->text().toStdString(), settings.VordaDataPath);
+    EXPECT_EQ(config.edPnrFormat()->text(), "nnnnn/jj");
+    EXPECT_EQ(config.OldItems()->value(), 45);
+    EXPECT_FALSE(config.cbAutoReadManual()->isChecked());
+    EXPECT_EQ(config.edAutoReadInterval()->value(), 77);
+    EXPECT_FALSE(config.edAutoReadInterval()->isEnabled());
+    EXPECT_FALSE(config.cbLohnarterfassen()->isChecked());
+    EXPECT_TRUE(config.cbKostenstelleErfassen()->isChecked());
+    EXPECT_TRUE(config.cbTimeScanStart()->isChecked());
+    EXPECT_FALSE(config.cbDontExportToday()->isChecked());
+    EXPECT_EQ(config.edKommenScan()->text(), "KOMMEN");
 
     TTabPausen& breaks = *form->TabPausen();
     EXPECT_TRUE(breaks.Enable[3][2]->isChecked());
@@ -451,17 +451,17 @@ TEST_F(TSettingsPagesTest, PagesShowTheLoadedSettingsWithTheirSwitches)
     EXPECT_EQ(breaks.Start[4][1]->time(), Q(9, 0));
 
     TTabKernarbeitszeit& core = *form->TabKernarbeitszeit();
-    EXPECT_FALSE(core.cbKernarbeitszeit->isChecked());
-    EXPECT_FALSE(core.gbKernarbeitszeit->isEnabled());
+    EXPECT_FALSE(core.cbKernarbeitszeit()->isChecked());
+    EXPECT_FALSE(core.gbKernarbeitszeit()->isEnabled());
     EXPECT_EQ(core.dtpKernarbeitszeitStart[2]->time(), Q(7, 0));
     EXPECT_EQ(core.dtpKernarbeitszeitEnde[2]->time(), Q(16, 30));
-    EXPECT_EQ(core.edKarenzzeit->text(), "12");
-    EXPECT_TRUE(core.cbRoundFirstAndLast->isChecked());
-    EXPECT_TRUE(core.gbRoundFirstAndLast->isEnabled());
-    EXPECT_EQ(core.cbRundenaufStart->currentText(), "Halbe Stunde");
-    EXPECT_EQ(core.cbRundenAufStop->currentText(), "10 Minuten");
-    EXPECT_EQ(core.edRundenKarenzStop->text(), "8");
-    EXPECT_FALSE(core.cbRundenaufStart->isEditable());
+    EXPECT_EQ(core.edKarenzzeit()->text(), "12");
+    EXPECT_TRUE(core.cbRoundFirstAndLast()->isChecked());
+    EXPECT_TRUE(core.gbRoundFirstAndLast()->isEnabled());
+    EXPECT_EQ(core.cbRundenaufStart()->currentText(), "Halbe Stunde");
+    EXPECT_EQ(core.cbRundenAufStop()->currentText(), "10 Minuten");
+    EXPECT_EQ(core.edRundenKarenzStop()->text(), "8");
+    EXPECT_FALSE(core.cbRundenaufStart()->isEditable());
 }
 
 TEST_F(TSettingsPagesTest, ChangedFieldsReachTheSettingsAndQuarnelIni)
@@ -472,18 +472,19 @@ TEST_F(TSettingsPagesTest, ChangedFieldsReachTheSettingsAndQuarnelIni)
     const TzeSettings& settings = form->Session().Settings();
     const bool timerWasActive = form->AutoReadTimer()->isActive();
 
-    Type(config.edPnrFormat, "nnnnn/jj");
+    Type(config.edPnrFormat(), "nnnnn/jj");
     EXPECT_EQ(settings.ProjectNumberFormat, "nnnnn/jj");
-    Type(config.edKommenScan, "K0MMEN");
+    Type(config.edKommenScan(), "K0MMEN");
     EXPECT_EQ(settings.KommenScan, "K0MMEN");
-    config.OldItems->setValue(60);
-    EXPECT_EQ(settings.OldItems, 60);
-    config.cbAutoReadManual->setChecked(true);
-    config.edAutoReadInterval->setValue(25);
+    config.OldItems()->setValue(60);
+    EXPECT_EQ(settings.OldItems(), 60);
+    config.cbAutoReadManual()->setChecked(true);
+    config.edAutoReadInterval()->setValue(25);
     EXPECT_EQ(settings.AutoReadInterval, 25);
-    for (QCheckBox* box : {config.cbLohnarterfassen, config.cbKostenstelleErfassen,
-                           config.cbBuchungstexterfassen, config.cbKostenarterfassen,
-                           config.cbTreeDropdown, config.cbTimeScanStart, config.cbDontExportToday})
+    for (QCheckBox* box :
+         {config.cbLohnarterfassen(), config.cbKostenstelleErfassen(),
+          config.cbBuchungstexterfassen(), config.cbKostenarterfassen(), config.cbTreeDropdown(),
+          config.cbTimeScanStart(), config.cbDontExportToday()})
         box->click();
     EXPECT_FALSE(settings.LohnartErfassen);
     EXPECT_FALSE(settings.KostenstelleErfassen);
@@ -499,10 +500,10 @@ TEST_F(TSettingsPagesTest, ChangedFieldsReachTheSettingsAndQuarnelIni)
     // Core times reach the settings when their page is left.
     form->PageControl1()->setCurrentWidget(form->TabKernarbeitszeit());
     TTabKernarbeitszeit& core = *form->TabKernarbeitszeit();
-    core.cbKernarbeitszeit->setChecked(true);
+    core.cbKernarbeitszeit()->setChecked(true);
     core.dtpKernarbeitszeitStart[1]->setTime(Q(7, 0));
     core.dtpKernarbeitszeitEnde[1]->setTime(Q(16, 0));
-    core.edKarenzzeit->setText("15");
+    core.edKarenzzeit()->setText("15");
     EXPECT_FALSE(settings.Kernarbeitszeit.Enabled);
     form->PageControl1()->setCurrentWidget(form->BookingPage());
     EXPECT_TRUE(settings.Kernarbeitszeit.Enabled);
@@ -511,14 +512,14 @@ TEST_F(TSettingsPagesTest, ChangedFieldsReachTheSettingsAndQuarnelIni)
     // Switched off again: a changed Monday is not taken, the old one saved.
     form->PageControl1()->setCurrentWidget(form->TabKernarbeitszeit());
     core.dtpKernarbeitszeitStart[1]->setTime(Q(8, 0));
-    core.cbKernarbeitszeit->setChecked(false);
+    core.cbKernarbeitszeit()->setChecked(false);
     EXPECT_TRUE(form->close());
 
     TzeSettings saved;
     LoadSettings(saved, Dir.Path(), Ui);
     EXPECT_EQ(saved.ProjectNumberFormat, "nnnnn/jj");
     EXPECT_EQ(saved.KommenScan, "K0MMEN");
-    EXPECT_EQ(saved.OldItems, 60);
+    EXPECT_EQ(saved.OldItems(), 60);
     EXPECT_TRUE(saved.AutoReadManual);
     EXPECT_EQ(saved.AutoReadInterval, 25);
     EXPECT_FALSE(saved.LohnartErfassen);
@@ -544,14 +545,14 @@ TEST_F(TSettingsPagesTest, NumberFieldsKeepTheirRangesAndTheSwitchEnablesTheInte
         const char* Typed;
         int Shown; // a value out of range leaves the previous one
     };
-    ASSERT_EQ(config.OldItems->value(), 30);
-    ASSERT_EQ(config.edAutoReadInterval->value(), 10);
-    for (const TCase& c : std::vector<TCase>{{config.OldItems, "0", 30},
-                                             {config.OldItems, "123456789", 12345678},
-                                             {config.OldItems, "99999999", 99999999},
-                                             {config.edAutoReadInterval, "0", 10},
-                                             {config.edAutoReadInterval, "1000000", 100000},
-                                             {config.edAutoReadInterval, "999999", 999999}}) {
+    ASSERT_EQ(config.OldItems()->value(), 30);
+    ASSERT_EQ(config.edAutoReadInterval()->value(), 10);
+    for (const TCase& c : std::vector<TCase>{{config.OldItems(), "0", 30},
+                                             {config.OldItems(), "123456789", 12345678},
+                                             {config.OldItems(), "99999999", 99999999},
+                                             {config.edAutoReadInterval(), "0", 10},
+                                             {config.edAutoReadInterval(), "1000000", 100000},
+                                             {config.edAutoReadInterval(), "999999", 999999}}) {
         SCOPED_TRACE(c.Typed);
         c.Field->setEnabled(true);
         c.Field->setFocus();
@@ -562,23 +563,23 @@ TEST_F(TSettingsPagesTest, NumberFieldsKeepTheirRangesAndTheSwitchEnablesTheInte
         EXPECT_LE(c.Field->value(), c.Field->maximum());
         EXPECT_EQ(c.Field->value(), c.Shown);
     }
-    EXPECT_EQ(config.OldItems->minimum(), 1);
-    EXPECT_EQ(config.OldItems->maximum(), 99999999);
-    EXPECT_EQ(config.edAutoReadInterval->minimum(), 1);
-    EXPECT_EQ(config.edAutoReadInterval->maximum(), 999999);
-    EXPECT_EQ(settings.OldItems, 99999999);
+    EXPECT_EQ(config.OldItems()->minimum(), 1);
+    EXPECT_EQ(config.OldItems()->maximum(), 99999999);
+    EXPECT_EQ(config.edAutoReadInterval()->minimum(), 1);
+    EXPECT_EQ(config.edAutoReadInterval()->maximum(), 999999);
+    EXPECT_EQ(settings.OldItems(), 99999999);
     EXPECT_EQ(settings.AutoReadInterval, 999999);
 
     // The fixture starts with the pick-up off.
     config.cbAutoReadManualClick();
-    EXPECT_FALSE(config.edAutoReadInterval->isEnabled());
+    EXPECT_FALSE(config.edAutoReadInterval()->isEnabled());
     const int interval = form->AutoReadTimer()->interval();
-    config.cbAutoReadManual->click();
-    EXPECT_TRUE(config.edAutoReadInterval->isEnabled());
+    config.cbAutoReadManual()->click();
+    EXPECT_TRUE(config.edAutoReadInterval()->isEnabled());
     EXPECT_FALSE(form->AutoReadTimer()->isActive());
     EXPECT_EQ(form->AutoReadTimer()->interval(), interval);
-    config.cbAutoReadManual->click();
-    EXPECT_FALSE(config.edAutoReadInterval->isEnabled());
+    config.cbAutoReadManual()->click();
+    EXPECT_FALSE(config.edAutoReadInterval()->isEnabled());
     EXPECT_FALSE(settings.AutoReadManual);
 }
 
@@ -627,8 +628,8 @@ TEST_F(TSettingsPagesTest, DataDirectoryChangesOnlyToADirectoryWithTheEmployees)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Ui.Messages.clear();
-        Type(config.edVordaDataPath, QString::fromStdString(c.Typed));
-        EXPECT_EQ(config.edVordaDataPath->text().toStdString(), c.Shown);
+        Type(config.edVordaDataPath(), QString::fromStdString(c.Typed));
+        EXPECT_EQ(config.edVordaDataPath()->text().toStdString(), c.Shown);
         EXPECT_EQ(session.Settings().VordaDataPath, c.DataPath);
         EXPECT_EQ(session.MasterData().PersonalName(3), c.Employee3);
         if (c.Refusal.empty()) {
@@ -640,8 +641,8 @@ TEST_F(TSettingsPagesTest, DataDirectoryChangesOnlyToADirectoryWithTheEmployees)
             // Titled with the page: "Quarnel – Einstellungen".
             EXPECT_EQ(Ui.Messages[0].Command, "Einstellungen");
         }
-        EXPECT_EQ(config.edVordaDataPath->property("refused").toBool(), !c.Refusal.empty());
-        EXPECT_EQ(config.edVordaDataPath->toolTip().toStdString(), c.Refusal);
+        EXPECT_EQ(config.edVordaDataPath()->property("refused").toBool(), !c.Refusal.empty());
+        EXPECT_EQ(config.edVordaDataPath()->toolTip().toStdString(), c.Refusal);
     }
     EXPECT_EQ(session.MasterData().PersonalName(1), "Anna");
 
@@ -652,13 +653,13 @@ TEST_F(TSettingsPagesTest, DataDirectoryChangesOnlyToADirectoryWithTheEmployees)
         offered = start;
         return QString::fromStdString(erp2);
     };
-    QTest::mouseClick(config.btnVordaDataPath, Qt::LeftButton);
+    QTest::mouseClick(config.btnVordaDataPath(), Qt::LeftButton);
     EXPECT_EQ(offered.toStdString(), (Dir / "erp/").string());
-    EXPECT_EQ(config.edVordaDataPath->text().toStdString(), erp2 + "/");
+    EXPECT_EQ(config.edVordaDataPath()->text().toStdString(), erp2 + "/");
     EXPECT_EQ(session.MasterData().PersonalName(3), "Carla");
     Files.OnChooseFolder = [](const QString&, const QString&) { return QString(); };
-    QTest::mouseClick(config.btnVordaDataPath, Qt::LeftButton);
-    EXPECT_EQ(config.edVordaDataPath->text().toStdString(), erp2 + "/");
+    QTest::mouseClick(config.btnVordaDataPath(), Qt::LeftButton);
+    EXPECT_EQ(config.edVordaDataPath()->text().toStdString(), erp2 + "/");
 
     WaitForDocuments(*form);
     EXPECT_TRUE(form->close());
@@ -676,7 +677,7 @@ TEST_F(TSettingsPagesTest, PersonalScannersAreAddedAndDeletedFromThePage)
     TRecordView& view = *form->TabConfig()->PersonalscannerTree();
     auto& scanners = form->Session().PersonalScanners();
 
-    QTest::mouseClick(config.BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(config.BitBtn1(), Qt::LeftButton);
     ASSERT_EQ(scanners.Count(), 1);
     EXPECT_EQ(scanners[0]->ScannerId, "");
     EXPECT_EQ(scanners[0]->Employee, 0);
@@ -684,7 +685,7 @@ TEST_F(TSettingsPagesTest, PersonalScannersAreAddedAndDeletedFromThePage)
     EXPECT_EQ(view.currentIndex(), view.model()->index(0, 0));
     view.EndEdit();
 
-    QTest::mouseClick(config.BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(config.BitBtn1(), Qt::LeftButton);
     ASSERT_EQ(scanners.Count(), 2);
     EXPECT_TRUE(view.IsEditing());
     EXPECT_EQ(view.currentIndex(), view.model()->index(1, 0));
@@ -694,7 +695,7 @@ TEST_F(TSettingsPagesTest, PersonalScannersAreAddedAndDeletedFromThePage)
     view.clearSelection();
     view.selectionModel()->select(view.model()->index(0, 1), QItemSelectionModel::Select);
     Ui.Answers = {TMsgResult::No};
-    QTest::mouseClick(config.BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(config.BitBtn2(), Qt::LeftButton);
     ASSERT_EQ(Ui.Messages.size(), 1u);
     EXPECT_EQ(Ui.Messages[0].Text,
               "Die markierten personalisierten Scanner aus der Liste löschen?");
@@ -702,7 +703,7 @@ TEST_F(TSettingsPagesTest, PersonalScannersAreAddedAndDeletedFromThePage)
     EXPECT_EQ(scanners.Count(), 2);
 
     Ui.Answers = {TMsgResult::Yes};
-    QTest::mouseClick(config.BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(config.BitBtn2(), Qt::LeftButton);
     ASSERT_EQ(scanners.Count(), 1);
     EXPECT_EQ(scanners[0], second);
     EXPECT_EQ(view.model()->rowCount(), 1);

@@ -113,7 +113,7 @@ TEST_F(TSettingsSavingTest, SettingsAreWrittenWhenAPageAcceptsThem)
     text = Ini();
     EXPECT_TRUE(Has(text, "\r\nP31S_Time=10:00:00\r\nP31E_Time=10:30:00\r\nP31enable=1\r\n"))
         << text;
-    form->TabConfig()->OldItems->setValue(77);
+    form->TabConfig()->OldItems()->setValue(77);
     EXPECT_FALSE(Has(Ini(), "OldItems=77"));
     other = FocusElsewhere();
     ASSERT_FALSE(form->isActiveWindow());
@@ -128,7 +128,7 @@ TEST_F(TSettingsSavingTest, AReadOnlyRunNeverWritesTheSettings)
     auto second = Open(secondUi);
     ASSERT_EQ(second->RunMode(), rmReadOnly);
     const std::string before = Ini();
-    second->Session().Settings().OldItems = 5;
+    second->Session().Settings().OldItems() = 5;
     EXPECT_EQ(second->Session().SaveChangedSettings(), "");
     EXPECT_EQ(Ini(), before);
     EXPECT_TRUE(second->close());

@@ -125,13 +125,13 @@ TEST_F(TWindowTest, EveryTypedTimeFormReachesTheCoreTimeAfterAClick)
     auto form = Open();
     ShowOn(*form, form->TabKernarbeitszeit());
     TTabKernarbeitszeit& page = *form->TabKernarbeitszeit();
-    page.cbKernarbeitszeit->setChecked(true);
+    page.cbKernarbeitszeit()->setChecked(true);
     page.dtpKernarbeitszeitEnde[1]->setTime(QTime(23, 0));
     TTimeEdit* field = page.dtpKernarbeitszeitStart[1];
     const auto& core = form->Session().Settings().Kernarbeitszeit;
 
     auto clickAndType = [&](const char* typed) {
-        page.cbKernarbeitszeit->setFocus();
+        page.cbKernarbeitszeit()->setFocus();
         // Into the middle of the text, as a user clicks.
         QTest::mouseClick(field, Qt::LeftButton, {},
                           QPoint(field->width() / 3, field->height() / 2));

@@ -161,8 +161,8 @@ void InstallReportsHook(QApplication& app, TZeiterfassung_Mainform& form)
         if (!monthText.isEmpty()) {
             const QDate month = QDate::fromString(monthText, QStringLiteral("yyyy-MM"));
             if (month.isValid()) {
-                reports->RbMonth->setChecked(true);
-                reports->DeMonth->setDate(month);
+                reports->RbMonth()->setChecked(true);
+                reports->DeMonth()->setDate(month);
             } else {
                 Log("QUARNEL_SCREENSHOT_MONTH ungültig: " + FromQ(monthText), ltInfo);
             }

@@ -50,10 +50,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
         grid->addWidget(field, at, 1);
         return field;
     };
-    ProductName = row(0, "lbProdukt", QStringLiteral("Produkt"), "ProductName",
-                      QStringLiteral("Zeiterfassung für Vorda"));
-    Version = row(1, "lbVersion", QStringLiteral("Version"), "Version", ToQ(FileVersionText()));
-    BuildDate =
+    FProductName = row(0, "lbProdukt", QStringLiteral("Produkt"), "ProductName",
+                       QStringLiteral("Zeiterfassung für Vorda"));
+    FVersion = row(1, "lbVersion", QStringLiteral("Version"), "Version", ToQ(FileVersionText()));
+    FBuildDate =
         row(2, "lbErstelltAm", QStringLiteral("Erstellt am"), "BuildDate", ToQ(BuildDateText()));
     // Which installation this window works on, and why that one.
     if (const TInstallationLookup& where = DecidedInstallation(); where.Found()) {
@@ -62,17 +62,17 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
         row(4, "lbGefunden", QStringLiteral("Gefunden"), "InstallationReason", ToQ(where.Reason));
     }
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setAccessibleName(QStringLiteral("OK"));
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    FOKButton = new QPushButton(QStringLiteral("OK"), this);
+    FOKButton->setObjectName(QStringLiteral("OKButton"));
+    FOKButton->setAccessibleName(QStringLiteral("OK"));
+    FOKButton->setDefault(true);
+    connect(FOKButton, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->addLayout(grid);
     layout->addSpacing(12);
-    layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+    layout->addWidget(FOKButton, 0, Qt::AlignHCenter);
 
     // At least the size its content needs, at first no more (a long
     // installation path may widen it up to the screen); then as the user

@@ -23,8 +23,14 @@ class TAboutBox final : public QDialog
 public:
     explicit TAboutBox(QWidget* parent = nullptr);
 
-    QLabel* ProductName;
-    QLabel* Version;
-    QLabel* BuildDate;
-    QPushButton* OKButton;
+    QLabel* ProductName() const { return FProductName; }
+    QLabel* Version() const { return FVersion; }
+    QLabel* BuildDate() const { return FBuildDate; }
+    QPushButton* OKButton() const { return FOKButton; }
+
+private:
+    QLabel* FProductName = nullptr;
+    QLabel* FVersion = nullptr;
+    QLabel* FBuildDate = nullptr;
+    QPushButton* FOKButton = nullptr;
 };

@@ -62,54 +62,54 @@ TExportPreviewForm::TExportPreviewForm(TzeSession& session, IFileDialogs& files,
     KeepWindowSize(*this, objectName());
 
     auto* layout = new QVBoxLayout(this);
-    SummaryLabel = new QLabel(Summary(), this);
-    SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
-    SummaryLabel->setAccessibleName(QStringLiteral("Zusammenfassung"));
-    SummaryLabel->setWordWrap(true);
-    SummaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(SummaryLabel);
+    FSummaryLabel = new QLabel(Summary(), this);
+    FSummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
+    FSummaryLabel->setAccessibleName(QStringLiteral("Zusammenfassung"));
+    FSummaryLabel->setWordWrap(true);
+    FSummaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(FSummaryLabel);
 
-    PageControl = new QTabWidget(this);
-    PageControl->setObjectName(QStringLiteral("PageControl"));
-    PageControl->setAccessibleName(QStringLiteral("Teile der Vorschau"));
+    FPageControl = new QTabWidget(this);
+    FPageControl->setObjectName(QStringLiteral("PageControl"));
+    FPageControl->setAccessibleName(QStringLiteral("Teile der Vorschau"));
     const TzeSettings& settings = session.Settings();
     const TzeMasterData& masterData = session.MasterData();
-    QTableView** views[] = {&LinesView, &DaysView, &HeldBackView, &WarningsView};
+    QTableView** views[] = {&FLinesView, &FDaysView, &FHeldBackView, &FWarningsView};
     const char* names[] = {"LinesView", "DaysView", "HeldBackView", "WarningsView"};
     for (size_t i = 0; i < std::size(ExportPreviewParts); ++i) {
         auto* model =
             new TExportPreviewModel(FPreview, ExportPreviewParts[i], settings, masterData, this);
         FModels.push_back(model);
-        *views[i] = View(model, names[i], PageControl);
-        PageControl->addTab(*views[i], model->Title() + QStringLiteral(" (") +
-                                           QString::number(model->rowCount()) + QLatin1Char(')'));
+        *views[i] = View(model, names[i], FPageControl);
+        FPageControl->addTab(*views[i], model->Title() + QStringLiteral(" (") +
+                                            QString::number(model->rowCount()) + QLatin1Char(')'));
     }
-    layout->addWidget(PageControl, 1);
+    layout->addWidget(FPageControl, 1);
 
     auto* buttons = new QHBoxLayout;
-    BtnPrint = Button("Drucken...", "BtnPrint", this);
-    BtnSavePdf = Button("Als PDF speichern...", "BtnSavePdf", this);
-    BtnSaveCsv = Button("Als CSV speichern...", "BtnSaveCsv", this);
-    BtnExport = Button("Exportieren", "BtnExport", this);
-    BtnCancel = Button("Abbrechen", "BtnCancel", this);
-    for (QPushButton* b : {BtnPrint, BtnSavePdf, BtnSaveCsv})
+    FBtnPrint = Button("Drucken...", "BtnPrint", this);
+    FBtnSavePdf = Button("Als PDF speichern...", "BtnSavePdf", this);
+    FBtnSaveCsv = Button("Als CSV speichern...", "BtnSaveCsv", this);
+    FBtnExport = Button("Exportieren", "BtnExport", this);
+    FBtnCancel = Button("Abbrechen", "BtnCancel", this);
+    for (QPushButton* b : {FBtnPrint, FBtnSavePdf, FBtnSaveCsv})
         buttons->addWidget(b);
     buttons->addStretch();
-    buttons->addWidget(BtnExport);
-    buttons->addWidget(BtnCancel);
+    buttons->addWidget(FBtnExport);
+    buttons->addWidget(FBtnCancel);
     layout->addLayout(buttons);
 
     // Exporting nothing, or into an export that stops with an error, is no
     // choice: the summary names the reason, cancelling stays.
     const bool canExport = !FPreview.Lines.empty() && FPreview.Error.empty();
-    BtnExport->setEnabled(canExport);
-    (canExport ? BtnExport : BtnCancel)->setDefault(true);
+    FBtnExport->setEnabled(canExport);
+    (canExport ? FBtnExport : FBtnCancel)->setDefault(true);
 
-    connect(BtnExport, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BtnPrint, &QPushButton::clicked, this, &TExportPreviewForm::PrintClick);
-    connect(BtnSavePdf, &QPushButton::clicked, this, &TExportPreviewForm::SavePdfClick);
-    connect(BtnSaveCsv, &QPushButton::clicked, this, &TExportPreviewForm::SaveCsvClick);
+    connect(FBtnExport, &QPushButton::clicked, this, &QDialog::accept);
+    connect(FBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FBtnPrint, &QPushButton::clicked, this, &TExportPreviewForm::PrintClick);
+    connect(FBtnSavePdf, &QPushButton::clicked, this, &TExportPreviewForm::SavePdfClick);
+    connect(FBtnSaveCsv, &QPushButton::clicked, this, &TExportPreviewForm::SaveCsvClick);
 }
 
 QString TExportPreviewForm::Summary() const

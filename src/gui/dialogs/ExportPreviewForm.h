@@ -49,17 +49,17 @@ public:
     bool SaveCsv(const QString& file);
     bool SavePdf(const QString& file);
 
-    QLabel* SummaryLabel;
-    QTabWidget* PageControl;
-    QTableView* LinesView;
-    QTableView* DaysView;
-    QTableView* HeldBackView;
-    QTableView* WarningsView;
-    QPushButton* BtnExport;
-    QPushButton* BtnCancel;
-    QPushButton* BtnPrint;
-    QPushButton* BtnSavePdf;
-    QPushButton* BtnSaveCsv;
+    QLabel* SummaryLabel() const { return FSummaryLabel; }
+    QTabWidget* PageControl() const { return FPageControl; }
+    QTableView* LinesView() const { return FLinesView; }
+    QTableView* DaysView() const { return FDaysView; }
+    QTableView* HeldBackView() const { return FHeldBackView; }
+    QTableView* WarningsView() const { return FWarningsView; }
+    QPushButton* BtnExport() const { return FBtnExport; }
+    QPushButton* BtnCancel() const { return FBtnCancel; }
+    QPushButton* BtnPrint() const { return FBtnPrint; }
+    QPushButton* BtnSavePdf() const { return FBtnSavePdf; }
+    QPushButton* BtnSaveCsv() const { return FBtnSaveCsv; }
 
 private:
     void PrintClick();
@@ -72,4 +72,15 @@ private:
     IFileDialogs& FFiles;
     TExportPreview FPreview;
     std::vector<TExportPreviewModel*> FModels; // in the order of the tabs
+    QLabel* FSummaryLabel = nullptr;
+    QTabWidget* FPageControl = nullptr;
+    QTableView* FLinesView = nullptr;
+    QTableView* FDaysView = nullptr;
+    QTableView* FHeldBackView = nullptr;
+    QTableView* FWarningsView = nullptr;
+    QPushButton* FBtnExport = nullptr;
+    QPushButton* FBtnCancel = nullptr;
+    QPushButton* FBtnPrint = nullptr;
+    QPushButton* FBtnSavePdf = nullptr;
+    QPushButton* FBtnSaveCsv = nullptr;
 };

@@ -64,54 +64,54 @@ TFirstStartDialog::TFirstStartDialog(TOptions options, QWidget* parent)
     setWindowTitle(QStringLiteral("Quarnel – Installation wählen"));
     setAccessibleName(QStringLiteral("Installation wählen"));
 
-    ProblemLabel = new QLabel(ToQ(FOptions.Problem), this);
-    ProblemLabel->setObjectName(QStringLiteral("ProblemLabel"));
-    ProblemLabel->setAccessibleName(QStringLiteral("Hinweis"));
-    ProblemLabel->setWordWrap(true);
-    ProblemLabel->setVisible(!FOptions.Problem.empty());
+    FProblemLabel = new QLabel(ToQ(FOptions.Problem), this);
+    FProblemLabel->setObjectName(QStringLiteral("ProblemLabel"));
+    FProblemLabel->setAccessibleName(QStringLiteral("Hinweis"));
+    FProblemLabel->setWordWrap(true);
+    FProblemLabel->setVisible(!FOptions.Problem.empty());
 
-    QuestionLabel = new QLabel(
+    FQuestionLabel = new QLabel(
         QStringLiteral("Quarnel weiß noch nicht, wo seine Daten liegen. Bitte wählen Sie:"), this);
-    QuestionLabel->setObjectName(QStringLiteral("QuestionLabel"));
-    QuestionLabel->setAccessibleName(QStringLiteral("Frage"));
-    QuestionLabel->setWordWrap(true);
+    FQuestionLabel->setObjectName(QStringLiteral("QuestionLabel"));
+    FQuestionLabel->setAccessibleName(QStringLiteral("Frage"));
+    FQuestionLabel->setWordWrap(true);
 
-    NewFolderEdit = new QLineEdit(ToQ(DefaultNewInstallationDir().string()), this);
-    NewFolderEdit->setObjectName(QStringLiteral("NewFolderEdit"));
-    NewFolderEdit->setAccessibleName(QStringLiteral("Ordner der neuen Installation"));
-    ChooseNewFolderButton =
+    FNewFolderEdit = new QLineEdit(ToQ(DefaultNewInstallationDir().string()), this);
+    FNewFolderEdit->setObjectName(QStringLiteral("NewFolderEdit"));
+    FNewFolderEdit->setAccessibleName(QStringLiteral("Ordner der neuen Installation"));
+    FChooseNewFolderButton =
         Button(QStringLiteral("Ordner wählen …"), "ChooseNewFolderButton", this, true);
-    NewButton = Button(QStringLiteral("Neue Installation anlegen"), "NewButton", this, true);
-    OpenButton =
+    FNewButton = Button(QStringLiteral("Neue Installation anlegen"), "NewButton", this, true);
+    FOpenButton =
         Button(QStringLiteral("Vorhandene Installation öffnen …"), "OpenButton", this, true);
-    DemoButton = Button(QStringLiteral("Demo-Installation anlegen"), "DemoButton", this, true);
-    QuitButton = Button(QStringLiteral("Beenden"), "QuitButton", this, true);
-    NewButton->setDefault(true);
+    FDemoButton = Button(QStringLiteral("Demo-Installation anlegen"), "DemoButton", this, true);
+    FQuitButton = Button(QStringLiteral("Beenden"), "QuitButton", this, true);
+    FNewButton->setDefault(true);
 
-    connect(ChooseNewFolderButton, &QPushButton::clicked, this, [this] {
+    connect(FChooseNewFolderButton, &QPushButton::clicked, this, [this] {
         QString folder =
-            Choose(QStringLiteral("Ordner der neuen Installation"), NewFolderEdit->text());
+            Choose(QStringLiteral("Ordner der neuen Installation"), FNewFolderEdit->text());
         if (!folder.isEmpty())
-            NewFolderEdit->setText(folder);
+            FNewFolderEdit->setText(folder);
     });
-    connect(NewButton, &QPushButton::clicked, this, &TFirstStartDialog::CreateNew);
-    connect(OpenButton, &QPushButton::clicked, this, &TFirstStartDialog::OpenExisting);
-    connect(DemoButton, &QPushButton::clicked, this, &TFirstStartDialog::CreateDemo);
-    connect(QuitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FNewButton, &QPushButton::clicked, this, &TFirstStartDialog::CreateNew);
+    connect(FOpenButton, &QPushButton::clicked, this, &TFirstStartDialog::OpenExisting);
+    connect(FDemoButton, &QPushButton::clicked, this, &TFirstStartDialog::CreateDemo);
+    connect(FQuitButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* newRow = new QHBoxLayout;
-    newRow->addWidget(NewFolderEdit, 1);
-    newRow->addWidget(ChooseNewFolderButton);
+    newRow->addWidget(FNewFolderEdit, 1);
+    newRow->addWidget(FChooseNewFolderButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ProblemLabel);
-    layout->addWidget(QuestionLabel);
+    layout->addWidget(FProblemLabel);
+    layout->addWidget(FQuestionLabel);
     layout->addLayout(newRow);
-    layout->addWidget(NewButton);
+    layout->addWidget(FNewButton);
     layout->addSpacing(8);
-    layout->addWidget(OpenButton);
-    layout->addWidget(DemoButton);
+    layout->addWidget(FOpenButton);
+    layout->addWidget(FDemoButton);
     layout->addSpacing(8);
-    layout->addWidget(QuitButton, 0, Qt::AlignRight);
+    layout->addWidget(FQuitButton, 0, Qt::AlignRight);
     resize(560, sizeHint().height());
 }
 
@@ -147,7 +147,7 @@ bool TFirstStartDialog::Take(const fs::path& dir, const std::string& how)
 
 void TFirstStartDialog::CreateNew()
 {
-    const QString text = NewFolderEdit->text().trimmed();
+    const QString text = FNewFolderEdit->text().trimmed();
     if (text.isEmpty()) {
         Say(QStringLiteral("Bitte einen Ordner für die neue Installation angeben."));
         return;

@@ -47,14 +47,14 @@ public:
     // After acceptance: the chosen folder, from the user's configuration.
     const TInstallationLookup& Result() const { return FResult; }
 
-    QLabel* ProblemLabel;
-    QLabel* QuestionLabel;
-    QLineEdit* NewFolderEdit;
-    QPushButton* ChooseNewFolderButton;
-    QPushButton* NewButton;
-    QPushButton* OpenButton;
-    QPushButton* DemoButton;
-    QPushButton* QuitButton;
+    QLabel* ProblemLabel() const { return FProblemLabel; }
+    QLabel* QuestionLabel() const { return FQuestionLabel; }
+    QLineEdit* NewFolderEdit() const { return FNewFolderEdit; }
+    QPushButton* ChooseNewFolderButton() const { return FChooseNewFolderButton; }
+    QPushButton* NewButton() const { return FNewButton; }
+    QPushButton* OpenButton() const { return FOpenButton; }
+    QPushButton* DemoButton() const { return FDemoButton; }
+    QPushButton* QuitButton() const { return FQuitButton; }
 
 private:
     void CreateNew();
@@ -68,6 +68,14 @@ private:
 
     TOptions FOptions;
     TInstallationLookup FResult;
+    QLabel* FProblemLabel = nullptr;
+    QLabel* FQuestionLabel = nullptr;
+    QLineEdit* FNewFolderEdit = nullptr;
+    QPushButton* FChooseNewFolderButton = nullptr;
+    QPushButton* FNewButton = nullptr;
+    QPushButton* FOpenButton = nullptr;
+    QPushButton* FDemoButton = nullptr;
+    QPushButton* FQuitButton = nullptr;
 };
 
 // The default folder of a new installation: ~/.local/share/Quarnel (the

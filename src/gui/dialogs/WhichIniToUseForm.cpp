@@ -29,35 +29,35 @@ TwhichIniToUseForm::TwhichIniToUseForm(const std::string& caption, const std::st
     setWindowTitle(ToQ(caption));
     auto* layout = new QVBoxLayout(this);
 
-    Label1 = new QLabel(LineBreaks(text), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    QFont bold = Label1->font();
+    FLabel1 = new QLabel(LineBreaks(text), this);
+    FLabel1->setObjectName(QStringLiteral("Label1"));
+    QFont bold = FLabel1->font();
     bold.setBold(true);
-    Label1->setFont(bold);
-    layout->addWidget(Label1);
+    FLabel1->setFont(bold);
+    layout->addWidget(FLabel1);
 
-    Label2 = new QLabel(LineBreaks(listLabel), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    layout->addWidget(Label2);
+    FLabel2 = new QLabel(LineBreaks(listLabel), this);
+    FLabel2->setObjectName(QStringLiteral("Label2"));
+    layout->addWidget(FLabel2);
 
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setAccessibleName(LineBreaks(listLabel));
+    FListBox1 = new QListWidget(this);
+    FListBox1->setObjectName(QStringLiteral("ListBox1"));
+    FListBox1->setAccessibleName(LineBreaks(listLabel));
     for (const std::string& name : names)
-        ListBox1->addItem(ToQ(name));
-    if (ListBox1->count() > 0)
-        ListBox1->setCurrentRow(0);
-    Label2->setBuddy(ListBox1);
-    layout->addWidget(ListBox1);
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+        FListBox1->addItem(ToQ(name));
+    if (FListBox1->count() > 0)
+        FListBox1->setCurrentRow(0);
+    FLabel2->setBuddy(FListBox1);
+    layout->addWidget(FListBox1);
+    connect(FListBox1, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
 
-    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setDefault(true);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    FBitBtn1 = new QPushButton(QStringLiteral("OK"), this);
+    FBitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    FBitBtn1->setDefault(true);
+    connect(FBitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(BitBtn1);
+    buttons->addWidget(FBitBtn1);
     layout->addLayout(buttons);
 
     // The list may be made larger for long names; the size is kept.
@@ -68,7 +68,7 @@ TwhichIniToUseForm::TwhichIniToUseForm(const std::string& caption, const std::st
 
 int TwhichIniToUseForm::Chosen() const
 {
-    return result() == QDialog::Accepted ? ListBox1->currentRow() : -1;
+    return result() == QDialog::Accepted ? FListBox1->currentRow() : -1;
 }
 
 void TwhichIniToUseForm::showEvent(QShowEvent* event)

@@ -25,11 +25,17 @@ public:
     // The index of the chosen name after OK, else -1.
     int Chosen() const;
 
-    QLabel* Label1;
-    QLabel* Label2;
-    QListWidget* ListBox1;
-    QPushButton* BitBtn1;
+    QLabel* Label1() const { return FLabel1; }
+    QLabel* Label2() const { return FLabel2; }
+    QListWidget* ListBox1() const { return FListBox1; }
+    QPushButton* BitBtn1() const { return FBitBtn1; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    QLabel* FLabel1 = nullptr;
+    QLabel* FLabel2 = nullptr;
+    QListWidget* FListBox1 = nullptr;
+    QPushButton* FBitBtn1 = nullptr;
 };

@@ -116,7 +116,7 @@ void TMainMenu::BuildBearbeiten()
     FDeleteMarked->setShortcutContext(Qt::WidgetShortcut);
     connect(FDeleteMarked, &QAction::triggered, this, [this] {
         if (FWindow.PageControl1()->currentWidget() == FWindow.TabConfig()) {
-            FWindow.TabConfig()->BitBtn2->click();
+            FWindow.TabConfig()->BitBtn2()->click();
             return;
         }
         if (QAction* action = ShownDeleteAction())
@@ -208,7 +208,7 @@ void TMainMenu::Refresh()
     const bool readOnly = FWindow.RunMode() == rmReadOnly;
     FNewBooking->setEnabled(shown == FWindow.BookingPage() && !readOnly);
     if (shown == FWindow.TabConfig())
-        FDeleteMarked->setEnabled(FWindow.TabConfig()->BitBtn2->isEnabled());
+        FDeleteMarked->setEnabled(FWindow.TabConfig()->BitBtn2()->isEnabled());
     else {
         QAction* action = ShownDeleteAction();
         FDeleteMarked->setEnabled(action && action->isEnabled());

@@ -99,112 +99,112 @@ TReportsForm::TReportsForm(TzeSession& session, IUserDialogs& ui, IFileDialogs& 
     resize(960, 620);
     KeepWindowSize(*this, objectName());
 
-    CbKind = Named(new QComboBox(this), "CbKind", "Auswertung");
-    CbKind->addItem(QStringLiteral("Arbeitszeitnachweis"));
-    CbKind->addItem(QStringLiteral("Stunden je Auftrag"));
-    LblKind = Label("&Auswertung:", "LblKind", CbKind, this);
+    FCbKind = Named(new QComboBox(this), "CbKind", "Auswertung");
+    FCbKind->addItem(QStringLiteral("Arbeitszeitnachweis"));
+    FCbKind->addItem(QStringLiteral("Stunden je Auftrag"));
+    FLblKind = Label("&Auswertung:", "LblKind", FCbKind, this);
 
-    RbMonth = Named(new QRadioButton(QStringLiteral("Mo&nat"), this), "RbMonth", "Ganzer Monat");
-    DeMonth = DateEdit("DeMonth", "Monat", "MMMM yyyy", this);
-    RbRange = Named(new QRadioButton(QStringLiteral("&Zeitraum von"), this), "RbRange",
-                    "Zeitraum von bis");
-    DeFrom = DateEdit("DeFrom", "Von", "dd.MM.yyyy", this);
-    DeFrom->setCalendarPopup(true);
-    DeTo = DateEdit("DeTo", "Bis", "dd.MM.yyyy", this);
-    DeTo->setCalendarPopup(true);
-    LblTo = Label("&bis", "LblTo", DeTo, this);
-    LblPeriod = Label("Zeitraum:", "LblPeriod", RbMonth, this);
+    FRbMonth = Named(new QRadioButton(QStringLiteral("Mo&nat"), this), "RbMonth", "Ganzer Monat");
+    FDeMonth = DateEdit("DeMonth", "Monat", "MMMM yyyy", this);
+    FRbRange = Named(new QRadioButton(QStringLiteral("&Zeitraum von"), this), "RbRange",
+                     "Zeitraum von bis");
+    FDeFrom = DateEdit("DeFrom", "Von", "dd.MM.yyyy", this);
+    FDeFrom->setCalendarPopup(true);
+    FDeTo = DateEdit("DeTo", "Bis", "dd.MM.yyyy", this);
+    FDeTo->setCalendarPopup(true);
+    FLblTo = Label("&bis", "LblTo", FDeTo, this);
+    FLblPeriod = Label("Zeitraum:", "LblPeriod", FRbMonth, this);
     auto* modes = new QButtonGroup(this);
-    modes->addButton(RbMonth);
-    modes->addButton(RbRange);
+    modes->addButton(FRbMonth);
+    modes->addButton(FRbRange);
 
-    CbEmployee = Named(new QComboBox(this), "CbEmployee", "Mitarbeiter");
-    CbEmployee->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    LblEmployee = Label("&Mitarbeiter:", "LblEmployee", CbEmployee, this);
-    EdProject = Named(new QLineEdit(this), "EdProject", "Projekt beginnt mit");
-    EdProject->setPlaceholderText(QStringLiteral("alle Projekte"));
-    EdProject->setClearButtonEnabled(true);
-    EdProject->setMinimumWidth(200);
-    LblProject = Label("&Projekt beginnt mit:", "LblProject", EdProject, this);
+    FCbEmployee = Named(new QComboBox(this), "CbEmployee", "Mitarbeiter");
+    FCbEmployee->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    FLblEmployee = Label("&Mitarbeiter:", "LblEmployee", FCbEmployee, this);
+    FEdProject = Named(new QLineEdit(this), "EdProject", "Projekt beginnt mit");
+    FEdProject->setPlaceholderText(QStringLiteral("alle Projekte"));
+    FEdProject->setClearButtonEnabled(true);
+    FEdProject->setMinimumWidth(200);
+    FLblProject = Label("&Projekt beginnt mit:", "LblProject", FEdProject, this);
 
     FModel = new TReportTableModel(this);
-    ReportView = Named(new QTableView(this), "ReportView", "Vorschau");
-    ReportView->setModel(FModel);
-    ReportView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ReportView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ReportView->setAlternatingRowColors(true);
-    ReportView->setWordWrap(false);
+    FReportView = Named(new QTableView(this), "ReportView", "Vorschau");
+    FReportView->setModel(FModel);
+    FReportView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FReportView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FReportView->setAlternatingRowColors(true);
+    FReportView->setWordWrap(false);
     // Tab leaves the table for the buttons; the arrows move in it.
-    ReportView->setTabKeyNavigation(false);
-    ReportView->verticalHeader()->hide();
-    ReportView->horizontalHeader()->setStretchLastSection(true);
+    FReportView->setTabKeyNavigation(false);
+    FReportView->verticalHeader()->hide();
+    FReportView->horizontalHeader()->setStretchLastSection(true);
 
-    SummaryLabel = Named(new QLabel(this), "SummaryLabel", "Zusammenfassung");
-    SummaryLabel->setWordWrap(true);
-    SummaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FSummaryLabel = Named(new QLabel(this), "SummaryLabel", "Zusammenfassung");
+    FSummaryLabel->setWordWrap(true);
+    FSummaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    BtnRefresh = Button("Aktualisieren", "BtnRefresh", this);
-    BtnRefresh->setShortcut(QKeySequence::Refresh);
-    BtnRefresh->setToolTip(QStringLiteral("Die Auswertung aus den Buchungen neu erstellen (") +
-                           QKeySequence(QKeySequence::Refresh).toString(QKeySequence::NativeText) +
-                           QLatin1Char(')'));
-    BtnPrint = Button("Drucken...", "BtnPrint", this);
-    BtnSavePdf = Button("Als PDF speichern...", "BtnSavePdf", this);
-    BtnSaveCsv = Button("Als CSV speichern...", "BtnSaveCsv", this);
-    BtnClose = Button("Schließen", "BtnClose", this);
+    FBtnRefresh = Button("Aktualisieren", "BtnRefresh", this);
+    FBtnRefresh->setShortcut(QKeySequence::Refresh);
+    FBtnRefresh->setToolTip(QStringLiteral("Die Auswertung aus den Buchungen neu erstellen (") +
+                            QKeySequence(QKeySequence::Refresh).toString(QKeySequence::NativeText) +
+                            QLatin1Char(')'));
+    FBtnPrint = Button("Drucken...", "BtnPrint", this);
+    FBtnSavePdf = Button("Als PDF speichern...", "BtnSavePdf", this);
+    FBtnSaveCsv = Button("Als CSV speichern...", "BtnSaveCsv", this);
+    FBtnClose = Button("Schließen", "BtnClose", this);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(LblKind, 0, 0);
-    grid->addWidget(CbKind, 0, 1, Qt::AlignLeft);
-    grid->addWidget(LblPeriod, 1, 0);
+    grid->addWidget(FLblKind, 0, 0);
+    grid->addWidget(FCbKind, 0, 1, Qt::AlignLeft);
+    grid->addWidget(FLblPeriod, 1, 0);
     auto* period = new QHBoxLayout;
     for (QWidget* w :
-         std::initializer_list<QWidget*>{RbMonth, DeMonth, RbRange, DeFrom, LblTo, DeTo})
+         std::initializer_list<QWidget*>{FRbMonth, FDeMonth, FRbRange, FDeFrom, FLblTo, FDeTo})
         period->addWidget(w);
     period->addStretch(1);
     grid->addLayout(period, 1, 1);
     // One filter row: the employee for the time record, the project for
     // the hours per order.
     auto* filter = new QHBoxLayout;
-    filter->addWidget(CbEmployee);
-    filter->addWidget(EdProject);
+    filter->addWidget(FCbEmployee);
+    filter->addWidget(FEdProject);
     filter->addStretch(1);
-    grid->addWidget(LblEmployee, 2, 0);
-    grid->addWidget(LblProject, 2, 0);
+    grid->addWidget(FLblEmployee, 2, 0);
+    grid->addWidget(FLblProject, 2, 0);
     grid->addLayout(filter, 2, 1);
     grid->setColumnStretch(1, 1);
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {BtnRefresh, BtnPrint, BtnSavePdf, BtnSaveCsv})
+    for (QPushButton* b : {FBtnRefresh, FBtnPrint, FBtnSavePdf, FBtnSaveCsv})
         buttons->addWidget(b);
     buttons->addStretch(1);
-    buttons->addWidget(BtnClose);
+    buttons->addWidget(FBtnClose);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addWidget(ReportView, 1);
-    layout->addWidget(SummaryLabel);
+    layout->addWidget(FReportView, 1);
+    layout->addWidget(FSummaryLabel);
     layout->addLayout(buttons);
 
-    setTabOrder(CbKind, RbMonth);
-    setTabOrder(RbMonth, DeMonth);
-    setTabOrder(DeMonth, RbRange);
-    setTabOrder(RbRange, DeFrom);
-    setTabOrder(DeFrom, DeTo);
-    setTabOrder(DeTo, CbEmployee);
-    setTabOrder(CbEmployee, EdProject);
-    setTabOrder(EdProject, ReportView);
-    setTabOrder(ReportView, BtnRefresh);
+    setTabOrder(FCbKind, FRbMonth);
+    setTabOrder(FRbMonth, FDeMonth);
+    setTabOrder(FDeMonth, FRbRange);
+    setTabOrder(FRbRange, FDeFrom);
+    setTabOrder(FDeFrom, FDeTo);
+    setTabOrder(FDeTo, FCbEmployee);
+    setTabOrder(FCbEmployee, FEdProject);
+    setTabOrder(FEdProject, FReportView);
+    setTabOrder(FReportView, FBtnRefresh);
 
     // The month before today's, as quarnelctl reports without a period.
     {
         FSetting = true;
         const auto [first, last] =
             PreviousMonth(TDayTime::FromDateTime(session.Clock().Now()).Date);
-        DeMonth->setDate(ToDate(first));
-        DeFrom->setDate(ToDate(first));
-        DeTo->setDate(ToDate(last));
-        RbMonth->setChecked(true);
+        FDeMonth->setDate(ToDate(first));
+        FDeFrom->setDate(ToDate(first));
+        FDeTo->setDate(ToDate(last));
+        FRbMonth->setChecked(true);
         FSetting = false;
     }
     FillEmployees();
@@ -220,37 +220,37 @@ TReportsForm::TReportsForm(TzeSession& session, IUserDialogs& ui, IFileDialogs& 
         if (!FSetting)
             Refresh();
     };
-    connect(CbKind, &QComboBox::currentIndexChanged, this, [this] {
+    connect(FCbKind, &QComboBox::currentIndexChanged, this, [this] {
         KindChanged();
         if (!FSetting)
             Refresh();
     });
-    connect(RbMonth, &QRadioButton::toggled, this, [this] {
+    connect(FRbMonth, &QRadioButton::toggled, this, [this] {
         PeriodModeChanged();
         if (!FSetting)
             Refresh();
     });
-    connect(DeMonth, &QDateEdit::dateChanged, this, [this] {
+    connect(FDeMonth, &QDateEdit::dateChanged, this, [this] {
         ShowMonthInRange();
         if (!FSetting)
             Refresh();
     });
-    connect(DeFrom, &QDateEdit::dateChanged, this, refresh);
-    connect(DeTo, &QDateEdit::dateChanged, this, refresh);
-    connect(CbEmployee, &QComboBox::currentIndexChanged, this, refresh);
-    connect(EdProject, &QLineEdit::textChanged, this, [this] { FProjectTimer->start(); });
-    connect(EdProject, &QLineEdit::returnPressed, this, [this] {
+    connect(FDeFrom, &QDateEdit::dateChanged, this, refresh);
+    connect(FDeTo, &QDateEdit::dateChanged, this, refresh);
+    connect(FCbEmployee, &QComboBox::currentIndexChanged, this, refresh);
+    connect(FEdProject, &QLineEdit::textChanged, this, [this] { FProjectTimer->start(); });
+    connect(FEdProject, &QLineEdit::returnPressed, this, [this] {
         FProjectTimer->stop();
         Refresh();
     });
-    connect(BtnRefresh, &QPushButton::clicked, this, [this] {
+    connect(FBtnRefresh, &QPushButton::clicked, this, [this] {
         FillEmployees();
         Refresh();
     });
-    connect(BtnPrint, &QPushButton::clicked, this, &TReportsForm::PrintClick);
-    connect(BtnSavePdf, &QPushButton::clicked, this, &TReportsForm::SavePdfClick);
-    connect(BtnSaveCsv, &QPushButton::clicked, this, &TReportsForm::SaveCsvClick);
-    connect(BtnClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(FBtnPrint, &QPushButton::clicked, this, &TReportsForm::PrintClick);
+    connect(FBtnSavePdf, &QPushButton::clicked, this, &TReportsForm::SavePdfClick);
+    connect(FBtnSaveCsv, &QPushButton::clicked, this, &TReportsForm::SaveCsvClick);
+    connect(FBtnClose, &QPushButton::clicked, this, &QDialog::close);
     // Names, subjects and customers come with the ERP data. A hidden
     // window is made again when it is opened.
     connect(&session, &TzeSession::TextsChanged, this, [this] {
@@ -267,15 +267,15 @@ TReportsForm::~TReportsForm() = default;
 
 TReportsForm::TKind TReportsForm::Kind() const
 {
-    return CbKind->currentIndex() == 1 ? TKind::Orders : TKind::Times;
+    return FCbKind->currentIndex() == 1 ? TKind::Orders : TKind::Times;
 }
 
 std::optional<std::pair<TDateTime, TDateTime>> TReportsForm::Period() const
 {
-    if (RbMonth->isChecked())
-        return MonthOf(FromQDate(DeMonth->date()));
-    const TDateTime from = FromQDate(DeFrom->date());
-    const TDateTime to = FromQDate(DeTo->date());
+    if (FRbMonth->isChecked())
+        return MonthOf(FromQDate(FDeMonth->date()));
+    const TDateTime from = FromQDate(FDeFrom->date());
+    const TDateTime to = FromQDate(FDeTo->date());
     if (to < from)
         return std::nullopt;
     return std::pair(from, to);
@@ -283,47 +283,47 @@ std::optional<std::pair<TDateTime, TDateTime>> TReportsForm::Period() const
 
 void TReportsForm::FillEmployees()
 {
-    const QVariant chosen = CbEmployee->currentData();
+    const QVariant chosen = FCbEmployee->currentData();
     const bool setting = FSetting;
     FSetting = true;
-    CbEmployee->clear();
-    CbEmployee->addItem(QStringLiteral("Alle Mitarbeiter"));
+    FCbEmployee->clear();
+    FCbEmployee->addItem(QStringLiteral("Alle Mitarbeiter"));
     for (const TReportEmployee& e : ReportEmployees(FSession.MasterData(), FSession.Bookings()))
-        CbEmployee->addItem(
+        FCbEmployee->addItem(
             ToQ(e.Name) + QStringLiteral(" (") + QString::number(e.Nr) + QLatin1Char(')'), e.Nr);
-    const int at = chosen.isValid() ? CbEmployee->findData(chosen) : 0;
-    CbEmployee->setCurrentIndex(at >= 0 ? at : 0);
+    const int at = chosen.isValid() ? FCbEmployee->findData(chosen) : 0;
+    FCbEmployee->setCurrentIndex(at >= 0 ? at : 0);
     FSetting = setting;
 }
 
 void TReportsForm::KindChanged()
 {
     const bool times = Kind() == TKind::Times;
-    LblEmployee->setVisible(times);
-    CbEmployee->setVisible(times);
-    LblProject->setVisible(!times);
-    EdProject->setVisible(!times);
+    FLblEmployee->setVisible(times);
+    FCbEmployee->setVisible(times);
+    FLblProject->setVisible(!times);
+    FEdProject->setVisible(!times);
 }
 
 void TReportsForm::ShowMonthInRange()
 {
     const bool setting = FSetting;
     FSetting = true;
-    const auto [first, last] = MonthOf(FromQDate(DeMonth->date()));
-    DeFrom->setDate(ToDate(first));
-    DeTo->setDate(ToDate(last));
+    const auto [first, last] = MonthOf(FromQDate(FDeMonth->date()));
+    FDeFrom->setDate(ToDate(first));
+    FDeTo->setDate(ToDate(last));
     FSetting = setting;
 }
 
 void TReportsForm::PeriodModeChanged()
 {
-    const bool month = RbMonth->isChecked();
+    const bool month = FRbMonth->isChecked();
     if (month)
         ShowMonthInRange();
-    DeMonth->setEnabled(month);
-    DeFrom->setEnabled(!month);
-    LblTo->setEnabled(!month);
-    DeTo->setEnabled(!month);
+    FDeMonth->setEnabled(month);
+    FDeFrom->setEnabled(!month);
+    FLblTo->setEnabled(!month);
+    FDeTo->setEnabled(!month);
 }
 
 void TReportsForm::Refresh()
@@ -335,8 +335,8 @@ void TReportsForm::Refresh()
     const std::optional<std::pair<TDateTime, TDateTime>> period = Period();
     if (!period) {
         FModel->SetRows(Kind() == TKind::Times ? TimesReportHeaders() : OrdersReportHeaders(), {});
-        FSummary = QStringLiteral("Kein Zeitraum: \"von\" ") + DeFrom->text() +
-                   QStringLiteral(" liegt nach \"bis\" ") + DeTo->text() + QLatin1Char('.');
+        FSummary = QStringLiteral("Kein Zeitraum: \"von\" ") + FDeFrom->text() +
+                   QStringLiteral(" liegt nach \"bis\" ") + FDeTo->text() + QLatin1Char('.');
         canWrite = false;
     } else {
         TBusy busy(FBusy);
@@ -345,7 +345,7 @@ void TReportsForm::Refresh()
         const QString periodText = ToQ(PeriodText(from, to)) + QStringLiteral(": ");
         if (Kind() == TKind::Times) {
             std::optional<int32_t> employee;
-            if (const QVariant nr = CbEmployee->currentData(); nr.isValid())
+            if (const QVariant nr = FCbEmployee->currentData(); nr.isValid())
                 employee = nr.toInt();
             FTimes = BuildTimesReport(FSession.Bookings(), FSession.Settings(),
                                       FSession.MasterData(), today, from, to, employee);
@@ -369,7 +369,7 @@ void TReportsForm::Refresh()
             // Pers.-Nr., Pause, Arbeitszeit and Buchungen are numbers.
             FModel->SetRows(TimesReportHeaders(), std::move(rows), {0, 5, 6, 7});
         } else {
-            const std::string prefix = Trim(FromQ(EdProject->text()));
+            const std::string prefix = Trim(FromQ(FEdProject->text()));
             FOrders =
                 BuildOrdersReport(FSession.Bookings(), FSession.Settings(), FSession.MasterData(),
                                   today, from, to, prefix, ReportDocumentTexts(FSession));
@@ -394,10 +394,10 @@ void TReportsForm::Refresh()
             // Pers.-Nr., Minuten and Buchungen are numbers.
             FModel->SetRows(OrdersReportHeaders(), std::move(rows), {3, 6, 7});
         }
-        ReportView->resizeColumnsToContents();
+        FReportView->resizeColumnsToContents();
     }
-    SummaryLabel->setText(FSummary);
-    for (QPushButton* b : {BtnPrint, BtnSavePdf, BtnSaveCsv})
+    FSummaryLabel->setText(FSummary);
+    for (QPushButton* b : {FBtnPrint, FBtnSavePdf, FBtnSaveCsv})
         b->setEnabled(canWrite);
 }
 
@@ -429,8 +429,8 @@ QString TReportsForm::SuggestedFile(const QString& extension) const
     QString name = Kind() == TKind::Times ? QStringLiteral("Arbeitszeitnachweis_")
                                           : QStringLiteral("Stunden_je_Auftrag_");
     const std::optional<std::pair<TDateTime, TDateTime>> period = Period();
-    if (RbMonth->isChecked() || !period)
-        name += DeMonth->date().toString(QStringLiteral("yyyy-MM"));
+    if (FRbMonth->isChecked() || !period)
+        name += FDeMonth->date().toString(QStringLiteral("yyyy-MM"));
     else
         name += ToQ(FormatDateTime("yyyy-mm-dd", period->first) + "_" +
                     FormatDateTime("yyyy-mm-dd", period->second));

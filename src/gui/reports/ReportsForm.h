@@ -83,26 +83,26 @@ public:
     // The printed form on the printer.
     void PrintTo(QPrinter& printer) const;
 
-    QLabel* LblKind;
-    QComboBox* CbKind;
-    QLabel* LblPeriod;
-    QRadioButton* RbMonth;
-    QDateEdit* DeMonth;
-    QRadioButton* RbRange;
-    QDateEdit* DeFrom;
-    QLabel* LblTo;
-    QDateEdit* DeTo;
-    QLabel* LblEmployee;
-    QComboBox* CbEmployee;
-    QLabel* LblProject;
-    QLineEdit* EdProject;
-    QTableView* ReportView;
-    QLabel* SummaryLabel;
-    QPushButton* BtnRefresh;
-    QPushButton* BtnPrint;
-    QPushButton* BtnSavePdf;
-    QPushButton* BtnSaveCsv;
-    QPushButton* BtnClose;
+    QLabel* LblKind() const { return FLblKind; }
+    QComboBox* CbKind() const { return FCbKind; }
+    QLabel* LblPeriod() const { return FLblPeriod; }
+    QRadioButton* RbMonth() const { return FRbMonth; }
+    QDateEdit* DeMonth() const { return FDeMonth; }
+    QRadioButton* RbRange() const { return FRbRange; }
+    QDateEdit* DeFrom() const { return FDeFrom; }
+    QLabel* LblTo() const { return FLblTo; }
+    QDateEdit* DeTo() const { return FDeTo; }
+    QLabel* LblEmployee() const { return FLblEmployee; }
+    QComboBox* CbEmployee() const { return FCbEmployee; }
+    QLabel* LblProject() const { return FLblProject; }
+    QLineEdit* EdProject() const { return FEdProject; }
+    QTableView* ReportView() const { return FReportView; }
+    QLabel* SummaryLabel() const { return FSummaryLabel; }
+    QPushButton* BtnRefresh() const { return FBtnRefresh; }
+    QPushButton* BtnPrint() const { return FBtnPrint; }
+    QPushButton* BtnSavePdf() const { return FBtnSavePdf; }
+    QPushButton* BtnSaveCsv() const { return FBtnSaveCsv; }
+    QPushButton* BtnClose() const { return FBtnClose; }
 
 private:
     void KindChanged();
@@ -128,4 +128,24 @@ private:
     QString FSummary;
     // While the controls are set from code: no report per change.
     bool FSetting = false;
+    QLabel* FLblKind = nullptr;
+    QComboBox* FCbKind = nullptr;
+    QLabel* FLblPeriod = nullptr;
+    QRadioButton* FRbMonth = nullptr;
+    QDateEdit* FDeMonth = nullptr;
+    QRadioButton* FRbRange = nullptr;
+    QDateEdit* FDeFrom = nullptr;
+    QLabel* FLblTo = nullptr;
+    QDateEdit* FDeTo = nullptr;
+    QLabel* FLblEmployee = nullptr;
+    QComboBox* FCbEmployee = nullptr;
+    QLabel* FLblProject = nullptr;
+    QLineEdit* FEdProject = nullptr;
+    QTableView* FReportView = nullptr;
+    QLabel* FSummaryLabel = nullptr;
+    QPushButton* FBtnRefresh = nullptr;
+    QPushButton* FBtnPrint = nullptr;
+    QPushButton* FBtnSavePdf = nullptr;
+    QPushButton* FBtnSaveCsv = nullptr;
+    QPushButton* FBtnClose = nullptr;
 };

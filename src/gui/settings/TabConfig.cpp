@@ -75,117 +75,117 @@ TTabConfig::TTabConfig(TzeSession& session, IUserDialogs& ui, IFileDialogs& file
     columns->addLayout(left, 3);
     columns->addLayout(right, 2);
 
-    gbVordaDataPath = Group("gbVordaDataPath", " Vorda Datenverzeichnis ", this);
+    FgbVordaDataPath = Group("gbVordaDataPath", " Vorda Datenverzeichnis ", this);
     {
-        auto* row = new QHBoxLayout(gbVordaDataPath);
-        edVordaDataPath = new QLineEdit(gbVordaDataPath);
-        edVordaDataPath->setObjectName(QStringLiteral("edVordaDataPath"));
-        btnVordaDataPath = new QToolButton(gbVordaDataPath);
-        btnVordaDataPath->setObjectName(QStringLiteral("btnVordaDataPath"));
-        btnVordaDataPath->setText(QStringLiteral("…"));
-        btnVordaDataPath->setToolTip(QStringLiteral("Datenverzeichnis auswählen"));
-        btnVordaDataPath->setAccessibleName(btnVordaDataPath->toolTip());
-        row->addWidget(LabelFor("Datenverzeichnis", edVordaDataPath, gbVordaDataPath));
-        row->addWidget(edVordaDataPath, 1);
-        row->addWidget(btnVordaDataPath);
+        auto* row = new QHBoxLayout(FgbVordaDataPath);
+        FedVordaDataPath = new QLineEdit(FgbVordaDataPath);
+        FedVordaDataPath->setObjectName(QStringLiteral("edVordaDataPath"));
+        FbtnVordaDataPath = new QToolButton(FgbVordaDataPath);
+        FbtnVordaDataPath->setObjectName(QStringLiteral("btnVordaDataPath"));
+        FbtnVordaDataPath->setText(QStringLiteral("…"));
+        FbtnVordaDataPath->setToolTip(QStringLiteral("Datenverzeichnis auswählen"));
+        FbtnVordaDataPath->setAccessibleName(FbtnVordaDataPath->toolTip());
+        row->addWidget(LabelFor("Datenverzeichnis", FedVordaDataPath, FgbVordaDataPath));
+        row->addWidget(FedVordaDataPath, 1);
+        row->addWidget(FbtnVordaDataPath);
     }
-    left->addWidget(gbVordaDataPath);
+    left->addWidget(FgbVordaDataPath);
 
-    gbPersonalScanner = Group("gbPersonalScanner", " personalisierte Scanner ", this);
+    FgbPersonalScanner = Group("gbPersonalScanner", " personalisierte Scanner ", this);
     {
-        auto* box = new QVBoxLayout(gbPersonalScanner);
+        auto* box = new QVBoxLayout(FgbPersonalScanner);
         auto* model = new TPersonalScannerTableModel(session);
         FPersonalScannerView = NewRecordGrid(QStringLiteral("PersonalscannerTree"), model,
-                                             PersonalscannerTreeLayout(), ui, gbPersonalScanner);
+                                             PersonalscannerTreeLayout(), ui, FgbPersonalScanner);
         FPersonalScannerView->setAccessibleName(QStringLiteral("personalisierte Scanner"));
         FPersonalScannerView->setEditTriggers(CellEditTriggers);
         model->Fill();
         box->addWidget(FPersonalScannerView, 1);
         auto* buttons = new QHBoxLayout;
-        BitBtn1 = new QPushButton(QStringLiteral("Neu"), gbPersonalScanner);
-        BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-        BitBtn2 = new QPushButton(QStringLiteral("Löschen"), gbPersonalScanner);
-        BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-        buttons->addWidget(BitBtn1);
-        buttons->addWidget(BitBtn2);
+        FBitBtn1 = new QPushButton(QStringLiteral("Neu"), FgbPersonalScanner);
+        FBitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+        FBitBtn2 = new QPushButton(QStringLiteral("Löschen"), FgbPersonalScanner);
+        FBitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+        buttons->addWidget(FBitBtn1);
+        buttons->addWidget(FBitBtn2);
         buttons->addStretch();
         box->addLayout(buttons);
     }
-    left->addWidget(gbPersonalScanner, 1);
+    left->addWidget(FgbPersonalScanner, 1);
 
-    gbPnrFormat = Group("gbPnrFormat", " Projektnummernformat ", this);
+    FgbPnrFormat = Group("gbPnrFormat", " Projektnummernformat ", this);
     {
-        auto* row = new QHBoxLayout(gbPnrFormat);
-        edPnrFormat = new QLineEdit(gbPnrFormat);
-        edPnrFormat->setObjectName(QStringLiteral("edPnrFormat"));
-        edPnrFormat->setAccessibleName(QStringLiteral("Projektnummernformat"));
-        row->addWidget(edPnrFormat);
+        auto* row = new QHBoxLayout(FgbPnrFormat);
+        FedPnrFormat = new QLineEdit(FgbPnrFormat);
+        FedPnrFormat->setObjectName(QStringLiteral("edPnrFormat"));
+        FedPnrFormat->setAccessibleName(QStringLiteral("Projektnummernformat"));
+        row->addWidget(FedPnrFormat);
     }
-    left->addWidget(gbPnrFormat);
+    left->addWidget(FgbPnrFormat);
 
-    gbOldItems = Group("gbOldItems", " Alte Buchungen löschen ", this);
-    gbOldItems->setToolTip(Lines(OldItemsHint));
+    FgbOldItems = Group("gbOldItems", " Alte Buchungen löschen ", this);
+    FgbOldItems->setToolTip(Lines(OldItemsHint));
     {
-        auto* row = new QHBoxLayout(gbOldItems);
-        OldItems = NumberField("OldItems", 1, 99999999, gbOldItems);
-        row->addWidget(LabelFor("Buchungen löschen die älter als", OldItems, gbOldItems));
-        row->addWidget(OldItems);
-        row->addWidget(new QLabel(QStringLiteral("Tage sind"), gbOldItems));
+        auto* row = new QHBoxLayout(FgbOldItems);
+        FOldItems = NumberField("OldItems", 1, 99999999, FgbOldItems);
+        row->addWidget(LabelFor("Buchungen löschen die älter als", FOldItems, FgbOldItems));
+        row->addWidget(FOldItems);
+        row->addWidget(new QLabel(QStringLiteral("Tage sind"), FgbOldItems));
         row->addStretch();
     }
-    right->addWidget(gbOldItems);
+    right->addWidget(FgbOldItems);
 
-    gbAutoRead = Group("gbAutoRead", " Einlesen manueller Buchungen ", this);
+    FgbAutoRead = Group("gbAutoRead", " Einlesen manueller Buchungen ", this);
     {
-        auto* grid = new QGridLayout(gbAutoRead);
-        cbAutoReadManual =
-            CheckBox("cbAutoReadManual", "manuelle Buchungen automatisch einlesen", gbAutoRead);
-        edAutoReadInterval = NumberField("edAutoReadInterval", 1, 999999, gbAutoRead);
-        grid->addWidget(cbAutoReadManual, 0, 0, 1, 4);
-        grid->addWidget(LabelFor("Intervall", edAutoReadInterval, gbAutoRead), 1, 0);
-        grid->addWidget(edAutoReadInterval, 1, 1);
-        grid->addWidget(new QLabel(QStringLiteral("Sekunden"), gbAutoRead), 1, 2);
+        auto* grid = new QGridLayout(FgbAutoRead);
+        FcbAutoReadManual =
+            CheckBox("cbAutoReadManual", "manuelle Buchungen automatisch einlesen", FgbAutoRead);
+        FedAutoReadInterval = NumberField("edAutoReadInterval", 1, 999999, FgbAutoRead);
+        grid->addWidget(FcbAutoReadManual, 0, 0, 1, 4);
+        grid->addWidget(LabelFor("Intervall", FedAutoReadInterval, FgbAutoRead), 1, 0);
+        grid->addWidget(FedAutoReadInterval, 1, 1);
+        grid->addWidget(new QLabel(QStringLiteral("Sekunden"), FgbAutoRead), 1, 2);
         grid->setColumnStretch(3, 1);
     }
-    right->addWidget(gbAutoRead);
+    right->addWidget(FgbAutoRead);
 
-    gbManualBookings = Group("gbManualBookings", " manuelle Buchungen ", this);
+    FgbManualBookings = Group("gbManualBookings", " manuelle Buchungen ", this);
     {
-        auto* grid = new QGridLayout(gbManualBookings);
-        cbLohnarterfassen = CheckBox("cbLohnarterfassen", "Lohnart erfassen", gbManualBookings);
-        cbKostenstelleErfassen =
-            CheckBox("cbKostenstelleErfassen", "Kostenstelle erfassen", gbManualBookings);
-        cbBuchungstexterfassen =
-            CheckBox("cbBuchungstexterfassen", "Buchungstext erfassen", gbManualBookings);
-        cbKostenarterfassen =
-            CheckBox("cbKostenarterfassen", "Kostenart erfassen", gbManualBookings);
-        cbTreeDropdown = CheckBox("cbTreeDropdown", "Dropdownboxen zeigen", gbManualBookings);
-        cbTimeScanStart =
-            CheckBox("cbTimeScanStart", "Scanbeginn über Zeit erkennen", gbManualBookings);
-        edKommenScan = new QLineEdit(gbManualBookings);
-        edKommenScan->setObjectName(QStringLiteral("edKommenScan"));
+        auto* grid = new QGridLayout(FgbManualBookings);
+        FcbLohnarterfassen = CheckBox("cbLohnarterfassen", "Lohnart erfassen", FgbManualBookings);
+        FcbKostenstelleErfassen =
+            CheckBox("cbKostenstelleErfassen", "Kostenstelle erfassen", FgbManualBookings);
+        FcbBuchungstexterfassen =
+            CheckBox("cbBuchungstexterfassen", "Buchungstext erfassen", FgbManualBookings);
+        FcbKostenarterfassen =
+            CheckBox("cbKostenarterfassen", "Kostenart erfassen", FgbManualBookings);
+        FcbTreeDropdown = CheckBox("cbTreeDropdown", "Dropdownboxen zeigen", FgbManualBookings);
+        FcbTimeScanStart =
+            CheckBox("cbTimeScanStart", "Scanbeginn über Zeit erkennen", FgbManualBookings);
+        FedKommenScan = new QLineEdit(FgbManualBookings);
+        FedKommenScan->setObjectName(QStringLiteral("edKommenScan"));
         int row = 0;
-        for (QCheckBox* box : {cbLohnarterfassen, cbKostenstelleErfassen, cbBuchungstexterfassen,
-                               cbKostenarterfassen, cbTreeDropdown, cbTimeScanStart})
+        for (QCheckBox* box : {FcbLohnarterfassen, FcbKostenstelleErfassen, FcbBuchungstexterfassen,
+                               FcbKostenarterfassen, FcbTreeDropdown, FcbTimeScanStart})
             grid->addWidget(box, row++, 0, 1, 2);
-        grid->addWidget(LabelFor("Scan für kommen", edKommenScan, gbManualBookings), row, 0);
-        grid->addWidget(edKommenScan, row, 1);
+        grid->addWidget(LabelFor("Scan für kommen", FedKommenScan, FgbManualBookings), row, 0);
+        grid->addWidget(FedKommenScan, row, 1);
         grid->setColumnStretch(1, 1);
     }
-    right->addWidget(gbManualBookings);
+    right->addWidget(FgbManualBookings);
 
-    gbExport = Group("gbExport", " Exportoptionen ", this);
+    FgbExport = Group("gbExport", " Exportoptionen ", this);
     {
-        auto* box = new QVBoxLayout(gbExport);
-        cbDontExportToday =
-            CheckBox("cbDontExportToday", "Aktuellen Tag nicht exportieren", gbExport);
-        box->addWidget(cbDontExportToday);
+        auto* box = new QVBoxLayout(FgbExport);
+        FcbDontExportToday =
+            CheckBox("cbDontExportToday", "Aktuellen Tag nicht exportieren", FgbExport);
+        box->addWidget(FcbDontExportToday);
     }
-    right->addWidget(gbExport);
+    right->addWidget(FgbExport);
     right->addStretch();
 
-    connect(btnVordaDataPath, &QToolButton::clicked, this, &TTabConfig::btnVordaDataPathClick);
-    connect(cbAutoReadManual, &QCheckBox::toggled, this, &TTabConfig::cbAutoReadManualClick);
+    connect(FbtnVordaDataPath, &QToolButton::clicked, this, &TTabConfig::btnVordaDataPathClick);
+    connect(FcbAutoReadManual, &QCheckBox::toggled, this, &TTabConfig::cbAutoReadManualClick);
     Attach(session, ui);
 }
 
@@ -194,28 +194,28 @@ void TTabConfig::Attach(TzeSession& session, IUserDialogs& ui)
     FSession = &session;
     FUi = &ui;
     const TzeSettings& settings = session.Settings();
-    edVordaDataPath->setText(ToQ(settings.VordaDataPath));
-    edVordaDataPath->setModified(false);
-    edPnrFormat->setText(ToQ(settings.ProjectNumberFormat));
+    FedVordaDataPath->setText(ToQ(settings.VordaDataPath));
+    FedVordaDataPath->setModified(false);
+    FedPnrFormat->setText(ToQ(settings.ProjectNumberFormat));
     // A value out of range from an edited file shows as the nearest bound;
     // the settings keep it until the field is changed.
-    OldItems->setValue(settings.OldItems);
-    cbAutoReadManual->setChecked(settings.AutoReadManual);
-    edAutoReadInterval->setValue(settings.AutoReadInterval);
-    cbLohnarterfassen->setChecked(settings.LohnartErfassen);
-    cbKostenstelleErfassen->setChecked(settings.KostenstelleErfassen);
-    cbBuchungstexterfassen->setChecked(settings.BuchungstextErfassen);
-    cbKostenarterfassen->setChecked(settings.KostenartErfassen);
-    cbTreeDropdown->setChecked(settings.TreeDropDown);
-    cbTimeScanStart->setChecked(settings.TimeScanStart);
-    edKommenScan->setText(ToQ(settings.KommenScan));
-    cbDontExportToday->setChecked(settings.DontExportToday);
+    FOldItems->setValue(settings.OldItems);
+    FcbAutoReadManual->setChecked(settings.AutoReadManual);
+    FedAutoReadInterval->setValue(settings.AutoReadInterval);
+    FcbLohnarterfassen->setChecked(settings.LohnartErfassen);
+    FcbKostenstelleErfassen->setChecked(settings.KostenstelleErfassen);
+    FcbBuchungstexterfassen->setChecked(settings.BuchungstextErfassen);
+    FcbKostenarterfassen->setChecked(settings.KostenartErfassen);
+    FcbTreeDropdown->setChecked(settings.TreeDropDown);
+    FcbTimeScanStart->setChecked(settings.TimeScanStart);
+    FedKommenScan->setText(ToQ(settings.KommenScan));
+    FcbDontExportToday->setChecked(settings.DontExportToday);
     cbAutoReadManualClick();
     ConnectFields();
     // A directory typed but not yet confirmed (the window closes while the
     // field has the focus) is taken like one confirmed.
     LeaveCheck = [this] {
-        if (edVordaDataPath->isModified())
+        if (FedVordaDataPath->isModified())
             edVordaDataPathEditingDone();
         return true;
     };
@@ -228,41 +228,41 @@ void TTabConfig::ConnectFields()
     auto box = [this](QCheckBox* control, auto apply) {
         connect(control, &QCheckBox::toggled, this, apply);
     };
-    box(cbAutoReadManual, [settings](bool on) { settings().AutoReadManual = on; });
-    box(cbLohnarterfassen, [settings](bool on) { settings().LohnartErfassen = on; });
-    box(cbKostenstelleErfassen, [settings](bool on) { settings().KostenstelleErfassen = on; });
-    box(cbBuchungstexterfassen, [settings](bool on) { settings().BuchungstextErfassen = on; });
-    box(cbKostenarterfassen, [settings](bool on) { settings().KostenartErfassen = on; });
-    box(cbTreeDropdown, [settings](bool on) { settings().TreeDropDown = on; });
-    box(cbTimeScanStart, [settings](bool on) { settings().TimeScanStart = on; });
-    box(cbDontExportToday, [settings](bool on) { settings().DontExportToday = on; });
-    connect(OldItems, &QSpinBox::valueChanged, this,
+    box(FcbAutoReadManual, [settings](bool on) { settings().AutoReadManual = on; });
+    box(FcbLohnarterfassen, [settings](bool on) { settings().LohnartErfassen = on; });
+    box(FcbKostenstelleErfassen, [settings](bool on) { settings().KostenstelleErfassen = on; });
+    box(FcbBuchungstexterfassen, [settings](bool on) { settings().BuchungstextErfassen = on; });
+    box(FcbKostenarterfassen, [settings](bool on) { settings().KostenartErfassen = on; });
+    box(FcbTreeDropdown, [settings](bool on) { settings().TreeDropDown = on; });
+    box(FcbTimeScanStart, [settings](bool on) { settings().TimeScanStart = on; });
+    box(FcbDontExportToday, [settings](bool on) { settings().DontExportToday = on; });
+    connect(FOldItems, &QSpinBox::valueChanged, this,
             [settings](int days) { settings().OldItems = days; });
-    connect(edAutoReadInterval, &QSpinBox::valueChanged, this,
+    connect(FedAutoReadInterval, &QSpinBox::valueChanged, this,
             [settings](int seconds) { settings().AutoReadInterval = seconds; });
-    connect(edKommenScan, &QLineEdit::textChanged, this,
+    connect(FedKommenScan, &QLineEdit::textChanged, this,
             [settings](const QString& text) { settings().KommenScan = FromQ(text); });
-    connect(edPnrFormat, &QLineEdit::textChanged, this, [&session](const QString& text) {
+    connect(FedPnrFormat, &QLineEdit::textChanged, this, [&session](const QString& text) {
         session.Settings().ProjectNumberFormat = FromQ(text);
         // Project checks and the documents' subjects depend on the format.
         emit session.TextsChanged();
     });
-    connect(edVordaDataPath, &QLineEdit::editingFinished, this, [this] {
-        if (edVordaDataPath->isModified())
+    connect(FedVordaDataPath, &QLineEdit::editingFinished, this, [this] {
+        if (FedVordaDataPath->isModified())
             edVordaDataPathEditingDone();
     });
-    connect(BitBtn1, &QPushButton::clicked, this, &TTabConfig::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TTabConfig::BitBtn2Click);
+    connect(FBitBtn1, &QPushButton::clicked, this, &TTabConfig::BitBtn1Click);
+    connect(FBitBtn2, &QPushButton::clicked, this, &TTabConfig::BitBtn2Click);
 }
 
 void TTabConfig::edVordaDataPathEditingDone()
 {
-    edVordaDataPath->setModified(false);
+    FedVordaDataPath->setModified(false);
     if (!FSession)
         return;
     // Also the messages of loading the ERP data from there.
     TDialogCommand command(*FUi, "Einstellungen");
-    QString dir = edVordaDataPath->text();
+    QString dir = FedVordaDataPath->text();
     if (dir.trimmed().isEmpty())
         return;
     // The ERP's own paths end with "\"; here the platform's separator is
@@ -278,41 +278,41 @@ void TTabConfig::edVordaDataPathEditingDone()
             QDir::fromNativeSeparators(QString(dir).replace(QLatin1Char('\\'), QLatin1Char('/')))));
         if (folder.is_relative())
             folder = FSession->Dir() / folder;
-        const std::string shown = FromQ(edVordaDataPath->text().trimmed());
+        const std::string shown = FromQ(FedVordaDataPath->text().trimmed());
         const std::string message =
             std::filesystem::is_directory(folder, ec)
                 ? "Im Ordner " + shown + " gibt es keine ERP-Daten (ADRESSEN/PERSONAL.DBF fehlt)."
                 : "Den Ordner " + shown + " gibt es nicht.";
-        edVordaDataPath->setProperty("refused", true);
-        edVordaDataPath->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd6d6; }"));
-        edVordaDataPath->setToolTip(ToQ(message));
+        FedVordaDataPath->setProperty("refused", true);
+        FedVordaDataPath->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd6d6; }"));
+        FedVordaDataPath->setToolTip(ToQ(message));
         ShowError(*FUi, message);
         return;
     }
-    edVordaDataPath->setProperty("refused", false);
-    edVordaDataPath->setStyleSheet({});
-    edVordaDataPath->setToolTip({});
-    edVordaDataPath->setText(dir);
-    edVordaDataPath->setModified(false);
+    FedVordaDataPath->setProperty("refused", false);
+    FedVordaDataPath->setStyleSheet({});
+    FedVordaDataPath->setToolTip({});
+    FedVordaDataPath->setText(dir);
+    FedVordaDataPath->setModified(false);
     FSession->Settings().VordaDataPath = text;
     FSession->ReloadMasterData();
 }
 
 void TTabConfig::btnVordaDataPathClick()
 {
-    QString start = edVordaDataPath->text();
+    QString start = FedVordaDataPath->text();
     if (FSession && QDir::isRelativePath(start))
         start = QDir(ToQ(FSession->Dir().string())).filePath(start);
     const QString chosen = FFiles->ChooseFolder(this, QStringLiteral("Datenverzeichnis"), start);
     if (chosen.isEmpty())
         return;
-    edVordaDataPath->setText(QDir::toNativeSeparators(chosen));
+    FedVordaDataPath->setText(QDir::toNativeSeparators(chosen));
     edVordaDataPathEditingDone();
 }
 
 void TTabConfig::cbAutoReadManualClick()
 {
-    edAutoReadInterval->setEnabled(cbAutoReadManual->isChecked());
+    FedAutoReadInterval->setEnabled(FcbAutoReadManual->isChecked());
 }
 
 void TTabConfig::BitBtn1Click()

@@ -53,29 +53,29 @@ public:
     // "Löschen": the selected personal scanners, after the question.
     void BitBtn2Click();
 
-    QGroupBox* gbVordaDataPath;
-    QLineEdit* edVordaDataPath;
-    QToolButton* btnVordaDataPath; // chooses the directory
-    QGroupBox* gbPersonalScanner;
-    QPushButton* BitBtn1; // "Neu"
-    QPushButton* BitBtn2; // "Löschen"
-    QGroupBox* gbPnrFormat;
-    QLineEdit* edPnrFormat;
-    QGroupBox* gbOldItems;
-    QSpinBox* OldItems;
-    QGroupBox* gbAutoRead;
-    QCheckBox* cbAutoReadManual;
-    QSpinBox* edAutoReadInterval;
-    QGroupBox* gbManualBookings;
-    QCheckBox* cbLohnarterfassen;
-    QCheckBox* cbKostenstelleErfassen;
-    QCheckBox* cbBuchungstexterfassen;
-    QCheckBox* cbKostenarterfassen;
-    QCheckBox* cbTreeDropdown;
-    QCheckBox* cbTimeScanStart;
-    QLineEdit* edKommenScan;
-    QGroupBox* gbExport;
-    QCheckBox* cbDontExportToday;
+    QGroupBox* gbVordaDataPath() const { return FgbVordaDataPath; }
+    QLineEdit* edVordaDataPath() const { return FedVordaDataPath; }
+    QToolButton* btnVordaDataPath() const { return FbtnVordaDataPath; } // chooses the directory
+    QGroupBox* gbPersonalScanner() const { return FgbPersonalScanner; }
+    QPushButton* BitBtn1() const { return FBitBtn1; } // "Neu"
+    QPushButton* BitBtn2() const { return FBitBtn2; } // "Löschen"
+    QGroupBox* gbPnrFormat() const { return FgbPnrFormat; }
+    QLineEdit* edPnrFormat() const { return FedPnrFormat; }
+    QGroupBox* gbOldItems() const { return FgbOldItems; }
+    QSpinBox* OldItems() const { return FOldItems; }
+    QGroupBox* gbAutoRead() const { return FgbAutoRead; }
+    QCheckBox* cbAutoReadManual() const { return FcbAutoReadManual; }
+    QSpinBox* edAutoReadInterval() const { return FedAutoReadInterval; }
+    QGroupBox* gbManualBookings() const { return FgbManualBookings; }
+    QCheckBox* cbLohnarterfassen() const { return FcbLohnarterfassen; }
+    QCheckBox* cbKostenstelleErfassen() const { return FcbKostenstelleErfassen; }
+    QCheckBox* cbBuchungstexterfassen() const { return FcbBuchungstexterfassen; }
+    QCheckBox* cbKostenarterfassen() const { return FcbKostenarterfassen; }
+    QCheckBox* cbTreeDropdown() const { return FcbTreeDropdown; }
+    QCheckBox* cbTimeScanStart() const { return FcbTimeScanStart; }
+    QLineEdit* edKommenScan() const { return FedKommenScan; }
+    QGroupBox* gbExport() const { return FgbExport; }
+    QCheckBox* cbDontExportToday() const { return FcbDontExportToday; }
 
 private:
     void Attach(TzeSession& session, IUserDialogs& ui);
@@ -87,4 +87,27 @@ private:
     TzeSession* FSession = nullptr;
     IUserDialogs* FUi = nullptr;
     IFileDialogs* FFiles = nullptr;
+    QGroupBox* FgbVordaDataPath = nullptr;
+    QLineEdit* FedVordaDataPath = nullptr;
+    QToolButton* FbtnVordaDataPath = nullptr;
+    QGroupBox* FgbPersonalScanner = nullptr;
+    QPushButton* FBitBtn1 = nullptr;
+    QPushButton* FBitBtn2 = nullptr;
+    QGroupBox* FgbPnrFormat = nullptr;
+    QLineEdit* FedPnrFormat = nullptr;
+    QGroupBox* FgbOldItems = nullptr;
+    QSpinBox* FOldItems = nullptr;
+    QGroupBox* FgbAutoRead = nullptr;
+    QCheckBox* FcbAutoReadManual = nullptr;
+    QSpinBox* FedAutoReadInterval = nullptr;
+    QGroupBox* FgbManualBookings = nullptr;
+    QCheckBox* FcbLohnarterfassen = nullptr;
+    QCheckBox* FcbKostenstelleErfassen = nullptr;
+    QCheckBox* FcbBuchungstexterfassen = nullptr;
+    QCheckBox* FcbKostenarterfassen = nullptr;
+    QCheckBox* FcbTreeDropdown = nullptr;
+    QCheckBox* FcbTimeScanStart = nullptr;
+    QLineEdit* FedKommenScan = nullptr;
+    QGroupBox* FgbExport = nullptr;
+    QCheckBox* FcbDontExportToday = nullptr;
 };

@@ -60,82 +60,84 @@ TTabKernarbeitszeit::TTabKernarbeitszeit(QWidget* parent) : TSettingsPage(parent
     setObjectName(QStringLiteral("TabKernarbeitszeit"));
     auto* page = new QVBoxLayout(this);
 
-    cbKernarbeitszeit = new QCheckBox(QStringLiteral("Kernarbeitszeiten verwenden"), this);
-    cbKernarbeitszeit->setObjectName(QStringLiteral("cbKernarbeitszeit"));
-    cbKernarbeitszeit->setToolTip(
+    FcbKernarbeitszeit = new QCheckBox(QStringLiteral("Kernarbeitszeiten verwenden"), this);
+    FcbKernarbeitszeit->setObjectName(QStringLiteral("cbKernarbeitszeit"));
+    FcbKernarbeitszeit->setToolTip(
         QStringLiteral("Sollen die Funktionen der Kernarbeitszeit verwendet werden"));
-    page->addWidget(cbKernarbeitszeit);
+    page->addWidget(FcbKernarbeitszeit);
 
-    gbKernarbeitszeit = Group("gbKernarbeitszeit", " Einstellungen für die Kernarbeitszeit ", this);
+    FgbKernarbeitszeit =
+        Group("gbKernarbeitszeit", " Einstellungen für die Kernarbeitszeit ", this);
     {
-        auto* grid = new QGridLayout(gbKernarbeitszeit);
-        auto* begin = new QLabel(QStringLiteral("Beginn"), gbKernarbeitszeit);
-        auto* end = new QLabel(QStringLiteral("Ende"), gbKernarbeitszeit);
+        auto* grid = new QGridLayout(FgbKernarbeitszeit);
+        auto* begin = new QLabel(QStringLiteral("Beginn"), FgbKernarbeitszeit);
+        auto* end = new QLabel(QStringLiteral("Ende"), FgbKernarbeitszeit);
         grid->addWidget(begin, 1, 0);
         grid->addWidget(end, 2, 0);
         for (int d = 1; d <= 7; ++d) {
             const QString day = QString::fromUtf8(Days[d]);
-            grid->addWidget(new QLabel(day, gbKernarbeitszeit), 0, d);
+            grid->addWidget(new QLabel(day, FgbKernarbeitszeit), 0, d);
             dtpKernarbeitszeitStart[d] =
                 TimeField(QStringLiteral("dtpKernarbeitszeitStart%1").arg(d),
-                          QStringLiteral("Beginn ") + day, gbKernarbeitszeit);
-            dtpKernarbeitszeitEnde[d] = TimeField(QStringLiteral("dtpKernarbeitszeitEnde%1").arg(d),
-                                                  QStringLiteral("Ende ") + day, gbKernarbeitszeit);
+                          QStringLiteral("Beginn ") + day, FgbKernarbeitszeit);
+            dtpKernarbeitszeitEnde[d] =
+                TimeField(QStringLiteral("dtpKernarbeitszeitEnde%1").arg(d),
+                          QStringLiteral("Ende ") + day, FgbKernarbeitszeit);
             grid->addWidget(dtpKernarbeitszeitStart[d], 1, d);
             grid->addWidget(dtpKernarbeitszeitEnde[d], 2, d);
         }
         begin->setBuddy(dtpKernarbeitszeitStart[1]);
         end->setBuddy(dtpKernarbeitszeitEnde[1]);
-        edKarenzzeit =
-            MinutesField("edKarenzzeit", "Karenzzeit in min (Kernarbeitszeit)", gbKernarbeitszeit);
-        edKarenzzeit->setToolTip(Lines(KarenzHint));
-        grid->addWidget(LabelFor("Karenzzeit in min", edKarenzzeit, gbKernarbeitszeit), 3, 0);
-        grid->addWidget(edKarenzzeit, 3, 1);
-        cbRunde = new QCheckBox(
+        FedKarenzzeit =
+            MinutesField("edKarenzzeit", "Karenzzeit in min (Kernarbeitszeit)", FgbKernarbeitszeit);
+        FedKarenzzeit->setToolTip(Lines(KarenzHint));
+        grid->addWidget(LabelFor("Karenzzeit in min", FedKarenzzeit, FgbKernarbeitszeit), 3, 0);
+        grid->addWidget(FedKarenzzeit, 3, 1);
+        FcbRunde = new QCheckBox(
             QStringLiteral("Buchungszeit am Beginn und am Ende der Kernarbeitszeit runden"),
-            gbKernarbeitszeit);
-        cbRunde->setObjectName(QStringLiteral("cbRunde"));
-        cbRunde->setToolTip(Lines(RundeHint));
-        grid->addWidget(cbRunde, 4, 0, 1, 8);
+            FgbKernarbeitszeit);
+        FcbRunde->setObjectName(QStringLiteral("cbRunde"));
+        FcbRunde->setToolTip(Lines(RundeHint));
+        grid->addWidget(FcbRunde, 4, 0, 1, 8);
         grid->setColumnStretch(8, 1);
     }
-    page->addWidget(gbKernarbeitszeit);
+    page->addWidget(FgbKernarbeitszeit);
 
-    cbRoundFirstAndLast =
+    FcbRoundFirstAndLast =
         new QCheckBox(QStringLiteral("Erste und letzte Buchung am Tag runden"), this);
-    cbRoundFirstAndLast->setObjectName(QStringLiteral("cbRoundFirstAndLast"));
-    page->addWidget(cbRoundFirstAndLast);
+    FcbRoundFirstAndLast->setObjectName(QStringLiteral("cbRoundFirstAndLast"));
+    page->addWidget(FcbRoundFirstAndLast);
 
-    gbRoundFirstAndLast = Group("gbRoundFirstAndLast",
-                                " Einstellungen für die Rundung erste und letzte Buchung ", this);
+    FgbRoundFirstAndLast = Group("gbRoundFirstAndLast",
+                                 " Einstellungen für die Rundung erste und letzte Buchung ", this);
     {
-        auto* grid = new QGridLayout(gbRoundFirstAndLast);
-        cbRundenaufStart = RoundingList("cbRundenaufStart", gbRoundFirstAndLast);
-        edRundenkarenzStart = MinutesField(
-            "edRundenkarenzStart", "Karenzzeit in min (erste Buchung)", gbRoundFirstAndLast);
-        cbRundenAufStop = RoundingList("cbRundenAufStop", gbRoundFirstAndLast);
-        edRundenKarenzStop = MinutesField(
-            "edRundenKarenzStop", "Karenzzeit in min (letzte Buchung)", gbRoundFirstAndLast);
-        grid->addWidget(LabelFor("Erste Buchung runden auf", cbRundenaufStart, gbRoundFirstAndLast),
-                        0, 0);
-        grid->addWidget(cbRundenaufStart, 0, 1);
-        grid->addWidget(LabelFor("Karenzzeit in min", edRundenkarenzStart, gbRoundFirstAndLast), 0,
+        auto* grid = new QGridLayout(FgbRoundFirstAndLast);
+        FcbRundenaufStart = RoundingList("cbRundenaufStart", FgbRoundFirstAndLast);
+        FedRundenkarenzStart = MinutesField(
+            "edRundenkarenzStart", "Karenzzeit in min (erste Buchung)", FgbRoundFirstAndLast);
+        FcbRundenAufStop = RoundingList("cbRundenAufStop", FgbRoundFirstAndLast);
+        FedRundenKarenzStop = MinutesField(
+            "edRundenKarenzStop", "Karenzzeit in min (letzte Buchung)", FgbRoundFirstAndLast);
+        grid->addWidget(
+            LabelFor("Erste Buchung runden auf", FcbRundenaufStart, FgbRoundFirstAndLast), 0, 0);
+        grid->addWidget(FcbRundenaufStart, 0, 1);
+        grid->addWidget(LabelFor("Karenzzeit in min", FedRundenkarenzStart, FgbRoundFirstAndLast),
+                        0, 2);
+        grid->addWidget(FedRundenkarenzStart, 0, 3);
+        grid->addWidget(
+            LabelFor("Letzte Buchung runden auf", FcbRundenAufStop, FgbRoundFirstAndLast), 1, 0);
+        grid->addWidget(FcbRundenAufStop, 1, 1);
+        grid->addWidget(LabelFor("Karenzzeit in min", FedRundenKarenzStop, FgbRoundFirstAndLast), 1,
                         2);
-        grid->addWidget(edRundenkarenzStart, 0, 3);
-        grid->addWidget(LabelFor("Letzte Buchung runden auf", cbRundenAufStop, gbRoundFirstAndLast),
-                        1, 0);
-        grid->addWidget(cbRundenAufStop, 1, 1);
-        grid->addWidget(LabelFor("Karenzzeit in min", edRundenKarenzStop, gbRoundFirstAndLast), 1,
-                        2);
-        grid->addWidget(edRundenKarenzStop, 1, 3);
+        grid->addWidget(FedRundenKarenzStop, 1, 3);
         grid->setColumnStretch(4, 1);
     }
-    page->addWidget(gbRoundFirstAndLast);
+    page->addWidget(FgbRoundFirstAndLast);
     page->addStretch();
 
-    connect(cbKernarbeitszeit, &QCheckBox::toggled, this,
+    connect(FcbKernarbeitszeit, &QCheckBox::toggled, this,
             &TTabKernarbeitszeit::cbKernarbeitszeitClick);
-    connect(cbRoundFirstAndLast, &QCheckBox::toggled, this,
+    connect(FcbRoundFirstAndLast, &QCheckBox::toggled, this,
             &TTabKernarbeitszeit::cbRoundFirstAndLastClick);
     cbKernarbeitszeitClick();
     cbRoundFirstAndLastClick();
@@ -147,22 +149,22 @@ void TTabKernarbeitszeit::Attach(TzeSession& session, IUserDialogs& ui)
     FUi = &ui;
     const TzeSettings& settings = session.Settings();
     const auto& core = settings.Kernarbeitszeit;
-    cbKernarbeitszeit->setChecked(core.Enabled);
+    FcbKernarbeitszeit->setChecked(core.Enabled);
     for (int d = 1; d <= 7; ++d) {
         ShowTime(dtpKernarbeitszeitStart[d], core.Beginn[d]);
         ShowTime(dtpKernarbeitszeitEnde[d], core.Ende[d]);
     }
-    edKarenzzeit->setText(QString::number(core.Karenz));
-    cbRunde->setChecked(core.Runden);
+    FedKarenzzeit->setText(QString::number(core.Karenz));
+    FcbRunde->setChecked(core.Runden);
 
     const auto& round = settings.RoundFirstAndLast;
-    cbRoundFirstAndLast->setChecked(round.Enabled);
+    FcbRoundFirstAndLast->setChecked(round.Enabled);
     // A mode no list entry stands for shows no entry.
     auto mode = [](int value) { return value >= 0 && value <= 4 ? value : -1; };
-    cbRundenaufStart->setCurrentIndex(mode(round.RoundToStart));
-    edRundenkarenzStart->setText(QString::number(round.KarenzzeitStart));
-    cbRundenAufStop->setCurrentIndex(mode(round.RoundToStop));
-    edRundenKarenzStop->setText(QString::number(round.KarenzzeitStop));
+    FcbRundenaufStart->setCurrentIndex(mode(round.RoundToStart));
+    FedRundenkarenzStart->setText(QString::number(round.KarenzzeitStart));
+    FcbRundenAufStop->setCurrentIndex(mode(round.RoundToStop));
+    FedRundenKarenzStop->setText(QString::number(round.KarenzzeitStop));
     cbKernarbeitszeitClick();
     cbRoundFirstAndLastClick();
     // A read-only run saves nothing and its pages cannot be edited: a check
@@ -173,12 +175,12 @@ void TTabKernarbeitszeit::Attach(TzeSession& session, IUserDialogs& ui)
 
 void TTabKernarbeitszeit::cbKernarbeitszeitClick()
 {
-    gbKernarbeitszeit->setEnabled(cbKernarbeitszeit->isChecked());
+    FgbKernarbeitszeit->setEnabled(FcbKernarbeitszeit->isChecked());
 }
 
 void TTabKernarbeitszeit::cbRoundFirstAndLastClick()
 {
-    gbRoundFirstAndLast->setEnabled(cbRoundFirstAndLast->isChecked());
+    FgbRoundFirstAndLast->setEnabled(FcbRoundFirstAndLast->isChecked());
 }
 
 bool TTabKernarbeitszeit::CheckAndApplyCoreTime()
@@ -194,7 +196,7 @@ bool TTabKernarbeitszeit::CheckAndApplyCoreTime()
     };
 
     auto& core = settings.Kernarbeitszeit;
-    core.Enabled = cbKernarbeitszeit->isChecked();
+    core.Enabled = FcbKernarbeitszeit->isChecked();
     if (core.Enabled) {
         for (int d = 1; d <= 7; ++d) {
             const TDateTime begin = TimeIn(dtpKernarbeitszeitStart[d]);
@@ -205,28 +207,28 @@ bool TTabKernarbeitszeit::CheckAndApplyCoreTime()
             core.Beginn[d] = begin;
             core.Ende[d] = end;
         }
-        const std::optional<int> karenz = WholeMinutes(edKarenzzeit->text());
+        const std::optional<int> karenz = WholeMinutes(FedKarenzzeit->text());
         if (!karenz)
-            return refuse(KarenzMessage, edKarenzzeit);
+            return refuse(KarenzMessage, FedKarenzzeit);
         core.Karenz = *karenz;
-        core.Runden = cbRunde->isChecked();
+        core.Runden = FcbRunde->isChecked();
     }
 
     auto& round = settings.RoundFirstAndLast;
-    round.Enabled = cbRoundFirstAndLast->isChecked();
+    round.Enabled = FcbRoundFirstAndLast->isChecked();
     if (round.Enabled) {
-        const std::optional<int> start = WholeMinutes(edRundenkarenzStart->text());
+        const std::optional<int> start = WholeMinutes(FedRundenkarenzStart->text());
         if (!start)
-            return refuse(KarenzMessage, edRundenkarenzStart);
-        const std::optional<int> stop = WholeMinutes(edRundenKarenzStop->text());
+            return refuse(KarenzMessage, FedRundenkarenzStart);
+        const std::optional<int> stop = WholeMinutes(FedRundenKarenzStop->text());
         if (!stop)
-            return refuse(KarenzMessage, edRundenKarenzStop);
+            return refuse(KarenzMessage, FedRundenKarenzStop);
         // A list showing no entry keeps the mode it had.
-        if (cbRundenaufStart->currentIndex() >= 0)
-            round.RoundToStart = cbRundenaufStart->currentIndex();
+        if (FcbRundenaufStart->currentIndex() >= 0)
+            round.RoundToStart = FcbRundenaufStart->currentIndex();
         round.KarenzzeitStart = *start;
-        if (cbRundenAufStop->currentIndex() >= 0)
-            round.RoundToStop = cbRundenAufStop->currentIndex();
+        if (FcbRundenAufStop->currentIndex() >= 0)
+            round.RoundToStop = FcbRundenAufStop->currentIndex();
         round.KarenzzeitStop = *stop;
     }
     return true;

@@ -40,21 +40,34 @@ public:
     void cbKernarbeitszeitClick();
     void cbRoundFirstAndLastClick();
 
-    QCheckBox* cbKernarbeitszeit;
-    QGroupBox* gbKernarbeitszeit;
+    QCheckBox* cbKernarbeitszeit() const { return FcbKernarbeitszeit; }
+    QGroupBox* gbKernarbeitszeit() const { return FgbKernarbeitszeit; }
     // [d], d = 1 (Monday) to 7; index 0 is unused.
     std::array<TTimeEdit*, 8> dtpKernarbeitszeitStart{};
     std::array<TTimeEdit*, 8> dtpKernarbeitszeitEnde{};
-    QLineEdit* edKarenzzeit;
-    QCheckBox* cbRunde;
-    QCheckBox* cbRoundFirstAndLast;
-    QGroupBox* gbRoundFirstAndLast;
-    QComboBox* cbRundenaufStart; // rounding modes 0 to 4 in list order
-    QLineEdit* edRundenkarenzStart;
-    QComboBox* cbRundenAufStop;
-    QLineEdit* edRundenKarenzStop;
+    QLineEdit* edKarenzzeit() const { return FedKarenzzeit; }
+    QCheckBox* cbRunde() const { return FcbRunde; }
+    QCheckBox* cbRoundFirstAndLast() const { return FcbRoundFirstAndLast; }
+    QGroupBox* gbRoundFirstAndLast() const { return FgbRoundFirstAndLast; }
+    QComboBox* cbRundenaufStart() const
+    {
+        return FcbRundenaufStart;
+    } // rounding modes 0 to 4 in list order
+    QLineEdit* edRundenkarenzStart() const { return FedRundenkarenzStart; }
+    QComboBox* cbRundenAufStop() const { return FcbRundenAufStop; }
+    QLineEdit* edRundenKarenzStop() const { return FedRundenKarenzStop; }
 
 private:
     TzeSession* FSession = nullptr;
     IUserDialogs* FUi = nullptr;
+    QCheckBox* FcbKernarbeitszeit = nullptr;
+    QGroupBox* FgbKernarbeitszeit = nullptr;
+    QLineEdit* FedKarenzzeit = nullptr;
+    QCheckBox* FcbRunde = nullptr;
+    QCheckBox* FcbRoundFirstAndLast = nullptr;
+    QGroupBox* FgbRoundFirstAndLast = nullptr;
+    QComboBox* FcbRundenaufStart = nullptr;
+    QLineEdit* FedRundenkarenzStart = nullptr;
+    QComboBox* FcbRundenAufStop = nullptr;
+    QLineEdit* FedRundenKarenzStop = nullptr;
 };

@@ -70,22 +70,22 @@ TTabPausen::TTabPausen(QWidget* parent) : TSettingsPage(parent)
     grid->setColumnStretch(10, 1);
 
     auto* buttons = new QHBoxLayout;
-    btnMon2Sun = new QPushButton(QStringLiteral("Montag für alle übernehmen"), this);
-    btnMon2Sun->setObjectName(QStringLiteral("btnMon2Sun"));
-    btnMon2Fri = new QPushButton(QStringLiteral("Montag für werktags übernehmen"), this);
-    btnMon2Fri->setObjectName(QStringLiteral("btnMon2Fri"));
-    buttons->addWidget(btnMon2Sun);
-    buttons->addWidget(btnMon2Fri);
+    FbtnMon2Sun = new QPushButton(QStringLiteral("Montag für alle übernehmen"), this);
+    FbtnMon2Sun->setObjectName(QStringLiteral("btnMon2Sun"));
+    FbtnMon2Fri = new QPushButton(QStringLiteral("Montag für werktags übernehmen"), this);
+    FbtnMon2Fri->setObjectName(QStringLiteral("btnMon2Fri"));
+    buttons->addWidget(FbtnMon2Sun);
+    buttons->addWidget(FbtnMon2Fri);
     buttons->addStretch();
     page->addLayout(buttons);
-    chkPausenAnteilig = new QCheckBox(QStringLiteral("Pausen anteilig abziehen"), this);
-    chkPausenAnteilig->setObjectName(QStringLiteral("chkPausenAnteilig"));
-    chkPausenAnteilig->setAccessibleName(chkPausenAnteilig->text());
-    chkPausenAnteilig->setToolTip(QStringLiteral(
+    FchkPausenAnteilig = new QCheckBox(QStringLiteral("Pausen anteilig abziehen"), this);
+    FchkPausenAnteilig->setObjectName(QStringLiteral("chkPausenAnteilig"));
+    FchkPausenAnteilig->setAccessibleName(FchkPausenAnteilig->text());
+    FchkPausenAnteilig->setToolTip(QStringLiteral(
         "Der Export zieht von jeder Buchung die Pausenminuten ab, die in ihr liegen, auch "
         "teilweise. Aus: nur Pausen, die ganz in einer Buchung liegen; eine Pause über einem "
         "Projektwechsel wird dann von keiner Buchung abgezogen."));
-    page->addWidget(chkPausenAnteilig);
+    page->addWidget(FchkPausenAnteilig);
     page->addStretch();
 
     for (int d = 1; d <= 7; ++d)
@@ -95,8 +95,8 @@ TTabPausen::TTabPausen(QWidget* parent) : TSettingsPage(parent)
             connect(box, &QCheckBox::toggled, this, [this, box] { PEnableClick(box); });
             PEnableClick(box);
         }
-    connect(btnMon2Sun, &QPushButton::clicked, this, [this] { btnMon2SunClick(btnMon2Sun); });
-    connect(btnMon2Fri, &QPushButton::clicked, this, [this] { btnMon2SunClick(btnMon2Fri); });
+    connect(FbtnMon2Sun, &QPushButton::clicked, this, [this] { btnMon2SunClick(FbtnMon2Sun); });
+    connect(FbtnMon2Fri, &QPushButton::clicked, this, [this] { btnMon2SunClick(FbtnMon2Fri); });
 }
 
 void TTabPausen::Attach(TzeSession& session, IUserDialogs& ui)
@@ -112,7 +112,7 @@ void TTabPausen::Attach(TzeSession& session, IUserDialogs& ui)
             Enable[d][n]->setChecked(pause.Enable);
             PEnableClick(Enable[d][n]);
         }
-    chkPausenAnteilig->setChecked(settings.PausenAnteilig);
+    FchkPausenAnteilig->setChecked(settings.PausenAnteilig);
     // A read-only run saves nothing and its pages cannot be edited: a check
     // could only keep the window from closing over values nobody can fix.
     if (session.RunMode() == rmNormal)
@@ -131,7 +131,7 @@ void TTabPausen::PEnableClick(QCheckBox* sender)
 
 void TTabPausen::btnMon2SunClick(QPushButton* sender)
 {
-    const int last = sender == btnMon2Fri ? 5 : 7;
+    const int last = sender == FbtnMon2Fri ? 5 : 7;
     for (int d = 2; d <= last; ++d)
         for (int n = 1; n <= 3; ++n) {
             Start[d][n]->setTime(Start[1][n]->time());
@@ -145,7 +145,7 @@ bool TTabPausen::CheckAndApplyBreaks()
     if (!FSession)
         return true;
     TDialogCommand command(*FUi, "Pausenzeiten");
-    FSession->Settings().PausenAnteilig = chkPausenAnteilig->isChecked();
+    FSession->Settings().PausenAnteilig = FchkPausenAnteilig->isChecked();
     auto& pausen = FSession->Settings().Pausen;
     auto refuse = [this](const char* message, QWidget* focus) {
         ShowError(*FUi, message);

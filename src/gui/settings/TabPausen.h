@@ -45,11 +45,14 @@ public:
     std::array<std::array<QCheckBox*, 4>, 8> Enable{};
     std::array<std::array<TTimeEdit*, 4>, 8> Start{};
     std::array<std::array<TTimeEdit*, 4>, 8> End{};
-    QPushButton* btnMon2Sun;
-    QPushButton* btnMon2Fri;
-    QCheckBox* chkPausenAnteilig;
+    QPushButton* btnMon2Sun() const { return FbtnMon2Sun; }
+    QPushButton* btnMon2Fri() const { return FbtnMon2Fri; }
+    QCheckBox* chkPausenAnteilig() const { return FchkPausenAnteilig; }
 
 private:
     TzeSession* FSession = nullptr;
     IUserDialogs* FUi = nullptr;
+    QPushButton* FbtnMon2Sun = nullptr;
+    QPushButton* FbtnMon2Fri = nullptr;
+    QCheckBox* FchkPausenAnteilig = nullptr;
 };
