@@ -204,6 +204,44 @@ TEST_F(TFilterTest, FilterBarNarrowsTheRowsAsTheClerkTypes)
     form->close();
 }
 
+// An employee typed into the bar is found as quarnelctl's --employee finds
+// one: by number, by name or a unique part of one, letter case and umlauts
+// ignored. A text that fits several or none marks the field, its tooltip
+// names the candidates, and the filter stays as it was.
+TEST_F(TFilterTest, TypedEmployeeIsFoundAsTheToolFindsIt)
+{
+    auto form = Open();
+    ShowOn(*form, form->BookingPage());
+    Name(*form);
+    TRecordView& view = *form->BookingPage()->View();
+    QComboBox& field = *form->BookingPage()->FilterBar()->EmployeeField();
+    ASSERT_TRUE(field.lineEdit());
+    struct TCase
+    {
+        const char* Typed;
+        std::string Shown;
+        std::string Refusal; // the field's tooltip
+    } cases[] = {
+        {"ANNA", "DB", ""},
+        {"2", "AF", ""},
+        {"ern", "AF", ""},
+        {"n", "AF",
+         "\"n\" passt auf mehrere Mitarbeiter: Anna (1), Bernd (2). Bitte die Personalnummer "
+         "angeben."},
+        {"Kurt", "AF", "Einen Mitarbeiter \"Kurt\" gibt es in den ERP-Stammdaten nicht."},
+        {"undefiniert", "C", ""},
+        {"", "DABFC", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Type(field.lineEdit(), QString::fromUtf8(c.Typed));
+        QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(Shown(view), c.Shown);
+        EXPECT_EQ(field.toolTip().toStdString(), c.Refusal);
+    }
+    form->close();
+}
+
 TEST_F(TFilterTest, SortingByHeaderWorksOnTheFilteredRows)
 {
     auto form = Open();

@@ -1,5 +1,6 @@
 #include "gui/views/FilterBar.h"
 
+#include "booking/Employees.h"
 #include "booking/MasterData.h"
 #include "gui/views/RecordView.h"
 #include "models/RecordTableModel.h"
@@ -80,6 +81,15 @@ TFilterBar::TFilterBar(TRecordView& view, const TFilterColumns& columns, const T
         FEmployee->setObjectName(prefix + QStringLiteral("MitarbeiterFilter"));
         FEmployee->setAccessibleName(Spoken(view, "Mitarbeiter"));
         FEmployee->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        // A number or a name, whole or in part, may be typed as in
+        // quarnelctl's --employee; the list itself stays as it is.
+        FEmployee->setEditable(true);
+        FEmployee->setInsertPolicy(QComboBox::NoInsert);
+        FEmployee->setCompleter(nullptr);
+        FEmployee->lineEdit()->setObjectName(prefix + QStringLiteral("MitarbeiterFilterEingabe"));
+        FEmployee->lineEdit()->setAccessibleName(Spoken(view, "Mitarbeiter eingeben"));
+        connect(FEmployee->lineEdit(), &QLineEdit::editingFinished, this,
+                &TFilterBar::EmployeeTyped);
         row->addWidget(NewLabel(this, prefix + QStringLiteral("lblMitarbeiterFilter"),
                                 "Mitarbeiter:", FEmployee));
         row->addWidget(FEmployee, 1);
@@ -199,6 +209,46 @@ QDate TFilterBar::DateOf(QLineEdit* field)
                              : QString());
     field->setToolTip(bad ? QStringLiteral("Kein Datum (TT.MM.JJJJ): filtert nicht") : QString());
     return bad ? QDate() : date;
+}
+
+void TFilterBar::EmployeeTyped()
+{
+    const QString typed = FEmployee->currentText().trimmed();
+    const int current = FEmployee->currentIndex();
+    auto mark = [this](const QString& refusal) {
+        FEmployee->setStyleSheet(
+            refusal.isEmpty()
+                ? QString()
+                : QStringLiteral("QComboBox { background-color: rgb(255, 160, 160); }"));
+        FEmployee->setToolTip(refusal);
+    };
+    if (current >= 0 && typed == FEmployee->itemText(current)) {
+        mark({});
+        return;
+    }
+    // An entry's own text ("alle", "undefiniert", a name) chooses it.
+    int index = typed.isEmpty() ? 0 : FEmployee->findText(typed);
+    if (index < 0) {
+        std::string error;
+        const std::optional<int32_t> nr =
+            ResolveEmployee(FromQ(typed), FSession.MasterData(), FSession.Bookings(), error);
+        if (!nr) {
+            // The filter stays as it was; the field says why, with the
+            // candidates where several fit.
+            mark(ToQ(error));
+            return;
+        }
+        index = FEmployee->findData(*nr);
+        if (index < 0) {
+            // Known only from the bookings: offered by its number from now
+            // on, before "undefiniert".
+            index = FEmployee->count() - 1;
+            FEmployee->insertItem(index, QString::number(*nr), *nr);
+        }
+    }
+    mark({});
+    FEmployee->setCurrentIndex(index);
+    FEmployee->setEditText(FEmployee->itemText(index));
 }
 
 void TFilterBar::Apply()

@@ -16,7 +16,8 @@ struct TViewLayout;
 // for in).
 std::vector<int> ShownColumns(const TViewLayout& layout);
 
-// The find and filter bar above a grid: a search text, the employee, the
+// The find and filter bar above a grid: a search text, the employee (chosen
+// or typed as a number, a name or a unique part of one), the
 // days from and to, the project and (where the grid colours faulty rows)
 // "nur fehlerhafte". Every change filters the view at once; nothing of it
 // is stored. Escape in the search text clears the whole filter; Ctrl+F on
@@ -57,6 +58,10 @@ protected:
 
 private:
     void Apply();
+    // A typed employee (ResolveEmployee): the entry it names becomes the
+    // chosen one; a text that names none or several marks the field, its
+    // tooltip says why, and the filter stays.
+    void EmployeeTyped();
     QDate DateOf(QLineEdit* field);
 
     TRecordView& FView;
