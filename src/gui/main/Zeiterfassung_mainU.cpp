@@ -103,6 +103,11 @@ TZeiterfassung_Mainform::TZeiterfassung_Mainform(TzeSession& session, IUserDialo
         StartPickUp();
 }
 
+// Not a default argument: TOptions is complete only here.
+TZeiterfassung_Mainform::TZeiterfassung_Mainform(TzeSession& session, IUserDialogs& ui)
+    : TZeiterfassung_Mainform(session, ui, TOptions())
+{}
+
 TZeiterfassung_Mainform::~TZeiterfassung_Mainform()
 {
     // A window destroyed without its close still waits for the document

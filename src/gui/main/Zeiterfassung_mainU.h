@@ -70,7 +70,8 @@ public:
 
     // In the read-only run mode the window tells so (ui) and disables what
     // would change the lists; in the normal run mode the pick-up starts.
-    TZeiterfassung_Mainform(TzeSession& session, IUserDialogs& ui, TOptions options = {});
+    TZeiterfassung_Mainform(TzeSession& session, IUserDialogs& ui, TOptions options);
+    TZeiterfassung_Mainform(TzeSession& session, IUserDialogs& ui);
     ~TZeiterfassung_Mainform() override;
 
     TRunMode RunMode() const;
