@@ -176,11 +176,15 @@ void WalkScanners(const TScannerAction& action, IUserDialogs& ui, TCsp2Library& 
                     ShowError(ui, ScannerTexts::NoPermission(ScannerDeviceNode(*port), opened));
                 continue;
             }
-            if (library.csp2Interrogate() == 0) {
+            const int interrogated = library.csp2Interrogate();
+            if (interrogated == 0) {
                 ++count;
                 action(library, *port);
                 break;
             }
+            // A device that floods the line is no silent port: it is named.
+            if (interrogated == Csp2EndlessReply)
+                ShowError(ui, ScannerTexts::EndlessSender(*name));
             int closed = library.csp2Restore();
             if (closed != 0)
                 ShowError(ui, ScannerTexts::RestoreFailed(*name, closed));
