@@ -230,6 +230,9 @@ void TRebuildRun::Replay(const TzeScanList& scans,
         if (progress && i % 1024 == 0)
             progress(i, total);
         const TzeScan& scan = *scans[i];
+        // A scan whose scanner clock cannot be trusted has no time to book.
+        if (scan.RawTimeStamp())
+            continue;
         JoinCarriedOver(&scan.ScanTime);
         if (scan.CodeType != ValidCodeType || scan.Barcode.empty())
             continue;

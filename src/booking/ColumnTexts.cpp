@@ -3,6 +3,7 @@
 
 #include "booking/MasterData.h"
 #include "booking/ProjectCode.h"
+#include "booking/ScannerStamp.h"
 #include "booking/Settings.h"
 #include "booking/ZeManualScan.h"
 #include "booking/ZePersonalScanner.h"
@@ -19,6 +20,9 @@ std::string TzeScan::GetColumnText(int column, const TzeMasterData&) const
     case 1:
         return CodeType;
     case 2:
+        // The fields as the scanner stored them, for the user to judge.
+        if (FRawTimeStamp)
+            return ScannerStampText(*FRawTimeStamp) + " ?";
         return FormatDateTime("dd.mm.yy hh:nn:ss", ScanTime);
     case 3:
         return Barcode;

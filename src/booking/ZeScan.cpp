@@ -1,6 +1,9 @@
 #include "booking/ZeScan.h"
 
+#include "booking/ScannerStamp.h"
 #include "persist/Text.h"
+
+#include <charconv>
 
 NOX_DEFINE_CLASS(TzeScan, TzeBase)
 NOX_DEFINE_CLASS(TzeScanList, TzeBase)
@@ -28,6 +31,36 @@ void TzeScan::Load(TNoxWriteReader& reader)
         CodeType = Latin1ToUtf8(CodeType);
         Barcode = Latin1ToUtf8(Barcode);
     }
+    TakeRawStampEntry();
+}
+
+void TzeScan::TakeRawStampEntry()
+{
+    FRawTimeStamp.reset();
+    for (int i = 0; i < Count(); ++i) {
+        const auto* entry = dynamic_cast<const TzeScan*>(At(i));
+        if (!entry || entry->CodeType != RawStampMarker || entry->Barcode.size() != 8)
+            continue;
+        uint32_t raw = 0;
+        const char* end = entry->Barcode.data() + entry->Barcode.size();
+        auto [ptr, ec] = std::from_chars(entry->Barcode.data(), end, raw, 16);
+        if (ec == std::errc() && ptr == end) {
+            FRawTimeStamp = raw;
+            return;
+        }
+    }
+}
+
+void TzeScan::SetRawTimeStamp(uint32_t raw)
+{
+    for (int i = Count() - 1; i >= 0; --i) {
+        const auto* entry = dynamic_cast<const TzeScan*>(At(i));
+        if (entry && entry->CodeType == RawStampMarker)
+            DeleteAt(i);
+    }
+    Add(std::make_unique<TzeScan>(std::string(), ScannerStampHex(raw), RawStampMarker, 0,
+                                  std::string()));
+    FRawTimeStamp = raw;
 }
 
 void TzeScan::Store(TNoxWriteReader& writer)
@@ -70,14 +103,25 @@ int CompareScans(const TzeScan& a, const TzeScan& b)
     bool projectA = IsProjectCode(a.Barcode), projectB = IsProjectCode(b.Barcode);
     if (projectA != projectB)
         return projectA ? -1 : 1;
-    return CompareTextNoCase(a.Barcode, b.Barcode);
+    if (int r = CompareTextNoCase(a.Barcode, b.Barcode))
+        return r;
+    const std::optional<uint32_t> rawA = a.RawTimeStamp(), rawB = b.RawTimeStamp();
+    if (rawA == rawB)
+        return 0;
+    return rawA < rawB ? -1 : 1;
 }
 
 int TzeScanList::AddScan(const std::string& scannerId, const std::string& barcode,
                          const std::string& codeType, TDateTime scanTime,
                          const std::string& bookingText)
 {
-    auto scan = std::make_unique<TzeScan>(scannerId, barcode, codeType, scanTime, bookingText);
+    return AddScanRecord(
+        std::make_unique<TzeScan>(scannerId, barcode, codeType, scanTime, bookingText));
+}
+
+int TzeScanList::AddScanRecord(std::unique_ptr<TzeScan> scan)
+{
+    const std::string& barcode = scan->Barcode;
     auto search = [this](const TzeScan& key, int& index) {
         return SearchIndex([&](TNoxPersistent* entry,
                                int) { return CompareScans(key, *static_cast<TzeScan*>(entry)); },
@@ -91,7 +135,8 @@ int TzeScanList::AddScan(const std::string& scannerId, const std::string& barcod
     // standing beside it as a second badge that the cut one would hide.
     if (size_t dollar = barcode.find('$');
         dollar != std::string::npos && dollar > 1 && (barcode[0] == 'M' || barcode[0] == 'm')) {
-        TzeScan cut(scannerId, barcode.substr(0, dollar), codeType, scanTime, bookingText);
+        TzeScan cut(scan->ScannerId, barcode.substr(0, dollar), scan->CodeType, scan->ScanTime,
+                    scan->BookingText);
         int cutIndex = 0;
         if (search(cut, cutIndex)) {
             std::unique_ptr<TNoxPersistent> stored = Extract(cutIndex);
@@ -104,6 +149,33 @@ int TzeScanList::AddScan(const std::string& scannerId, const std::string& barcod
     }
     Insert(index, std::move(scan));
     return index;
+}
+
+int TzeScanList::AddRawScan(const std::string& scannerId, const std::string& barcode,
+                            const std::string& codeType, uint32_t rawStamp)
+{
+    auto scan = std::make_unique<TzeScan>(scannerId, barcode, codeType, 0, std::string());
+    scan->SetRawTimeStamp(rawStamp);
+    return AddScanRecord(std::move(scan));
+}
+
+void TzeScanList::TakeOver(TzeScanList& from)
+{
+    // From the back: the source list does not move its entries each time.
+    while (from.Count() > 0) {
+        std::unique_ptr<TNoxPersistent> entry = from.Extract(from.Count() - 1);
+        AddScanRecord(std::unique_ptr<TzeScan>(static_cast<TzeScan*>(entry.release())));
+    }
+}
+
+int TzeScanList::IndexOfScan(const TzeScan& scan) const
+{
+    int index = 0;
+    const bool found =
+        SearchIndexBy([&](const TNoxPersistent* entry,
+                          int) { return CompareScans(scan, *static_cast<const TzeScan*>(entry)); },
+                      index);
+    return found ? index : -1;
 }
 
 void TzeScanList::Resort()

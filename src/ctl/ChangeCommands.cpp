@@ -11,6 +11,7 @@
 #include "scanner/ScannerData.h"
 #include "scanner/ScannerReadout.h"
 #include "session/Commands.h"
+#include "session/ScannerWork.h"
 #include "session/SignalWatcher.h"
 
 #include <algorithm>
@@ -163,161 +164,52 @@ void PrintCounts(const TContext& ctx, const TzeSession& session)
     ctx.Note(counts);
 }
 
-// Answers a walk's questions without showing anything, counting errors:
-// the second look at a scanner before it is cleared.
-class TSilentDialogs final : public IUserDialogs
-{
-public:
-    TMsgResult Message(TMsgType type, const std::string&, TMsgButtons buttons) override
-    {
-        if (type == TMsgType::Error || type == TMsgType::Warning)
-            ++Problems;
-        return buttons == TMsgButtons::YesNo || buttons == TMsgButtons::YesNoCancel
-                   ? TMsgResult::No
-                   : TMsgResult::Ok;
-    }
-    int Choose(const std::string&, const std::string&, const std::string&,
-               const std::vector<std::string>&) override
-    {
-        return -1;
-    }
-    int Problems = 0; // errors and warnings
-};
-
-std::string DeviceIdOf(TCsp2Library& library)
-{
-    std::array<uint8_t, DeviceIdBufferSize> id{};
-    if (library.csp2GetDeviceId(id.data(), DeviceIdBufferSize) < 0)
-        return {};
-    return Latin1ToUtf8(DeviceIdText(std::span(id).first(8)));
-}
-
-std::string ScannerName(const std::string& id, int port)
-{
-    return "Scanner " + id + " an COM" + std::to_string(port);
-}
-
-// One scanner as the read-out found it.
-struct TScannerRead
-{
-    std::string Id;
-    int Port = 0;
-    int NewScans = 0;
-    bool Complete = false; // read without an error or a warning (a skipped packet)
-};
-
-// The read-out of every scanner, as ReadScanners does it, noting what each
-// scanner gave.
-bool ReadScannersNoting(TContext& ctx, TzeScanList& scans, std::vector<TScannerRead>& reads)
-{
-    return ForEachScanner(
-        [&](TCsp2Library& library, int port) {
-            TScannerRead read{DeviceIdOf(library), port, 0, false};
-            const int before = scans.Count();
-            const int problems = ctx.Ui.ErrorCount() + ctx.Ui.WarningCount();
-            ReadScannerAction(library, scans, ctx.Ui, ctx.Clock);
-            read.NewScans = scans.Count() - before;
-            read.Complete =
-                !read.Id.empty() && ctx.Ui.ErrorCount() + ctx.Ui.WarningCount() == problems;
-            reads.push_back(read);
-            // After the check above: a weak battery does not keep a scanner
-            // that was read completely from being cleared.
-            WarnLowBattery(library, ctx.Ui);
-        },
-        ctx.Ui, ScannerTexts::ReadOne, ScannerTexts::ReadMany, WalkOptions());
-}
-
-// Whether the list holds the scan, leaving the list as it was. A badge scan
-// with a wage type counts as saved in the shortened form the booking engine
-// leaves in the list ("M1004$2" as "M1004").
-bool HoldsScan(TzeScanList& list, const TzeScan& scan)
-{
-    auto holds = [&](const std::string& barcode) {
-        const int count = list.Count();
-        const int at =
-            list.AddScan(scan.ScannerId, barcode, scan.CodeType, scan.ScanTime, scan.BookingText);
-        if (list.Count() == count)
-            return true;
-        list.Extract(at);
-        return false;
-    };
-    const size_t dollar = scan.Barcode.find('$');
-    const bool badge = !scan.Barcode.empty() && (scan.Barcode[0] == 'M' || scan.Barcode[0] == 'm');
-    return holds(scan.Barcode) ||
-           (badge && dollar != std::string::npos && holds(scan.Barcode.substr(0, dollar)));
-}
-
-// Clears the scanners whose scans are all in the Scanlist.bin on disk: each
-// is read once more and every scan looked up in the saved list, so that a
-// scanner read incompletely, or scanned with since, keeps its data.
-void ClearSavedScanners(TContext& ctx, const std::vector<TScannerRead>& reads)
-{
-    std::set<std::string> complete;
-    for (const TScannerRead& read : reads)
-        if (read.Complete)
-            complete.insert(read.Id);
-    std::unique_ptr<TzeScanList> saved = LoadScanList(ctx.Dir / ScanListFileName).Scans;
-    int cleared = 0;
-    ForEachScanner(
-        [&](TCsp2Library& library, int port) {
-            const std::string id = DeviceIdOf(library);
-            const std::string name = ScannerName(id, port);
-            if (id.empty() || !complete.count(id)) {
-                ShowWarning(ctx.Ui, name + " wurde nicht gelöscht: er wurde nicht vollständig "
-                                           "gelesen.");
-                return;
-            }
-            TzeScanList now;
-            TSilentDialogs silent;
-            ReadScannerAction(library, now, silent, ctx.Clock);
-            int missing = 0;
-            for (int i = 0; i < now.Count(); ++i)
-                missing += !HoldsScan(*saved, *now[i]);
-            if (silent.Problems == 0 && now.Count() == 0)
-                return; // nothing stored, nothing to clear
-            if (silent.Problems > 0 || missing > 0) {
-                ShowWarning(ctx.Ui,
-                            name + " wurde nicht gelöscht: " +
-                                (silent.Problems > 0
-                                     ? std::string("er ließ sich nicht noch einmal fehlerfrei "
-                                                   "lesen.")
-                                     : CountOf(missing, "Scan steht", "Scans stehen") +
-                                           " nicht in der gespeicherten Scanlist.bin."));
-                return;
-            }
-            if (int result = library.csp2ClearData(); result != 0) {
-                ShowError(ctx.Ui,
-                          name + ": Löschen fehlgeschlagen (" + Csp2ErrorText(result) + ")");
-                return;
-            }
-            ++cleared;
-            ctx.Note(name + " gelöscht (" + CountOf(now.Count(), "Scan", "Scans") +
-                     " gespeichert)");
-        },
-        ctx.Ui, "", "", WalkOptions());
-    ShowInformation(ctx.Ui, cleared == 1 ? "Die Daten wurden aus einem Scanner gelöscht"
-                                         : "Es wurden die Daten aus " + std::to_string(cleared) +
-                                               " Scannern gelöscht");
-}
-
 } // namespace
 
 int CmdReadScanners(TContext& ctx)
 {
     std::vector<TScannerRead> reads;
     int rc = WithLockedLists(ctx, false, [&](TzeSession& session) {
-        ReadScannersAndPickUp(
-            session, [&](TzeScanList& scans) { return ReadScannersNoting(ctx, scans, reads); });
+        ReadScannersAndPickUp(session,
+                              [&](TzeScanList& scans, IUserDialogs& ui, const TStopQuery& stop) {
+                                  TScannerWalkOptions options = WalkOptions();
+                                  options.Stop = stop;
+                                  return ReadScanners(scans, ui, options, nullptr, &reads);
+                              });
         PrintCounts(ctx, session);
         return ctlOk;
     });
-    for (const TScannerRead& read : reads)
+    int doubtful = 0;
+    for (const TScannerRead& read : reads) {
+        doubtful += read.Failed ? 0 : read.DoubtfulTimes;
         ctx.Note(ScannerName(read.Id, read.Port) + ": " +
                  CountOf(read.NewScans, "neuer Scan", "neue Scans") +
-                 (read.Complete ? "" : ", nicht vollständig gelesen"));
+                 (read.Failed       ? ", nichts übernommen"
+                  : read.Complete() ? ""
+                                    : ", nicht vollständig gelesen"));
+    }
     // Only once the scans are saved may the scanners forget them.
-    if (ctx.Options.Clear && rc == ctlOk)
-        ClearSavedScanners(ctx, reads);
+    if (ctx.Options.Clear && rc == ctlOk) {
+        std::set<std::string> complete;
+        for (const TScannerRead& read : reads)
+            if (read.Complete())
+                complete.insert(read.Id);
+        std::unique_ptr<TzeScanList> saved = LoadScanList(ctx.Dir / ScanListFileName).Scans;
+        ClearSavedScanners(
+            *saved, ctx.Ui, WalkOptions(),
+            [&](const std::string& id) { return complete.count(id) > 0; },
+            [&](const std::string& line) { ctx.Note(line); });
+    }
+    // Scans without a trustworthy time are kept but never booked: a run from
+    // cron must not end as if all was well.
+    if (doubtful > 0 && rc == ctlOk) {
+        if (ctx.Options.Quiet)
+            for (const TScannerRead& read : reads)
+                if (!read.Failed && read.DoubtfulTimes > 0)
+                    std::fprintf(stderr, "Warnung: %s\n",
+                                 ScannerTexts::DoubtfulTimes(read.Id, read.DoubtfulTimes).c_str());
+        rc = ctlError;
+    }
     return rc;
 }
 

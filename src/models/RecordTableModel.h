@@ -19,9 +19,11 @@ enum : int
     // The value sorting and exports use: numbers as numbers, times as
     // QDateTime (invalid for a time that is not set), texts as texts.
     Raw = Qt::UserRole + 1,
-    // TRowState of the row's record (bookings).
+    // TRowState of the row's record (bookings; scans: Incomplete for a scan
+    // without a trustworthy time).
     RowState,
-    // True when the cell is to be drawn as an error (bookings).
+    // True when the cell is to be drawn as an error (bookings, the time of
+    // such a scan).
     CellError,
 };
 }

@@ -1,5 +1,6 @@
 #include "models/ScanTableModel.h"
 
+#include "booking/ScannerStamp.h"
 #include "booking/ZeScan.h"
 #include "persist/DateTime.h"
 #include "persist/Text.h"
@@ -128,6 +129,17 @@ QVariant TScanTableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return ToQ(scan->GetColumnText(index.column(), FSession.MasterData()));
+    // A scan without a trustworthy time is never booked: it is drawn red so
+    // that the user sees it and sets the scanner's clock.
+    case QuarnelRole::RowState:
+        return static_cast<int>(scan->RawTimeStamp() ? TRowState::Incomplete : TRowState::Normal);
+    case QuarnelRole::CellError:
+        return index.column() == colZeit && scan->RawTimeStamp().has_value();
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        if (scan->RawTimeStamp())
+            return QString::fromUtf8(DoubtfulStampReason);
+        break;
     case QuarnelRole::Raw:
         switch (index.column()) {
         case colScanner:

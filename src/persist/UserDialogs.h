@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // What core code asks of the user. The core never opens a window: the GUI
@@ -65,6 +68,35 @@ public:
         (void)what;
         (void)done;
         (void)total;
+    }
+
+    // Work running on another thread, as the caller waits for it.
+    struct TWork
+    {
+        // True once the work has ended; asked on the waiting thread.
+        std::function<bool()> Finished;
+        // What it reports now (what, done, total); asked on the waiting thread.
+        std::function<void(std::string& what, long long& done, long long& total)> Progress;
+        // The user asks the work to end at its next safe point; may be null
+        // (no Cancel then). Called on the waiting thread.
+        std::function<void()> Cancel;
+    };
+    // Waits on the calling thread until work.Finished answers true, showing
+    // its progress. The windows show a progress window with "Abbrechen" and
+    // keep painting meanwhile (the work is elsewhere); this default polls
+    // and hands the progress to Progress.
+    virtual void WaitForWork(const TWork& work)
+    {
+        while (!work.Finished()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (work.Progress) {
+                std::string what;
+                long long done = 0, total = 0;
+                work.Progress(what, done, total);
+                if (!what.empty())
+                    Progress(what, done, total);
+            }
+        }
     }
 
     // The command the following messages belong to ("Export"), or empty for

@@ -57,6 +57,9 @@ private:
 
 // Result codes and values with a meaning for the program.
 inline constexpr int Csp2AccessDenied = 5;
+// Our own library's answer to a scanner whose reply does not end within the
+// exchange's deadline or grows past the largest reply a scanner can send.
+inline constexpr int Csp2EndlessReply = -10;
 // csp2GetSystemStatus: the scanner's battery is low.
 inline constexpr int Csp2SystemLowBattery = 22;
 

@@ -17,27 +17,20 @@ std::string DeviceIdText(std::span<const uint8_t> id)
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
+uint32_t RawTimeStamp(std::span<const uint8_t, 4> b)
+{
+    return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
+           static_cast<uint32_t>(b[2]) << 8 | b[3];
+}
+
 TScannerTimeStamp DecodeTimeStamp(std::span<const uint8_t, 4> b)
 {
-    TScannerTimeStamp t;
-    t.Second = b[0] >> 2;
-    t.Minute = (b[0] & 3) << 4 | b[1] >> 4;
-    t.Hour = (b[1] & 15) << 1 | b[2] >> 7;
-    t.Day = (b[2] & 124) >> 2;
-    t.Month = (b[2] & 3) << 2 | b[3] >> 6;
-    t.Year = 2000 + (b[3] & 63);
-    return t;
+    return DecodeScannerStamp(RawTimeStamp(b));
 }
 
 bool TryTimeStampToDateTime(const TScannerTimeStamp& stamp, TDateTime& result)
 {
-    TDateTime date = 0;
-    TDateTime time = 0;
-    if (!TryEncodeDate(stamp.Year, stamp.Month, stamp.Day, date) ||
-        !TryEncodeTime(stamp.Hour, stamp.Minute, stamp.Second, 0, time))
-        return false;
-    result = date + time;
-    return true;
+    return TryScannerStampToDateTime(stamp, result);
 }
 
 TPacketStatus DecodePacket(std::span<const uint8_t> buffer, TScannerPacket& packet)
@@ -53,7 +46,9 @@ TPacketStatus DecodePacket(std::span<const uint8_t> buffer, TScannerPacket& pack
         return TPacketStatus::TooLong;
     packet.CodeId = buffer[1];
     std::span<const uint8_t> code = buffer.subspan(2, length - 5);
-    packet.Barcode = BufferText(code.first(std::min(code.size(), MaxBarcodeBytes)));
+    packet.Barcode.assign(code.begin(), code.end());
+    packet.Whole = code.size() <= MaxBarcodeBytes &&
+                   std::find(code.begin(), code.end(), uint8_t{0}) == code.end();
     std::copy_n(buffer.begin() + static_cast<std::ptrdiff_t>(length - 3), 4,
                 packet.TimeStamp.begin());
     return TPacketStatus::Ok;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "booking/ScannerStamp.h"
 #include "persist/DateTime.h"
 
 #include <array>
@@ -15,8 +16,9 @@
 inline constexpr int DeviceIdBufferSize = 9;
 inline constexpr int PacketBufferSize = 258;
 inline constexpr int CodeTypeBufferSize = 41;
-// A barcode is read into a 41-byte zero-terminated buffer: longer ones are
-// cut to this many bytes.
+// The most a scan record holds of a barcode as zero-terminated text (a
+// 41-byte buffer). A longer barcode, or one with a zero byte, is kept as
+// received and marked as not whole.
 inline constexpr std::size_t MaxBarcodeBytes = 40;
 
 // The device ID text: bytes 0 to 7 as upper-case hex pairs, zero bytes left
@@ -25,17 +27,12 @@ inline constexpr std::size_t MaxBarcodeBytes = 40;
 // eight bytes are taken as given; bytes beyond the eighth are ignored.
 std::string DeviceIdText(std::span<const uint8_t> id);
 
-// A scanner time stamp: four bytes read as one big-endian 32-bit number,
-// bits 31-26 second, 25-20 minute, 19-15 hour, 14-10 day, 9-6 month, 5-0
-// year - 2000. The fields are as stored, not checked.
-struct TScannerTimeStamp
-{
-    int Year = 2000, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
-};
+// A scanner time stamp (booking/ScannerStamp.h) out of its four bytes, b0
+// most significant.
+uint32_t RawTimeStamp(std::span<const uint8_t, 4> bytes);
 TScannerTimeStamp DecodeTimeStamp(std::span<const uint8_t, 4> bytes);
 // The date and time of a stamp, to the second. False when the fields are no
-// valid date and time (month outside 1-12, day outside the month, hour above
-// 23, minute or second above 59).
+// trustworthy date and time (CheckScannerStamp not Ok).
 bool TryTimeStampToDateTime(const TScannerTimeStamp& stamp, TDateTime& result);
 
 // One stored barcode as the library delivers it: byte 0 is L, byte 1 the
@@ -44,7 +41,9 @@ struct TScannerPacket
 {
     int Length = 0; // L
     int CodeId = 0;
-    std::string Barcode; // single-byte text, at most MaxBarcodeBytes, no zero byte
+    std::string Barcode; // single-byte text, every byte of 2..L-4 as received
+    // False when the barcode holds a zero byte or more than MaxBarcodeBytes.
+    bool Whole = true;
     std::array<uint8_t, 4> TimeStamp{};
 };
 enum class TPacketStatus
@@ -55,8 +54,7 @@ enum class TPacketStatus
     Empty     // no byte at all
 };
 // Cuts a packet out of a buffer. Reads no byte beyond the buffer and puts no
-// byte outside 2..L-4 into the barcode; the barcode ends at its first zero
-// byte and is cut to MaxBarcodeBytes.
+// byte outside 2..L-4 into the barcode; the barcode is taken whole.
 TPacketStatus DecodePacket(std::span<const uint8_t> buffer, TScannerPacket& packet);
 
 // The clock bytes for setting a scanner to the given local time: second,

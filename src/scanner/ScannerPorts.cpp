@@ -137,25 +137,65 @@ std::optional<std::string> SysfsScannerTty(const std::filesystem::path& root,
     return TtyNameOfPort(*best);
 }
 
-std::string ScannerDeviceNode(int port)
+namespace {
+
+// The port of a registry line that names a device node; the first prefix the
+// name begins with decides, as in the walk.
+std::optional<int> NodePortOf(const TScannerRegistryLine& line)
 {
-    const char* file = std::getenv("QUARNEL_SCANNER_REGISTRY");
-    if (file != nullptr && *file != '\0') {
-        if (auto lines = ReadScannerRegistryFile(std::filesystem::u8path(file))) {
-            for (const TScannerRegistryLine& line : *lines) {
-                if (!line.FriendlyName || line.DeviceNode.empty())
-                    continue;
-                // The first prefix the name begins with decides, as in the walk.
-                for (const char* prefix : FriendlyNamePrefixes) {
-                    if (line.FriendlyName->rfind(prefix, 0) != 0)
-                        continue;
-                    if (PortNumberOf(*line.FriendlyName, prefix) == port)
-                        return line.DeviceNode;
-                    break;
-                }
-            }
-        }
-    }
+    if (!line.FriendlyName || line.DeviceNode.empty())
+        return std::nullopt;
+    for (const char* prefix : FriendlyNamePrefixes)
+        if (line.FriendlyName->rfind(prefix, 0) == 0)
+            return PortNumberOf(*line.FriendlyName, prefix);
+    return std::nullopt;
+}
+
+std::string DefaultNode(int port)
+{
     std::optional<std::string> tty = TtyNameOfPort(port);
     return tty ? "/dev/" + *tty : std::string();
+}
+
+} // namespace
+
+std::string ScannerDeviceNode(int port)
+{
+    TScannerPortMap map;
+    map.Refresh();
+    return map.Node(port);
+}
+
+void TScannerPortMap::Refresh()
+{
+    const char* file = std::getenv("QUARNEL_SCANNER_REGISTRY");
+    std::string source;
+    if (file != nullptr && *file != '\0') {
+        source = file;
+        std::error_code sizeError, timeError;
+        const std::filesystem::path path = std::filesystem::u8path(file);
+        const auto size = std::filesystem::file_size(path, sizeError);
+        const auto time = std::filesystem::last_write_time(path, timeError);
+        if (!sizeError && !timeError)
+            source +=
+                "\n" + std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count());
+    }
+    if (source == FSource && !source.empty())
+        return;
+    FSource = source;
+    FNodes.clear();
+    if (source.empty())
+        return;
+    if (auto lines = ReadScannerRegistryFile(std::filesystem::u8path(file)))
+        for (const TScannerRegistryLine& line : *lines)
+            if (std::optional<int> port = NodePortOf(line))
+                FNodes.emplace_back(*port, line.DeviceNode);
+}
+
+std::string TScannerPortMap::Node(int port) const
+{
+    for (const auto& [nodePort, node] : FNodes)
+        if (nodePort == port)
+            return node;
+    return DefaultNode(port);
 }

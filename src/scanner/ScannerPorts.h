@@ -62,3 +62,19 @@ std::optional<std::string> SysfsScannerTty(const std::filesystem::path& root,
 // a pseudo-terminal in tests); otherwise /dev/ plus TtyNameOfPort. Empty
 // when neither applies.
 std::string ScannerDeviceNode(int port);
+
+// The same mapping read once: the scanner library keeps one and reads the
+// registry file again only when the variable names another file or the file
+// itself changed (its size or time), not at every port it opens.
+class TScannerPortMap
+{
+public:
+    // Reads the file when it is not the one read last.
+    void Refresh();
+    // As ScannerDeviceNode, from what was read.
+    std::string Node(int port) const;
+
+private:
+    std::string FSource; // the file's path, size and time when read; empty: none
+    std::vector<std::pair<int, std::string>> FNodes;
+};

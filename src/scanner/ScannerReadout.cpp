@@ -4,33 +4,9 @@
 #include "persist/Text.h"
 #include "scanner/ScannerData.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include <chrono>
-#include <future>
 #include <tuple>
 #include <utility>
-
-namespace {
-
-// A serial exchange can take seconds (a silent scanner is waited for until
-// its deadline, a long upload is read whole): on the application's thread
-// it runs on a worker while the event loop goes on, so that the window
-// repaints and its timers and signals are served. User input waits; the
-// calls of one walk still follow one another.
-template <class Call> int Responsive(Call call)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
-        return call();
-    std::future<int> result = std::async(std::launch::async, call);
-    while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return result.get();
-}
-
-} // namespace
 
 namespace ScannerTexts {
 
@@ -94,6 +70,43 @@ std::string BadPacketLength(int number, int length)
            ") und wird übersprungen. Bitte prüfen!";
 }
 
+std::string DoubtfulTimes(const std::string& deviceIdText, int count)
+{
+    return "Scanner " + deviceIdText + ": " +
+           (count == 1 ? std::string("1 Scan") : std::to_string(count) + " Scans") + " mit \"" +
+           DoubtfulStampReason +
+           "\". Sie werden mit dem Zeitstempel des Scanners aufbewahrt, rot angezeigt und nicht "
+           "gebucht. Bitte die Uhrzeit an den Scanner übertragen (quarnelctl set-scanner-time).";
+}
+
+std::string UnwholeBarcodes(const std::string& deviceIdText, int count)
+{
+    return "Scanner " + deviceIdText + ": " +
+           (count == 1 ? std::string("1 Barcode enthält")
+                       : std::to_string(count) + " Barcodes enthalten") +
+           " ein Nullzeichen oder mehr als " + std::to_string(MaxBarcodeBytes) +
+           " Zeichen. Sie werden so aufbewahrt, wie der Scanner sie sendet; der Scanner wird "
+           "nicht gelöscht. Bitte prüfen!";
+}
+
+std::string EndlessSender(const std::string& deviceIdText)
+{
+    return "Scanner " + deviceIdText +
+           " sendet ohne Ende: von ihm wurde nichts übernommen und nichts gelöscht.";
+}
+
+std::string ReadStopped(const std::string& deviceIdText)
+{
+    return "Das Auslesen wurde abgebrochen: von Scanner " + deviceIdText +
+           " wurde nichts übernommen und nichts gelöscht.";
+}
+
+std::string ReadPartly(int read, int found)
+{
+    return "Es wurden die Daten aus " + std::to_string(read) + " von " + std::to_string(found) +
+           " Scannern ausgelesen.";
+}
+
 } // namespace ScannerTexts
 
 bool ConfirmWithCancel(const std::vector<std::string>& commandLine)
@@ -116,10 +129,13 @@ std::string CountText(const std::string& format, int count)
 }
 
 // Steps through the sub-keys and runs the action on every scanner that
-// answers, counting them in count (kept up to date should the action throw).
+// answers, counting them in the report (kept up to date should the action
+// throw). ended is asked before each scanner.
 void WalkScanners(const TScannerAction& action, IUserDialogs& ui, TCsp2Library& library,
-                  IScannerRegistry& registry, int& count)
+                  IScannerRegistry& registry, TScannerWalkReport& report,
+                  const std::function<bool()>& ended)
 {
+    int& count = report.Scanners;
     std::optional<std::vector<std::string>> subKeys = registry.SubKeyNames();
     if (!subKeys) {
         ShowError(ui, ScannerTexts::NoKey);
@@ -132,6 +148,11 @@ void WalkScanners(const TScannerAction& action, IUserDialogs& ui, TCsp2Library& 
     const long long total = static_cast<long long>(subKeys->size());
     long long done = 0;
     for (const std::string& subKey : *subKeys) {
+        if (ended()) {
+            if (report.DeadlinePassed)
+                ShowWarning(ui, ScannerTexts::WalkDeadline);
+            return;
+        }
         ui.Progress("Scanner " + subKey, done++, total);
         if (!registry.OpenSubKey(subKey)) {
             ShowError(ui, ScannerTexts::SubKeyUnreadable);
@@ -148,18 +169,22 @@ void WalkScanners(const TScannerAction& action, IUserDialogs& ui, TCsp2Library& 
                 ShowError(ui, ScannerTexts::PortNotANumber);
                 return;
             }
-            if (int opened = Responsive([&] { return library.csp2InitEx(*port); }); opened != 0) {
+            if (int opened = library.csp2InitEx(*port); opened != 0) {
                 // A node that exists but may not be opened is the one failure
                 // the user can mend; every other port is passed over silently.
                 if (opened == Csp2AccessDenied)
                     ShowError(ui, ScannerTexts::NoPermission(ScannerDeviceNode(*port), opened));
                 continue;
             }
-            if (Responsive([&] { return library.csp2Interrogate(); }) == 0) {
+            const int interrogated = library.csp2Interrogate();
+            if (interrogated == 0) {
                 ++count;
                 action(library, *port);
                 break;
             }
+            // A device that floods the line is no silent port: it is named.
+            if (interrogated == Csp2EndlessReply)
+                ShowError(ui, ScannerTexts::EndlessSender(*name));
             int closed = library.csp2Restore();
             if (closed != 0)
                 ShowError(ui, ScannerTexts::RestoreFailed(*name, closed));
@@ -168,25 +193,33 @@ void WalkScanners(const TScannerAction& action, IUserDialogs& ui, TCsp2Library& 
     ui.Progress("Scanner", total, total);
 }
 
+// The texts of a walk's summary. Partly, when given, is the summary when
+// some scanners failed, so that no success is reported after an error.
+struct TSummaryTexts
+{
+    const std::string& One;
+    const std::string& Many;
+    std::string (*Partly)(int read, int found) = nullptr;
+};
+
 // The summary's type and text for found scanners of which failed refused
 // the action; no text when every scanner found refused it (each said so).
-std::pair<TMsgType, std::string> Summary(int found, int failed, const std::string& oneScannerText,
-                                         const std::string& manyScannersFormat)
+std::pair<TMsgType, std::string> Summary(int found, int failed, const TSummaryTexts& texts)
 {
     if (found == 0)
         return {TMsgType::Error, ScannerTexts::NoScannerFound};
     const int count = found - failed;
     if (count <= 0)
         return {TMsgType::Error, std::string()};
-    return {TMsgType::Information,
-            count == 1 ? oneScannerText : CountText(manyScannersFormat, count)};
+    if (failed > 0 && texts.Partly)
+        return {TMsgType::Warning, texts.Partly(count, found)};
+    return {TMsgType::Information, count == 1 ? texts.One : CountText(texts.Many, count)};
 }
 
-bool ShowSummary(IUserDialogs& ui, const TScannerWalkReport& report,
-                 const std::string& oneScannerText, const std::string& manyScannersFormat,
+bool ShowSummary(IUserDialogs& ui, const TScannerWalkReport& report, const TSummaryTexts& texts,
                  bool confirmWithCancel)
 {
-    auto [type, text] = Summary(report.Scanners, report.Failed, oneScannerText, manyScannersFormat);
+    auto [type, text] = Summary(report.Scanners, report.Failed, texts);
     if (type == TMsgType::Error) {
         if (!text.empty())
             ShowError(ui, text);
@@ -197,11 +230,35 @@ bool ShowSummary(IUserDialogs& ui, const TScannerWalkReport& report,
     return answer == TMsgResult::Ok;
 }
 
-} // namespace
+// Whether the walk is to end now: asked before every exchange. Notes why in
+// the report.
+class TWalkEnd
+{
+public:
+    TWalkEnd(const TScannerWalkOptions& options, TScannerWalkReport& report)
+        : FStop(options.Stop), FDeadline(std::chrono::steady_clock::now() + options.Deadline),
+          FReport(report)
+    {}
+    bool operator()() const
+    {
+        if (FReport.Stopped || FReport.DeadlinePassed)
+            return true;
+        if (FStop && FStop())
+            FReport.Stopped = true;
+        else if (std::chrono::steady_clock::now() >= FDeadline)
+            FReport.DeadlinePassed = true;
+        return FReport.Stopped || FReport.DeadlinePassed;
+    }
 
-bool ForEachScanner(const TScannerAction& action, IUserDialogs& ui,
-                    const std::string& oneScannerText, const std::string& manyScannersFormat,
-                    const TScannerWalkOptions& options, TScannerWalkReport* report)
+private:
+    std::function<bool()> FStop;
+    std::chrono::steady_clock::time_point FDeadline;
+    TScannerWalkReport& FReport;
+};
+
+bool WalkWithSummary(const TScannerAction& action, IUserDialogs& ui, const TSummaryTexts& texts,
+                     const TScannerWalkOptions& options, TScannerWalkReport* report,
+                     const std::function<void(const TWalkEnd&)>& started = {})
 {
     TScannerWalkReport own;
     if (!report)
@@ -220,75 +277,114 @@ bool ForEachScanner(const TScannerAction& action, IUserDialogs& ui,
         ownRegistry = DefaultScannerRegistry();
         registry = ownRegistry.get();
     }
-    int& count = report->Scanners;
+    const TWalkEnd ended(options, *report);
+    if (started)
+        started(ended);
     try {
-        WalkScanners(action, ui, library, *registry, count);
+        WalkScanners(action, ui, library, *registry, *report, ended);
     } catch (...) {
         // The summary follows whatever way the walk ends, here at once: the
         // caller does not get to show it. The fault itself goes on to the
         // caller.
-        ShowSummary(ui, *report, oneScannerText, manyScannersFormat, options.ConfirmWithCancel);
+        ShowSummary(ui, *report, texts, options.ConfirmWithCancel);
         throw;
     }
     bool result = true;
     if (options.SummaryToCaller && !options.ConfirmWithCancel)
         std::tie(report->SummaryType, report->Summary) =
-            Summary(report->Scanners, report->Failed, oneScannerText, manyScannersFormat);
+            Summary(report->Scanners, report->Failed, texts);
     else
-        result =
-            ShowSummary(ui, *report, oneScannerText, manyScannersFormat, options.ConfirmWithCancel);
+        result = ShowSummary(ui, *report, texts, options.ConfirmWithCancel);
     library.UnloadCsp2Library();
     return result;
 }
 
-void ReadScannerAction(TCsp2Library& library, TzeScanList& scans, IUserDialogs& ui,
-                       const IClock& clock)
+} // namespace
+
+bool ForEachScanner(const TScannerAction& action, IUserDialogs& ui,
+                    const std::string& oneScannerText, const std::string& manyScannersFormat,
+                    const TScannerWalkOptions& options, TScannerWalkReport* report)
 {
+    return WalkWithSummary(action, ui, {oneScannerText, manyScannersFormat}, options, report);
+}
+
+TScannerRead ReadScannerAction(TCsp2Library& library, TzeScanList& scans, IUserDialogs& ui,
+                               const std::function<bool()>& stop)
+{
+    TScannerRead read;
+    auto stopped = [&] { return stop && stop(); };
     std::array<uint8_t, DeviceIdBufferSize> id{};
     int result = library.csp2GetDeviceId(id.data(), DeviceIdBufferSize);
     if (result < 0) {
+        read.Failed = true;
         ShowError(ui, ScannerTexts::DeviceIdUnreadable(result));
-        return;
+        return read;
     }
-    const std::string scannerId = Latin1ToUtf8(DeviceIdText(std::span(id).first(8)));
-
-    const int packets = Responsive([&] { return library.csp2ReadData(); });
+    read.Id = Latin1ToUtf8(DeviceIdText(std::span(id).first(8)));
+    if (stopped()) {
+        read.Failed = read.Stopped = true;
+        return read;
+    }
+    const int packets = library.csp2ReadData();
     if (packets == 0) {
         ShowInformation(ui, ScannerTexts::NoBarcodes);
-        return;
+        return read;
     }
     if (packets < 0) {
-        ShowError(ui, Csp2ErrorText(packets));
-        return;
+        read.Failed = true;
+        ShowError(ui, packets == Csp2EndlessReply ? ScannerTexts::EndlessSender(read.Id)
+                                                  : Csp2ErrorText(packets));
+        return read;
     }
+    if (stopped()) {
+        read.Failed = read.Stopped = true;
+        return read;
+    }
+    read.Records = packets;
+    // The scanner's records go into a list of their own first: the caller's
+    // list takes them only once all of them were fetched.
+    TzeScanList fresh;
     for (int i = 0; i < packets; ++i) {
-        ui.Progress("Barcodes aus Scanner " + scannerId, i, packets);
+        ui.Progress("Barcodes aus Scanner " + read.Id, i, packets);
         std::array<uint8_t, PacketBufferSize> buffer{};
         library.csp2GetPacket(buffer.data(), i, PacketBufferSize);
         TScannerPacket packet;
         if (DecodePacket(buffer, packet) != TPacketStatus::Ok) {
+            ++read.SkippedPackets;
             ShowWarning(ui, ScannerTexts::BadPacketLength(i + 1, packet.Length));
             continue;
         }
         std::array<uint8_t, CodeTypeBufferSize> name{};
         library.csp2GetCodeType(packet.CodeId, name.data(), CodeTypeBufferSize);
         // The last byte stays the terminator whatever the library wrote.
-        const std::string codeType = BufferText(std::span(name).first(CodeTypeBufferSize - 1));
+        const std::string codeType =
+            Latin1ToUtf8(BufferText(std::span(name).first(CodeTypeBufferSize - 1)));
+        const std::string barcode = Latin1ToUtf8(packet.Barcode);
+        if (!packet.Whole)
+            ++read.UnwholeBarcodes;
 
         TDateTime scanTime = 0;
-        if (!TryTimeStampToDateTime(DecodeTimeStamp(packet.TimeStamp), scanTime)) {
-            ShowWarning(ui, ScannerTexts::InvalidTime);
-            scanTime = DateOf(clock.Now());
+        if (TryTimeStampToDateTime(DecodeTimeStamp(packet.TimeStamp), scanTime)) {
+            fresh.AddScan(read.Id, barcode, codeType, scanTime, std::string());
+        } else {
+            ++read.DoubtfulTimes;
+            fresh.AddRawScan(read.Id, barcode, codeType, RawTimeStamp(packet.TimeStamp));
         }
-        scans.AddScan(scannerId, Latin1ToUtf8(packet.Barcode), Latin1ToUtf8(codeType), scanTime,
-                      std::string());
     }
-    ui.Progress("Barcodes aus Scanner " + scannerId, packets, packets);
+    ui.Progress("Barcodes aus Scanner " + read.Id, packets, packets);
+    if (read.DoubtfulTimes > 0)
+        ShowWarning(ui, ScannerTexts::DoubtfulTimes(read.Id, read.DoubtfulTimes));
+    if (read.UnwholeBarcodes > 0)
+        ShowWarning(ui, ScannerTexts::UnwholeBarcodes(read.Id, read.UnwholeBarcodes));
+    const int before = scans.Count();
+    scans.TakeOver(fresh);
+    read.NewScans = scans.Count() - before;
+    return read;
 }
 
 void WarnLowBattery(TCsp2Library& library, IUserDialogs& ui)
 {
-    if (Responsive([&] { return library.csp2GetSystemStatus(); }) != Csp2SystemLowBattery)
+    if (library.csp2GetSystemStatus() != Csp2SystemLowBattery)
         return;
     std::array<uint8_t, DeviceIdBufferSize> id{};
     library.csp2GetDeviceId(id.data(), DeviceIdBufferSize);
@@ -297,24 +393,40 @@ void WarnLowBattery(TCsp2Library& library, IUserDialogs& ui)
 
 int ClearScannerAction(TCsp2Library& library)
 {
-    return Responsive([&] { return library.csp2ClearData(); });
+    return library.csp2ClearData();
 }
 
 int SetScannerTimeAction(TCsp2Library& library, const IClock& clock)
 {
     std::array<uint8_t, 6> bytes = ClockBytes(clock.Now());
-    return Responsive([&] { return library.csp2SetTime(bytes.data()); });
+    return library.csp2SetTime(bytes.data());
 }
 
-bool ReadScanners(TzeScanList& scans, IUserDialogs& ui, const IClock& clock,
-                  const TScannerWalkOptions& options, TScannerWalkReport* report)
+bool ReadScanners(TzeScanList& scans, IUserDialogs& ui, const TScannerWalkOptions& options,
+                  TScannerWalkReport* report, std::vector<TScannerRead>* reads)
 {
-    return ForEachScanner(
-        [&](TCsp2Library& library, int) {
-            ReadScannerAction(library, scans, ui, clock);
-            WarnLowBattery(library, ui);
+    TScannerWalkReport own;
+    if (!report)
+        report = &own;
+    const TWalkEnd* ended = nullptr;
+    return WalkWithSummary(
+        [&](TCsp2Library& library, int port) {
+            TScannerRead read = ReadScannerAction(library, scans, ui, [&] { return (*ended)(); });
+            read.Port = port;
+            // A scanner still sending when the whole read-out's time is up
+            // is the one that held it.
+            if (read.Stopped)
+                ShowError(ui, report->DeadlinePassed ? ScannerTexts::EndlessSender(read.Id)
+                                                     : ScannerTexts::ReadStopped(read.Id));
+            if (read.Failed)
+                ++report->Failed;
+            else
+                WarnLowBattery(library, ui);
+            if (reads)
+                reads->push_back(std::move(read));
         },
-        ui, ScannerTexts::ReadOne, ScannerTexts::ReadMany, options, report);
+        ui, {ScannerTexts::ReadOne, ScannerTexts::ReadMany, ScannerTexts::ReadPartly}, options,
+        report, [&](const TWalkEnd& end) { ended = &end; });
 }
 
 namespace {

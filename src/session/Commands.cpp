@@ -6,19 +6,31 @@
 #include "erp/ExchangeFiles.h"
 #include "erp/VordaDocs.h"
 #include "persist/UserDialogs.h"
+#include "session/ScannerWork.h"
 #include "session/Session.h"
+#include "session/SignalWatcher.h"
 
 #include <cmath>
 #include <unordered_set>
 
 namespace fs = std::filesystem;
 
-bool ReadScannersAndPickUp(TzeSession& session, const std::function<bool(TzeScanList&)>& walk)
+bool ReadScannersAndPickUp(TzeSession& session, const TScannerReadOut& readOut, int* newScans)
 {
-    bool ok = false;
+    TzeScanList fresh;
+    const bool ok = RunScannerWork(session.Ui(), [&](IUserDialogs& ui, const TStopQuery& stop) {
+        return readOut(fresh, ui, stop);
+    });
+    // A signal: nothing is taken, the scanners keep everything for the next
+    // read-out.
+    TSignalWatcher::ThrowIfStopRequested();
+
     std::vector<fs::path> taken;
     session.ChangeScansAndBookings([&](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
-        ok = walk(scans);
+        const int before = scans.Count();
+        scans.TakeOver(fresh);
+        if (newScans)
+            *newScans = scans.Count() - before;
         session.Ui().Progress("Dateien der Terminals", 0, 2);
         ReadManualBookings(session.Dir(), bookings, session.Ui(), ReportedExchangeFiles(), &taken);
         session.Ui().Progress("Dateien der Terminals", 1, 2);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class IUserDialogs;
 class TzeProjektBuchung;
 class TzeScan;
 class TzeScanList;
@@ -17,13 +18,28 @@ class TzeSession;
 // the window adds is its confirmations, its busy pointer and its views'
 // selections.
 
-// Reads the scanners and takes the terminals' files over: walk reads into
-// the scan list (answering false when the scanner library could not be
-// loaded or the user cancelled its summary), then the manual bookings files
-// and the automatic scan files are read, whatever the walk answered. The
-// bookings are rebuilt only when the walk answered true. Taken files go into
-// Archiv once the lists holding them are written. Answers the walk's answer.
-bool ReadScannersAndPickUp(TzeSession& session, const std::function<bool(TzeScanList&)>& walk);
+// The scanners' read-out as ReadScannersAndPickUp runs it on its worker
+// thread: it reads into fresh (a list of its own), speaks through ui (whose
+// messages reach the user on the caller's thread once it has ended, in
+// their order) and asks stop between two exchanges with a scanner. Answers
+// false when the scanner library could not be loaded or its summary was
+// cancelled.
+using TScannerReadOut =
+    std::function<bool(TzeScanList& fresh, IUserDialogs& ui, const std::function<bool()>& stop)>;
+
+// Reads the scanners and takes the terminals' files over. The read-out runs
+// first, on a worker thread this command owns, while the session's dialogs
+// wait for it (the windows keep painting and offer Cancel; a Cancel or a
+// signal stops it at the next safe point). Its messages follow; an
+// OK/Cancel question among them answered Cancel makes the answer false.
+// Then the session's lists change once: the scans read, the manual bookings
+// files and the automatic scan files. The bookings are rebuilt only when the
+// read-out answered true. Taken files go into Archiv once the lists holding
+// them are written. Answers the read-out's answer. After a signal nothing
+// is taken: EStopRequested is raised with the lists unchanged. newScans,
+// when given, receives the number of scans the read-out added to the list.
+bool ReadScannersAndPickUp(TzeSession& session, const TScannerReadOut& readOut,
+                           int* newScans = nullptr);
 
 // Brings the scan list into its order again: ScanTime, then ScannerId
 // without regard to letter case (the order its duplicate search relies on).

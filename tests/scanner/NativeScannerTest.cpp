@@ -4,10 +4,16 @@
 #include "Csp2Protocol.h"
 #include "PtyScanner.h"
 #include "ScannerTestSupport.h"
+#include "booking/ZePersonalScanner.h"
+#include "booking/ZeProjektBuchung.h"
+#include "booking/ZeScan.h"
 #include "persist/Text.h"
 #include "scanner/Csp2Library.h"
 #include "scanner/ScannerData.h"
 #include "scanner/ScannerReadout.h"
+#include "session/ScannerWork.h"
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -357,7 +363,7 @@ TEST_F(NativeLibrary, BadRepliesToGetDataAreErrorsWithoutRecords)
          data({0x06, 0x03, 0x41, 0x0C, 0x31, 0x29, 0x0E, 0x03, 0x03, 0x41, 0x42}), -9},
         {"reserved length", data({0xFB}), -9},
         {"length past the reply", {0x06, 0x02, 0, 0, 0, 0, 0, 0x12, 0x34, 0x56, 0x40, 0x03}, -1},
-        {"count past 64 KiB", huge, -9},
+        {"count past 64 KiB: sends without end", huge, -10},
         {"garbage before the status byte", garbage, -9},
     };
     for (const TCase& c : cases) {
@@ -468,12 +474,11 @@ TEST_F(NativeLibrary, TheReadOutWarnsOfBadStampsAndLowBatteryAndKeepsLatin1)
                    "PTY\tOpticon USB Code Reader (COM7)\t" + sim.Node() + "\n");
     TRecordingDialogs ui;
     TzeScanList scans;
-    TFixedClock clock(EncodeDateTime(2025, 6, 16, 9, 0, 0));
     TScannerWalkOptions options;
     options.LibraryFile = QUARNEL_NATIVE_LIBRARY;
     TFileScannerRegistry registry(Dir / "registry.txt");
     options.Registry = &registry;
-    EXPECT_TRUE(ReadScanners(scans, ui, clock, options));
+    EXPECT_TRUE(ReadScanners(scans, ui, options));
     ASSERT_EQ(scans.Count(), 2);
     std::vector<std::string> barcodes{scans[0]->Barcode, scans[1]->Barcode};
     std::sort(barcodes.begin(), barcodes.end());
@@ -481,7 +486,8 @@ TEST_F(NativeLibrary, TheReadOutWarnsOfBadStampsAndLowBatteryAndKeepsLatin1)
                                                      "1"};
     EXPECT_EQ(barcodes, expected);
     const std::vector<std::string> texts = ui.Texts();
-    EXPECT_NE(std::find(texts.begin(), texts.end(), ScannerTexts::InvalidTime), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), ScannerTexts::DoubtfulTimes("123456", 1)),
+              texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), ScannerTexts::LowBattery("123456")),
               texts.end());
     EXPECT_EQ(texts.back(), ScannerTexts::ReadOne);
@@ -498,10 +504,9 @@ TEST_F(NativeLibrary, TheWalkNamesANodeItMayNotOpen)
             ::_exit(100);
         TRecordingDialogs ui;
         TzeScanList scans;
-        TFixedClock clock(EncodeDateTime(2025, 6, 16, 9, 0, 0));
         TScannerWalkOptions options;
         options.LibraryFile = QUARNEL_NATIVE_LIBRARY;
-        ReadScanners(scans, ui, clock, options);
+        ReadScanners(scans, ui, options);
         const std::vector<std::string> texts = ui.Texts();
         bool named = texts.size() == 2 && texts[0] == ScannerTexts::NoPermission(Sim.Node(), 5) &&
                      texts[1] == ScannerTexts::NoScannerFound;
@@ -514,6 +519,258 @@ TEST_F(NativeLibrary, TheWalkNamesANodeItMayNotOpen)
     EXPECT_EQ(ScannerTexts::NoPermission("/dev/ttyUSB0", 5)
                   .rfind("Keine Berechtigung für /dev/ttyUSB0: Zugriff verweigert", 0),
               0u);
+}
+
+// Several simulated scanners in one scanner list, read with our library.
+class NativeWalk : public ::testing::Test
+{
+protected:
+    // Starts the scanners and lists them as COM1, COM2, ...
+    void List(const std::vector<TPtyScanner*>& scanners)
+    {
+        std::string lines;
+        int port = 1;
+        for (TPtyScanner* scanner : scanners) {
+            scanner->Start();
+            lines += "S" + std::to_string(port) + "\tOpticon USB Code Reader (COM" +
+                     std::to_string(port) + ")\t" + scanner->Node() + "\n";
+            ++port;
+        }
+        WriteFileBytes(Dir / "registry.txt", lines);
+    }
+    TScannerWalkOptions Options()
+    {
+        TScannerWalkOptions options;
+        options.LibraryFile = QUARNEL_NATIVE_LIBRARY;
+        options.Registry = &Registry;
+        return options;
+    }
+    bool Has(const std::string& text) const
+    {
+        const std::vector<std::string> texts = Ui.Texts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
+    TTempDir Dir;
+    TScopedEnv RegistryFile{"QUARNEL_SCANNER_REGISTRY", (Dir / "registry.txt").string()};
+    // The exchange's deadline short, so that a flooding scanner is given up
+    // within a fraction of what the default allows.
+    TScopedEnv Timing{"QUARNEL_SCANNER_TIMING",
+                      "reply=400,gap=150,interrogate=800,retry=100,tries=3,exchange=1500"};
+    TFileScannerRegistry Registry{Dir / "registry.txt"};
+    TRecordingDialogs Ui;
+    TzeScanList Scans;
+};
+
+// Every doubtful or impossible stamp the four bytes can carry, through the
+// serial protocol: kept with its raw stamp, never dated, named once, and
+// the scanner is read completely (it may be cleared once they are saved).
+// Years before 2000 or after 2099 do not fit the stamp's six year bits; the
+// check itself is in TimeStamp.DoubtfulAndImpossibleStampsAreNoScanTime.
+TEST_F(NativeWalk, DoubtfulScannerTimesAreKeptRawAndNeverDated)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::array<uint8_t, 4> Stamp;
+    };
+    const TCase cases[] = {
+        {"second 60", StampBytes(2025, 6, 15, 7, 58, 60)},
+        {"second 61", StampBytes(2025, 6, 15, 7, 58, 61)},
+        {"second 62", StampBytes(2025, 6, 15, 7, 58, 62)},
+        {"second 63", StampBytes(2025, 6, 15, 7, 58, 63)},
+        {"day 0", StampBytes(2025, 6, 0, 7, 58, 12)},
+        {"month 13", StampBytes(2025, 13, 15, 7, 58, 12)},
+        {"month 0", StampBytes(2025, 0, 15, 7, 58, 12)},
+        {"31 April", StampBytes(2025, 4, 31, 7, 58, 12)},
+    };
+    TPtyScanner sim;
+    sim.AddRecord(0x03, "M0012", StampBytes(2025, 6, 15, 7, 0, 0));
+    for (const TCase& c : cases)
+        sim.AddRecord(0x03, std::string("P") + c.Name, c.Stamp);
+    List({&sim});
+    std::vector<TScannerRead> reads;
+    EXPECT_TRUE(ReadScanners(Scans, Ui, Options(), nullptr, &reads));
+    ASSERT_EQ(Scans.Count(), 1 + static_cast<int>(std::size(cases)));
+    for (const TCase& c : cases) {
+        const TzeScan* found = nullptr;
+        for (int i = 0; i < Scans.Count(); ++i)
+            if (Scans[i]->Barcode == std::string("P") + c.Name)
+                found = Scans[i];
+        ASSERT_NE(found, nullptr) << c.Name;
+        EXPECT_EQ(found->ScanTime, 0) << c.Name << ": no made-up time";
+        ASSERT_TRUE(found->RawTimeStamp().has_value()) << c.Name;
+        EXPECT_EQ(*found->RawTimeStamp(), RawTimeStamp(c.Stamp)) << c.Name;
+    }
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].DoubtfulTimes, static_cast<int>(std::size(cases)));
+    EXPECT_TRUE(reads[0].Complete());
+    EXPECT_TRUE(Has(ScannerTexts::DoubtfulTimes("123456", static_cast<int>(std::size(cases)))));
+    EXPECT_NE(ScannerTexts::DoubtfulTimes("123456", 1).find("set-scanner-time"), std::string::npos);
+
+    // Saved as they are, the scanner is cleared; nothing is lost.
+    TRecordingDialogs clearUi;
+    const TSafeClearReport cleared = ClearSavedScanners(Scans, clearUi, Options());
+    EXPECT_EQ(cleared.Cleared, 1) << ::testing::PrintToString(clearUi.Texts());
+    EXPECT_TRUE(sim.Records().empty());
+
+    // No booking starts at a made-up time: only the real badge is booked.
+    TzeProjektBuchungslist bookings;
+    TzePersonalScannerList personal;
+    bookings.RebuildFromScans(Scans, personal);
+    for (int i = 0; i < bookings.Count(); ++i)
+        EXPECT_EQ(bookings[i]->Begin, EncodeDateTime(2025, 6, 15, 7, 0, 0));
+}
+
+// A scanner that floods the line and one that trickles a byte every 90 ms
+// (a 20-record reply would take half a minute) are given up at the
+// exchange's deadline and named; nothing of them is taken or cleared; the
+// scanner after them is read.
+TEST_F(NativeWalk, EndlessAndTricklingScannersFailAndTheOthersAreRead)
+{
+    TPtyScanner endless, trickling, good;
+    endless.SetDeviceId({0, 0, 0, 0, 0, 0, 0, 0x11});
+    endless.AddRecord(0x03, "M1001", StampBytes(2025, 6, 15, 7, 0, 0));
+    endless.SetFaults(Faults([](TPtyFaults& f) {
+        f.Endless = true;
+        f.Only = Csp2Wire::CmdGetData;
+    }));
+    trickling.SetDeviceId({0, 0, 0, 0, 0, 0, 0, 0x22});
+    for (int i = 0; i < 20; ++i)
+        trickling.AddRecord(0x03, "P" + std::to_string(1000 + i), StampBytes(2025, 6, 15, 8, i, 0));
+    trickling.SetFaults(Faults([](TPtyFaults& f) {
+        f.GapMs = 90;
+        f.Only = Csp2Wire::CmdGetData;
+    }));
+    good.SetDeviceId({0, 0, 0, 0, 0, 0, 0, 0x33});
+    good.AddRecord(0x03, "M1003", StampBytes(2025, 6, 15, 9, 0, 0));
+    List({&endless, &trickling, &good});
+
+    std::vector<TScannerRead> reads;
+    ReadScanners(Scans, Ui, Options(), nullptr, &reads);
+    ASSERT_EQ(Scans.Count(), 1);
+    EXPECT_EQ(Scans[0]->Barcode, "M1003");
+    EXPECT_TRUE(Has(ScannerTexts::EndlessSender("11")));
+    EXPECT_TRUE(Has(ScannerTexts::EndlessSender("22")));
+    EXPECT_FALSE(Has(ScannerTexts::ReadOne)) << "no success after an error";
+    EXPECT_TRUE(Has(ScannerTexts::ReadPartly(1, 3)));
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_TRUE(reads[0].Failed);
+    EXPECT_TRUE(reads[1].Failed);
+    EXPECT_TRUE(reads[2].Complete());
+    EXPECT_EQ(endless.Records().size(), 1u);
+    EXPECT_EQ(trickling.Records().size(), 20u);
+}
+
+// The whole read-out's deadline and a stop (signal, Cancel) end the walk
+// between two exchanges: the scanner being read is not taken, the next
+// ones are not tried, and the walk says so.
+TEST_F(NativeWalk, TheReadOutsDeadlineAndAStopEndTheWalk)
+{
+    TPtyScanner first, second;
+    first.SetDeviceId({0, 0, 0, 0, 0, 0, 0, 0x11});
+    first.AddRecord(0x03, "M1001", StampBytes(2025, 6, 15, 7, 0, 0));
+    second.SetDeviceId({0, 0, 0, 0, 0, 0, 0, 0x22});
+    second.AddRecord(0x03, "M1002", StampBytes(2025, 6, 15, 7, 0, 0));
+    List({&first, &second});
+    {
+        TScannerWalkOptions options = Options();
+        options.Deadline = std::chrono::milliseconds(0);
+        TScannerWalkReport report;
+        ReadScanners(Scans, Ui, options, &report);
+        EXPECT_TRUE(report.DeadlinePassed);
+        EXPECT_EQ(Scans.Count(), 0);
+        EXPECT_TRUE(Has(ScannerTexts::WalkDeadline));
+    }
+    {
+        // Asked once before the first scanner, once after its ID: the stop
+        // comes while the first scanner is read.
+        int asked = 0;
+        TScannerWalkOptions options = Options();
+        options.Stop = [&] { return ++asked > 2; };
+        TScannerWalkReport report;
+        std::vector<TScannerRead> reads;
+        ReadScanners(Scans, Ui, options, &report, &reads);
+        EXPECT_TRUE(report.Stopped);
+        EXPECT_EQ(Scans.Count(), 0);
+        ASSERT_EQ(reads.size(), 1u);
+        EXPECT_TRUE(reads[0].Failed);
+        EXPECT_TRUE(Has(ScannerTexts::ReadStopped("11")));
+    }
+    EXPECT_EQ(first.Records().size(), 1u);
+    EXPECT_EQ(second.Records().size(), 1u);
+}
+
+// The clear takes only what the check read saw: a barcode scanned between
+// the check read and the clear keeps the scanner as it is. A barcode the
+// scan record cannot hold whole keeps its scanner too; one with a scan
+// missing from the saved list as well.
+TEST_F(NativeWalk, TheSafeClearKeepsWhatWasNotSaved)
+{
+    TPtyScanner scannedMeanwhile, unwhole, unsaved, saved;
+    scannedMeanwhile.SetDeviceId({0, 0, 0, 0, 0, 0, 0, 0x11});
+    scannedMeanwhile.AddRecord(0x03, "M1001", StampBytes(2025, 6, 15, 7, 0, 0));
+    scannedMeanwhile.AddRecordAfterNextRead(0x03, "P2001", StampBytes(2025, 6, 15, 7, 5, 0));
+    unwhole.SetDeviceId({0, 0, 0, 0, 0, 0, 0, 0x22});
+    unwhole.AddRecord(0x03,
+                      std::string("P20\0"
+                                  "02",
+                                  6),
+                      StampBytes(2025, 6, 15, 7, 0, 0));
+    unwhole.AddRecord(0x03, "P" + std::string(44, '3'), StampBytes(2025, 6, 15, 7, 1, 0));
+    unsaved.SetDeviceId({0, 0, 0, 0, 0, 0, 0, 0x33});
+    unsaved.AddRecord(0x03, "M1003", StampBytes(2025, 6, 15, 7, 0, 0));
+    saved.SetDeviceId({0, 0, 0, 0, 0, 0, 0, 0x44});
+    saved.AddRecord(0x03, "M1004$2", StampBytes(2025, 6, 15, 7, 0, 0));
+    List({&scannedMeanwhile, &unwhole, &unsaved, &saved});
+
+    std::vector<TScannerRead> reads;
+    ReadScanners(Scans, Ui, Options(), nullptr, &reads);
+    ASSERT_EQ(reads.size(), 4u);
+    EXPECT_FALSE(reads[1].Complete());
+    EXPECT_EQ(reads[1].UnwholeBarcodes, 2);
+    EXPECT_TRUE(Has(ScannerTexts::UnwholeBarcodes("22", 2)));
+    EXPECT_NE(Scans.IndexOfScan(TzeScan("22",
+                                        std::string("P20\0"
+                                                    "02",
+                                                    6),
+                                        "Code 128", EncodeDateTime(2025, 6, 15, 7, 0, 0), "")),
+              -1)
+        << "kept as received";
+    // The saved list lacks the third scanner's scan; the badge is saved in
+    // the form the booking engine of older versions left ("M1004").
+    TzeScanList savedList;
+    for (int i = 0; i < Scans.Count(); ++i) {
+        const TzeScan& s = *Scans[i];
+        if (s.Barcode != "M1003" && s.Barcode != "M1004$2")
+            savedList.AddScan(s.ScannerId, s.Barcode, s.CodeType, s.ScanTime, s.BookingText);
+    }
+    savedList.AddScan("44", "M1004", "Code 128", EncodeDateTime(2025, 6, 15, 7, 0, 0), "");
+    // The first scanner got a scan after its read-out; say a second
+    // read-out saved it. Its check read will see both, then one more is
+    // scanned before the clear.
+    EXPECT_EQ(scannedMeanwhile.Records().size(), 2u);
+    savedList.AddScan("11", "P2001", "Code 128", EncodeDateTime(2025, 6, 15, 7, 5, 0), "");
+    scannedMeanwhile.AddRecordAfterNextRead(0x03, "P2002", StampBytes(2025, 6, 15, 7, 6, 0));
+    const std::set<std::string> complete{"11", "33", "44"};
+
+    TRecordingDialogs ui;
+    const TSafeClearReport report = ClearSavedScanners(
+        savedList, ui, Options(), [&](const std::string& id) { return complete.count(id) > 0; });
+    const std::vector<std::string> texts = ui.Texts();
+    auto has = [&](const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    EXPECT_EQ(report.Cleared, 1);
+    EXPECT_EQ(report.Kept, 3);
+    EXPECT_TRUE(saved.Records().empty());
+    EXPECT_EQ(scannedMeanwhile.Records().size(), 3u) << "nothing cleared, nothing lost";
+    EXPECT_EQ(unwhole.Records().size(), 2u);
+    EXPECT_EQ(unsaved.Records().size(), 1u);
+    EXPECT_TRUE(has(ScannerTexts::NotClearedNewScans(ScannerName("11", 1))));
+    EXPECT_TRUE(has(ScannerTexts::NotClearedIncomplete(ScannerName("22", 2))));
+    EXPECT_TRUE(has(ScannerTexts::NotClearedUnsaved(ScannerName("33", 3), 1)));
+    EXPECT_EQ(texts.back(), ScannerTexts::SafeClearSummary(1));
 }
 
 } // namespace

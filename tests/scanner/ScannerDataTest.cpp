@@ -132,6 +132,48 @@ TEST(TimeStamp, ConvertsOnlyValidDatesAndTimes)
     }
 }
 
+// A stamp is a scan time only when the scanner's clock can be trusted: the
+// seconds 60 to 63 (63: the scanner's own "suspect" mark) and every
+// impossible date are kept raw and never dated.
+TEST(TimeStamp, DoubtfulAndImpossibleStampsAreNoScanTime)
+{
+    struct TCase
+    {
+        TScannerTimeStamp Stamp;
+        TStampCheck Check;
+    };
+    const TCase cases[] = {
+        {{2025, 6, 15, 7, 58, 59}, TStampCheck::Ok},
+        {{2025, 6, 15, 7, 58, 60}, TStampCheck::Doubtful},
+        {{2025, 6, 15, 7, 58, 61}, TStampCheck::Doubtful},
+        {{2025, 6, 15, 7, 58, 62}, TStampCheck::Doubtful},
+        {{2025, 6, 15, 7, 58, 63}, TStampCheck::Doubtful},
+        {{2025, 6, 0, 7, 58, 12}, TStampCheck::Impossible},
+        {{2025, 13, 15, 7, 58, 12}, TStampCheck::Impossible},
+        {{2025, 0, 15, 7, 58, 12}, TStampCheck::Impossible},
+        {{2025, 2, 30, 7, 58, 12}, TStampCheck::Impossible},
+        {{1999, 6, 15, 7, 58, 12}, TStampCheck::Impossible},
+        {{2100, 6, 15, 7, 58, 12}, TStampCheck::Impossible},
+        {{2099, 12, 31, 23, 59, 59}, TStampCheck::Ok},
+        {{2000, 1, 1, 0, 0, 0}, TStampCheck::Ok},
+        {{2025, 6, 15, 24, 0, 0}, TStampCheck::Impossible},
+        {{2025, 6, 15, 7, 60, 0}, TStampCheck::Impossible},
+        {{2025, 6, 0, 7, 58, 63}, TStampCheck::Impossible},
+    };
+    for (const TCase& c : cases) {
+        const std::string name =
+            std::to_string(c.Stamp.Year) + "-" + std::to_string(c.Stamp.Month) + "-" +
+            std::to_string(c.Stamp.Day) + " " + std::to_string(c.Stamp.Hour) + ":" +
+            std::to_string(c.Stamp.Minute) + ":" + std::to_string(c.Stamp.Second);
+        EXPECT_EQ(CheckScannerStamp(c.Stamp), c.Check) << name;
+        TDateTime value = -1;
+        EXPECT_EQ(TryTimeStampToDateTime(c.Stamp, value), c.Check == TStampCheck::Ok) << name;
+        if (c.Check != TStampCheck::Ok) {
+            EXPECT_EQ(value, -1) << name << ": no time is made up";
+        }
+    }
+}
+
 TEST(DecodePacket, CutsBarcodeCodeIdAndStampOutOfThePacket)
 {
     struct TCase
@@ -142,6 +184,7 @@ TEST(DecodePacket, CutsBarcodeCodeIdAndStampOutOfThePacket)
         int CodeId;
         std::string Barcode;
         const char* Stamp;
+        bool Whole = true;
     };
     const std::string stamp = HexBytes("0C 31 29 0E");
     const std::string forty(40, 'x');
@@ -152,10 +195,10 @@ TEST(DecodePacket, CutsBarcodeCodeIdAndStampOutOfThePacket)
          "0C 31 29 0E"},
         {"40 bytes kept", ScanSim::MakePacket(5, forty, stamp), TPacketStatus::Ok, 5, forty,
          "0C 31 29 0E"},
-        {"41 bytes cut to 40", ScanSim::MakePacket(5, forty + "yz", stamp), TPacketStatus::Ok, 5,
-         forty, "0C 31 29 0E"},
-        {"ends at a zero byte", ScanSim::MakePacket(5, std::string("AB\0CD", 5), stamp),
-         TPacketStatus::Ok, 5, "AB", "0C 31 29 0E"},
+        {"42 bytes kept whole, marked", ScanSim::MakePacket(5, forty + "yz", stamp),
+         TPacketStatus::Ok, 5, forty + "yz", "0C 31 29 0E", false},
+        {"a zero byte kept, marked", ScanSim::MakePacket(5, std::string("AB\0CD", 5), stamp),
+         TPacketStatus::Ok, 5, std::string("AB\0CD", 5), "0C 31 29 0E", false},
         {"Latin-1 bytes stay single bytes", ScanSim::MakePacket(5, "M\xC4\xD6", stamp),
          TPacketStatus::Ok, 5, "M\xC4\xD6", "0C 31 29 0E"},
         {"L 4 is too short", HexBytes("04 05 0C 31 29"), TPacketStatus::TooShort, 0, "", nullptr},
@@ -174,6 +217,7 @@ TEST(DecodePacket, CutsBarcodeCodeIdAndStampOutOfThePacket)
             continue;
         EXPECT_EQ(packet.CodeId, c.CodeId) << c.Name;
         EXPECT_EQ(packet.Barcode, c.Barcode) << c.Name;
+        EXPECT_EQ(packet.Whole, c.Whole) << c.Name;
         EXPECT_EQ(ToHex(std::string(packet.TimeStamp.begin(), packet.TimeStamp.end())), c.Stamp)
             << c.Name;
     }
@@ -204,16 +248,12 @@ TEST(DecodePacket, RandomLengthsNeverLeaveTheBufferOrTheBarcodeBytes)
         if (status != TPacketStatus::Ok)
             continue;
         ++decoded;
-        ASSERT_LE(packet.Barcode.size(), MaxBarcodeBytes);
+        // Exactly the bytes 2 to L-4, whole; marked when a record cannot
+        // hold them as text.
         const std::size_t barcodeBytes = length - 5;
-        ASSERT_LE(packet.Barcode.size(), barcodeBytes);
-        ASSERT_EQ(packet.Barcode.find('\0'), std::string::npos);
-        ASSERT_EQ(packet.Barcode,
-                  std::string(buffer.get() + 2, buffer.get() + 2 + packet.Barcode.size()));
-        // It stops only at a zero byte or at 40 bytes.
-        if (packet.Barcode.size() < std::min(barcodeBytes, MaxBarcodeBytes)) {
-            ASSERT_EQ(buffer[2 + packet.Barcode.size()], 0);
-        }
+        ASSERT_EQ(packet.Barcode, std::string(buffer.get() + 2, buffer.get() + 2 + barcodeBytes));
+        ASSERT_EQ(packet.Whole, barcodeBytes <= MaxBarcodeBytes &&
+                                    packet.Barcode.find('\0') == std::string::npos);
         ASSERT_TRUE(std::equal(packet.TimeStamp.begin(), packet.TimeStamp.end(),
                                buffer.get() + length - 3));
     }

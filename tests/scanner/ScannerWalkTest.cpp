@@ -2,15 +2,13 @@
 // loaded through QLibrary exactly as the vendor's library is.
 
 #include "ScannerTestSupport.h"
+#include "booking/ScannerStamp.h"
 #include "booking/ZePersonalScanner.h"
 #include "booking/ZeProjektBuchung.h"
 #include "persist/Log.h"
 #include "persist/Text.h"
 #include "scanner/ScannerData.h"
 #include "scanner/ScannerReadout.h"
-
-#include <QCoreApplication>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,12 +35,14 @@ struct TScanText
 {
     std::string ScannerId, Barcode, CodeType;
     TDateTime ScanTime;
+    // The raw stamp of a scan without a trustworthy time, as hex.
+    std::string Raw = {};
     bool operator==(const TScanText&) const = default;
 };
 void PrintTo(const TScanText& s, std::ostream* os)
 {
     *os << "{" << s.ScannerId << ", " << s.Barcode << ", " << s.CodeType << ", "
-        << FormatDateTime("yyyy-mm-dd hh:nn:ss", s.ScanTime) << "}";
+        << FormatDateTime("yyyy-mm-dd hh:nn:ss", s.ScanTime) << ", raw " << s.Raw << "}";
 }
 
 std::vector<TScanText> ScansOf(const TzeScanList& scans)
@@ -50,7 +50,8 @@ std::vector<TScanText> ScansOf(const TzeScanList& scans)
     std::vector<TScanText> out;
     for (int i = 0; i < scans.Count(); ++i) {
         const TzeScan* s = scans[i];
-        out.push_back({s->ScannerId, s->Barcode, s->CodeType, s->ScanTime});
+        out.push_back({s->ScannerId, s->Barcode, s->CodeType, s->ScanTime,
+                       s->RawTimeStamp() ? ScannerStampHex(*s->RawTimeStamp()) : ""});
         EXPECT_TRUE(s->BookingText.empty());
     }
     return out;
@@ -61,7 +62,7 @@ class ScannerWalk : public ::testing::Test
 protected:
     bool Read(const TSimulatedScanners& sim, bool confirmWithCancel = false)
     {
-        return ReadScanners(Scans, Ui, Clock, sim.Options(confirmWithCancel));
+        return ReadScanners(Scans, Ui, sim.Options(confirmWithCancel));
     }
 
     TzeScanList Scans;
@@ -89,7 +90,7 @@ TEST_F(ScannerWalk, MissingOrEmptyKeyGivesTwoErrorsAndTrue)
         if (c.RegistryFile)
             WriteFileBytes(sim.RegistryFile(), *c.RegistryFile);
         TProgressRecorder ui;
-        EXPECT_TRUE(ReadScanners(Scans, ui, Clock, sim.Options())) << c.Name;
+        EXPECT_TRUE(ReadScanners(Scans, ui, sim.Options())) << c.Name;
         EXPECT_EQ(ui.Texts(), c.Messages) << c.Name;
         for (const auto& m : ui.Messages)
             EXPECT_EQ(m.Type, TMsgType::Error) << c.Name;
@@ -148,7 +149,7 @@ TEST_F(ScannerWalk, SummaryWithCancelWhenAskedAndTheAnswerDecides)
         TProgressRecorder ui;
         ui.Answers = {c.Answer};
         TzeScanList scans;
-        EXPECT_EQ(ReadScanners(scans, ui, Clock, sim.Options(c.ConfirmWithCancel)), c.Result);
+        EXPECT_EQ(ReadScanners(scans, ui, sim.Options(c.ConfirmWithCancel)), c.Result);
         ASSERT_EQ(ui.Messages.size(), 1u);
         EXPECT_EQ(ui.Messages[0].Text, "Es wurden die Daten aus 2 Scannern ausgelesen");
         EXPECT_EQ(ui.Messages[0].Buttons, c.Buttons);
@@ -227,7 +228,7 @@ TEST_F(ScannerWalk, TheSummaryGoesToTheCallerWhenItAsksAndTheReportCounts)
         TzeScanList scans;
         TScannerWalkReport report;
         report.Scanners = 99; // whatever an earlier walk left
-        EXPECT_TRUE(ReadScanners(scans, ui, Clock, options, &report));
+        EXPECT_TRUE(ReadScanners(scans, ui, options, &report));
         EXPECT_TRUE(report.LibraryLoaded);
         EXPECT_EQ(report.Scanners, c.Counted);
         EXPECT_EQ(report.Summary, c.Summary);
@@ -253,7 +254,7 @@ TEST_F(ScannerWalk, TheSummaryGoesToTheCallerWhenItAsksAndTheReportCounts)
     TScannerWalkReport none;
     none.LibraryLoaded = true;
     TProgressRecorder ui;
-    EXPECT_FALSE(ReadScanners(Scans, ui, Clock, missing, &none));
+    EXPECT_FALSE(ReadScanners(Scans, ui, missing, &none));
     EXPECT_FALSE(none.LibraryLoaded);
     EXPECT_EQ(none.Scanners, 0);
     EXPECT_TRUE(none.Summary.empty());
@@ -354,7 +355,7 @@ TEST_F(ScannerWalk, ScannersThatDoNotAnswerArePassedOver)
     for (const TCase& c : cases) {
         TSimulatedScanners sim(c.Description);
         TProgressRecorder ui;
-        EXPECT_TRUE(ReadScanners(Scans, ui, Clock, sim.Options())) << c.Name;
+        EXPECT_TRUE(ReadScanners(Scans, ui, sim.Options())) << c.Name;
         EXPECT_EQ(ui.Texts(), c.Messages) << c.Name;
     }
 }
@@ -371,7 +372,7 @@ TEST_F(ScannerWalk, ReadOutFailuresStillCountTheScanner)
     const TCase cases[] = {
         {"device ID unreadable",
          "scanner 3 0000000000000003\nfail deviceid -3\nbarcode 2014-04-10 07:00:00 code128 M1\n",
-         {"Kann Device ID nicht lesen (Setup Fehler)", ScannerTexts::ReadOne},
+         {"Kann Device ID nicht lesen (Setup Fehler)"},
          TMsgType::Error},
         {"no barcodes",
          "scanner 3 0000000000000003\n",
@@ -379,19 +380,22 @@ TEST_F(ScannerWalk, ReadOutFailuresStillCountTheScanner)
          TMsgType::Information},
         {"read-out fails",
          "scanner 3 0000000000000003\nfail readdata -7\nbarcode 2014-04-10 07:00:00 code128 M1\n",
-         {"CRC Fehler", ScannerTexts::ReadOne},
+         {"CRC Fehler"},
          TMsgType::Error},
         {"read-out fails with an unknown code",
          "scanner 3 0000000000000003\nfail readdata -6\nbarcode 2014-04-10 07:00:00 code128 M1\n",
-         {"unbekannter Fehler (-6)", ScannerTexts::ReadOne},
+         {"unbekannter Fehler (-6)"},
          TMsgType::Error},
     };
     for (const TCase& c : cases) {
         TSimulatedScanners sim(c.Description);
         TProgressRecorder ui;
         TzeScanList scans;
-        EXPECT_TRUE(ReadScanners(scans, ui, Clock, sim.Options())) << c.Name;
+        TScannerWalkReport report;
+        EXPECT_TRUE(ReadScanners(scans, ui, sim.Options(), &report)) << c.Name;
+        // No success is reported after an error, yet the scanner was found.
         EXPECT_EQ(ui.Texts(), c.Messages) << c.Name;
+        EXPECT_EQ(report.Scanners, 1) << c.Name;
         ASSERT_FALSE(ui.Messages.empty());
         EXPECT_EQ(ui.Messages[0].Type, c.FirstType) << c.Name;
         EXPECT_EQ(scans.Count(), 0) << c.Name;
@@ -407,29 +411,30 @@ TEST_F(ScannerWalk, PacketsAreDecodedIntoScans)
         std::vector<TScanText> Scans;
         TMessages Messages;
     };
-    const TDateTime today = EncodeDate(2024, 3, 5);
     const std::string id = "12A0B00FF";
     const TCase cases[] = {
         {"stamp bytes 0C 31 29 0E",
          "packet 0C 05 50 31 32 33 34 2F 31 0C 31 29 0E",
          {{id, "P1234/1", "Code 128", EncodeDateTime(2014, 4, 10, 2, 3, 3)}},
          {ScannerTexts::ReadOne}},
-        {"month 0: warning and today at 00:00",
+        // No made-up time: the raw stamp is kept, the scan has none.
+        {"month 0: kept raw with a warning",
          "barcode 2014-00-10 02:03:03 code128 M0012",
-         {{id, "M0012", "Code 128", today}},
-         {ScannerTexts::InvalidTime, ScannerTexts::ReadOne}},
-        {"hour 24: warning",
-         "barcode 2014-04-10 24:00:00 code128 M0012",
-         {{id, "M0012", "Code 128", today}},
-         {ScannerTexts::InvalidTime, ScannerTexts::ReadOne}},
+         {{id, "M0012", "Code 128", 0, "0C31280E"}},
+         {ScannerTexts::DoubtfulTimes(id, 1), ScannerTexts::ReadOne}},
+        {"hour 24 and second 63: one warning for both",
+         "barcode 2014-04-10 24:00:00 code128 M0012\n"
+         "barcode 2014-04-10 07:00:63 code128 P1",
+         {{id, "M0012", "Code 128", 0, "000C290E"}, {id, "P1", "Code 128", 0, "FC03A90E"}},
+         {ScannerTexts::DoubtfulTimes(id, 2), ScannerTexts::ReadOne}},
         {"Latin-1 bytes arrive as UTF-8",
          "barcode 2014-04-10 07:00:00 code128 PMüller ÄÖß\\xFF",
          {{id, "PMüller ÄÖßÿ", "Code 128", EncodeDateTime(2014, 4, 10, 7, 0, 0)}},
          {ScannerTexts::ReadOne}},
-        {"longer than 40 bytes: cut to 40",
+        {"longer than 40 bytes: kept whole with a warning",
          "barcode 2014-04-10 07:00:00 code128 P" + std::string(45, '7'),
-         {{id, "P" + std::string(39, '7'), "Code 128", EncodeDateTime(2014, 4, 10, 7, 0, 0)}},
-         {ScannerTexts::ReadOne}},
+         {{id, "P" + std::string(45, '7'), "Code 128", EncodeDateTime(2014, 4, 10, 7, 0, 0)}},
+         {ScannerTexts::UnwholeBarcodes(id, 1), ScannerTexts::ReadOne}},
         {"unknown code ID: empty code type",
          "barcode 2014-04-10 07:00:00 99 P1",
          {{id, "P1", "", EncodeDateTime(2014, 4, 10, 7, 0, 0)}},
@@ -452,14 +457,15 @@ TEST_F(ScannerWalk, PacketsAreDecodedIntoScans)
         // buffer, never more.
         {"length byte beyond the stored bytes",
          "packet FF 05 41 42",
-         {{id, "AB", "Code 128", today}},
-         {ScannerTexts::InvalidTime, ScannerTexts::ReadOne}},
+         {{id, "AB" + std::string(248, '\0'), "Code 128", 0, "00000000"}},
+         {ScannerTexts::DoubtfulTimes(id, 1), ScannerTexts::UnwholeBarcodes(id, 1),
+          ScannerTexts::ReadOne}},
     };
     for (const TCase& c : cases) {
         TSimulatedScanners sim("scanner 3 000000012A0B00FF\n" + c.Lines + "\n");
         TProgressRecorder ui;
         TzeScanList scans;
-        EXPECT_TRUE(ReadScanners(scans, ui, Clock, sim.Options())) << c.Name;
+        EXPECT_TRUE(ReadScanners(scans, ui, sim.Options())) << c.Name;
         EXPECT_EQ(ScansOf(scans), c.Scans) << c.Name;
         EXPECT_EQ(ui.Texts(), c.Messages) << c.Name;
         for (std::size_t i = 0; i + 1 < ui.Messages.size(); ++i)
@@ -477,7 +483,7 @@ TEST_F(ScannerWalk, ClearEmptiesTheScanners)
 
     // Nothing left to read.
     TProgressRecorder ui;
-    EXPECT_TRUE(ReadScanners(Scans, ui, Clock, sim.Options()));
+    EXPECT_TRUE(ReadScanners(Scans, ui, sim.Options()));
     EXPECT_EQ(Scans.Count(), 0);
     EXPECT_EQ(ui.Texts(), (TMessages{ScannerTexts::NoBarcodes, ScannerTexts::NoBarcodes,
                                      "Es wurden die Daten aus 2 Scannern ausgelesen"}));
@@ -655,7 +661,7 @@ TEST_F(ScannerWalk, ASubKeyThatCannotBeOpenedIsReportedAndSkipped)
     TBrokenRegistry registry;
     TScannerWalkOptions options = sim.Options();
     options.Registry = &registry;
-    EXPECT_TRUE(ReadScanners(Scans, Ui, Clock, options));
+    EXPECT_TRUE(ReadScanners(Scans, Ui, options));
     EXPECT_EQ(Ui.Texts(), (TMessages{ScannerTexts::SubKeyUnreadable, ScannerTexts::NoBarcodes,
                                      ScannerTexts::ReadOne}));
 }
@@ -713,52 +719,9 @@ TEST(Csp2Library, TheEnvironmentNamesTheLibraryFile)
     TSimulatedScanners sim(TwoScanners);
     TRecordingDialogs ui;
     TzeScanList scans;
-    TFixedClock clock(Now);
-    EXPECT_TRUE(ReadScanners(scans, ui,
-                             clock)); // default options: library and registry from the environment
+    // Default options: library and registry from the environment.
+    EXPECT_TRUE(ReadScanners(scans, ui));
     EXPECT_EQ(scans.Count(), 4);
 }
 
 } // namespace
-
-namespace {
-
-int32_t SlowReadData()
-{
-    // A scanner that is slow to answer (an upload, a deadline).
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    return 0;
-}
-
-int32_t AnyDeviceId(uint8_t* id, int32_t size)
-{
-    for (int32_t i = 0; i < size; ++i)
-        id[i] = static_cast<uint8_t>('0' + i % 10);
-    return 8;
-}
-
-} // namespace
-
-// While a scanner is read, the application's event loop goes on (the
-// window repaints, its timers run), and the walk still gets the result.
-TEST(ScannerReadout, ASlowExchangeKeepsTheEventLoopRunning)
-{
-    int argc = 1;
-    char name[] = "scanner_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    TCsp2Library library("unused");
-    library.csp2GetDeviceId = &AnyDeviceId;
-    library.csp2ReadData = &SlowReadData;
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(10);
-    TzeScanList scans;
-    TRecordingDialogs ui;
-    ReadScannerAction(library, scans, ui, SystemClock());
-    EXPECT_GE(ticks, 5);
-    // No barcodes: the walk saw the library's answer.
-    EXPECT_EQ(ui.Texts(), std::vector<std::string>{ScannerTexts::NoBarcodes});
-    EXPECT_EQ(scans.Count(), 0);
-}

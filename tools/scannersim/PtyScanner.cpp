@@ -282,6 +282,16 @@ std::vector<uint8_t> TPtyScanner::Answer(uint8_t opcode,
     }
 }
 
+void TPtyScanner::AddRecordAfterNextRead(uint8_t codeId, const std::string& data,
+                                         const std::array<uint8_t, 4>& stamp)
+{
+    std::vector<uint8_t> record{codeId};
+    record.insert(record.end(), data.begin(), data.end());
+    record.insert(record.end(), stamp.begin(), stamp.end());
+    std::lock_guard lock(FMutex);
+    FAfterNextRead.push_back(std::move(record));
+}
+
 bool TPtyScanner::Pause(int ms)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -319,6 +329,30 @@ void TPtyScanner::Reply(uint8_t opcode, std::vector<uint8_t> bytes)
         bytes.resize(bytes.size() - 3);
     if (faults.LateMs > 0 && !Pause(faults.LateMs))
         return;
+    if (faults.Endless && bytes.size() > 3) {
+        // The reply without its terminator and CRC, then records for ever.
+        bytes.resize(bytes.size() - 3);
+        const std::vector<uint8_t> record{0x0A, 0x03, 'A',  '1',  '0', '0',
+                                          '1',  0x0C, 0x31, 0x29, 0x0E};
+        for (int i = 0; i < 6; ++i)
+            bytes.insert(bytes.end(), record.begin(), record.end());
+        // Not blocking: a reader that gave up must not hold the simulator.
+        const int flags = ::fcntl(FMaster, F_GETFL);
+        ::fcntl(FMaster, F_SETFL, flags | O_NONBLOCK);
+        for (;;) {
+            if (bytes.empty())
+                bytes = record;
+            ssize_t written = ::write(FMaster, bytes.data(), faults.GapMs > 0 ? 1 : bytes.size());
+            if (written < 0 && errno != EAGAIN && errno != EINTR)
+                break;
+            if (written > 0)
+                bytes.erase(bytes.begin(), bytes.begin() + written);
+            if (faults.GapMs > 0 ? !Pause(faults.GapMs) : !Pause(1))
+                break;
+        }
+        ::fcntl(FMaster, F_SETFL, flags);
+        return;
+    }
     std::size_t limit = bytes.size();
     if (faults.UnplugMidReply)
         limit = bytes.size() / 2;
@@ -329,6 +363,12 @@ void TPtyScanner::Reply(uint8_t opcode, std::vector<uint8_t> bytes)
         (void)written;
         if (faults.GapMs > 0 && at + n < limit && !Pause(faults.GapMs))
             return;
+    }
+    if (opcode == CmdGetData) {
+        std::lock_guard lock(FMutex);
+        for (auto& record : FAfterNextRead)
+            FRecords.push_back(std::move(record));
+        FAfterNextRead.clear();
     }
     if (faults.UnplugMidReply) {
         ::tcdrain(FMaster);

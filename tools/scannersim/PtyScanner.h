@@ -35,6 +35,9 @@ struct TPtyFaults
     bool UnplugMidReply = false; // sends half a reply, then the device is gone
     bool StampsOff = false;      // records without time stamps (parameter 0x23 = 0)
     bool NoParameters = false;   // get parameters answers "unsupported"
+    // The reply never ends: after its start, records follow without end
+    // until the simulator stops (a hostile or broken device).
+    bool Endless = false;
     // Raw bytes sent as the get-data reply instead of the records (bad input).
     std::vector<uint8_t> RawDataReply;
 };
@@ -60,6 +63,11 @@ public:
     // A record: code ID, data, and the 4 time-stamp bytes.
     void AddRecord(uint8_t codeId, const std::string& data, const std::array<uint8_t, 4>& stamp);
     void SetFaults(const TPtyFaults& faults);
+    // A barcode scanned just after the next get-data reply went out: it is
+    // stored once that reply was sent (a scan between a check read and the
+    // clear).
+    void AddRecordAfterNextRead(uint8_t codeId, const std::string& data,
+                                const std::array<uint8_t, 4>& stamp);
 
     std::vector<std::vector<uint8_t>> Records() const;
     std::array<uint8_t, 6> Clock() const;
@@ -86,6 +94,7 @@ private:
     std::array<uint8_t, 8> FDeviceId{0, 0, 0, 0, 0, 0x12, 0x34, 0x56};
     std::array<char, 8> FSwVersion{'R', 'B', 'B', 'V', '0', '2', '1', '6'};
     std::vector<std::vector<uint8_t>> FRecords; // code ID, data, stamp
+    std::vector<std::vector<uint8_t>> FAfterNextRead;
     std::array<uint8_t, 6> FClock{};
     TPtyFaults FFaults;
     std::vector<uint8_t> FCommands;

@@ -13,21 +13,21 @@
 
 namespace {
 
-const char* Usage =
-    "Aufruf: quarnel-scanner-sim --pty [OPTIONEN]\n"
-    "Ein simulierter Scanner an einem Pseudoterminal. Gibt den Gerätepfad aus\n"
-    "(für die dritte Spalte der Scannerliste, QUARNEL_SCANNER_REGISTRY) und läuft\n"
-    "bis Strg+C.\n\n"
-    "  --id HEX16                  die Geräte-ID (16 Hex-Ziffern)\n"
-    "  --sw TEXT                   die Softwareversion (8 Zeichen)\n"
-    "  --barcode 'JJJJ-MM-TT hh:mm:ss CODE TEXT'\n"
-    "                              ein gespeicherter Barcode, CODE die Code-ID\n"
-    "                              (dezimal oder 0x..), z. B. 3 für Code 128\n"
-    "  --link PFAD                 zusätzlich ein symbolischer Link auf das Gerät\n"
-    "  --fault FEHLER              ein Fehler (mehrfach möglich):\n"
-    "      no-answer | late=MS | bad-crc=once|always | cut-short=once|always |\n"
-    "      status=5|7|8|9 | low-battery | waking | gap=MS | unplug | stamps-off |\n"
-    "      no-parameters | only=OPCODE (die Fehler nur bei diesem Befehl, z. B. 0x07)\n";
+const char* Usage = "Aufruf: quarnel-scanner-sim --pty [OPTIONEN]\n"
+                    "Ein simulierter Scanner an einem Pseudoterminal. Gibt den Gerätepfad aus\n"
+                    "(für die dritte Spalte der Scannerliste, QUARNEL_SCANNER_REGISTRY) und läuft\n"
+                    "bis Strg+C.\n\n"
+                    "  --id HEX16                  die Geräte-ID (16 Hex-Ziffern)\n"
+                    "  --sw TEXT                   die Softwareversion (8 Zeichen)\n"
+                    "  --barcode 'JJJJ-MM-TT hh:mm:ss CODE TEXT'\n"
+                    "                              ein gespeicherter Barcode, CODE die Code-ID\n"
+                    "                              (dezimal oder 0x..), z. B. 3 für Code 128\n"
+                    "  --link PFAD                 zusätzlich ein symbolischer Link auf das Gerät\n"
+                    "  --fault FEHLER              ein Fehler (mehrfach möglich):\n"
+                    "      no-answer | late=MS | bad-crc=once|always | cut-short=once|always |\n"
+                    "      status=5|7|8|9 | low-battery | waking | gap=MS | unplug | stamps-off |\n"
+                    "      no-parameters | endless (die Antwort endet nie) |\n"
+                    "      only=OPCODE (die Fehler nur bei diesem Befehl, z. B. 0x07)\n";
 
 [[noreturn]] void Fail(const std::string& text)
 {
@@ -84,6 +84,8 @@ void ApplyFault(const std::string& fault, ScanSim::TPtyFaults& f)
         f.StampsOff = true;
     else if (name == "no-parameters")
         f.NoParameters = true;
+    else if (name == "endless")
+        f.Endless = true;
     else if (name == "only")
         f.Only = static_cast<uint8_t>(Number(value));
     else

@@ -6,7 +6,7 @@
 enum class TRowColours
 {
     Default,     // the style's colours
-    Alternating, // white and light cream by row index
+    Alternating, // white and light cream by row index, faulty rows and cells as below
     Bookings     // alternating, then incomplete light red, not valid yellow, red error cells
 };
 

@@ -64,7 +64,8 @@ QBrush CellBackground(TRowColours colours, const QModelIndex& index)
     if (colours == TRowColours::Default || !index.isValid())
         return {};
     const TBrushes& brushes = Brushes();
-    if (colours == TRowColours::Bookings) {
+    // Alternating grids (scans) answer the same roles for their faulty rows.
+    {
         if (index.data(QuarnelRole::CellError).toBool())
             return brushes.ErrorCell;
         switch (static_cast<TRowState>(index.data(QuarnelRole::RowState).toInt())) {

@@ -29,6 +29,13 @@ void TGuiDialogs::Progress(const std::string& what, long long done, long long to
     FProgress->Report(what, done, total);
 }
 
+void TGuiDialogs::WaitForWork(const TWork& work)
+{
+    if (!FProgress)
+        FProgress = std::make_unique<TProgressForm>(FParent);
+    FProgress->WaitFor(work);
+}
+
 void TGuiDialogs::FinishProgress()
 {
     if (FProgress)

@@ -31,6 +31,7 @@ public:
     int Choose(const std::string& caption, const std::string& text, const std::string& listLabel,
                const std::vector<std::string>& items) override;
     void Progress(const std::string& what, long long done, long long total) override;
+    void WaitForWork(const TWork& work) override;
     // The long work ended: the progress window goes.
     void FinishProgress();
     // The window the dialogs are modal to from now on; none: the

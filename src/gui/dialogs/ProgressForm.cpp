@@ -4,8 +4,11 @@
 #include "persist/Text.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,10 +30,15 @@ TProgressForm::TProgressForm(QWidget* parent, int delayMs) : QDialog(parent), FD
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setAccessibleName(QStringLiteral("Fortschrittsbalken"));
     ProgressBar->setTextVisible(false);
+    btnCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAccessibleName(QStringLiteral("Abbrechen"));
+    btnCancel->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lbWhat);
     layout->addWidget(lbCount);
     layout->addWidget(ProgressBar);
+    layout->addWidget(btnCancel, 0, Qt::AlignRight);
     setMinimumWidth(360);
     resize(sizeHint());
     KeepWindowSize(*this, objectName());
@@ -79,4 +87,56 @@ void TProgressForm::Pause()
 {
     hide();
     FSince.start();
+}
+
+void TProgressForm::WaitFor(const IUserDialogs::TWork& work)
+{
+    bool cancelled = false;
+    btnCancel->setVisible(static_cast<bool>(work.Cancel));
+    btnCancel->setEnabled(true);
+    QMetaObject::Connection cancel = connect(btnCancel, &QPushButton::clicked, this, [&] {
+        cancelled = true;
+        btnCancel->setEnabled(false);
+        if (work.Cancel)
+            work.Cancel();
+    });
+    setWindowModality(Qt::ApplicationModal);
+    // Wakes the loop below to look at the work.
+    QTimer tick;
+    tick.start(50);
+    QElapsedTimer since;
+    since.start();
+    QEventLoop loop;
+    while (!work.Finished()) {
+        if (!isVisible() && since.elapsed() >= FDelayMs)
+            show();
+        std::string what;
+        long long done = 0, total = 0;
+        if (work.Progress)
+            work.Progress(what, done, total);
+        if (isVisible() && !what.empty()) {
+            lbWhat->setText(ToQ(cancelled ? what + " – wird abgebrochen" : what));
+            lbCount->setText(CountText(done, total));
+            if (total > 0) {
+                const long long scale = std::max(1LL, total / INT_MAX + 1);
+                ProgressBar->setRange(0, static_cast<int>(total / scale));
+                ProgressBar->setValue(static_cast<int>(std::min(done, total) / scale));
+            } else {
+                ProgressBar->setRange(0, 0);
+            }
+        }
+        // Until the window shows, no input reaches any window: nothing may
+        // start a second command meanwhile. Socket notifiers (the signal
+        // watcher's pipe) wait: the work hears of a signal by itself.
+        QEventLoop::ProcessEventsFlags flags =
+            QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeSocketNotifiers;
+        if (!isVisible())
+            flags |= QEventLoop::ExcludeUserInputEvents;
+        loop.processEvents(flags);
+    }
+    disconnect(cancel);
+    btnCancel->hide();
+    setWindowModality(Qt::NonModal);
+    FRunning = false;
+    hide();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "persist/UserDialogs.h"
+
 #include <QDialog>
 #include <QElapsedTimer>
 
@@ -7,13 +9,15 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 // The window that shows long work: what is being done and how far, as
 // counts ("120 von 480") and a bar. It appears only once a piece of work
 // has run longer than the delay, so that quick work never flickers a
 // window. Fed by Report (the core's progress reports through TGuiDialogs);
-// Finish ends the piece of work and hides the window. Not modal: the work
-// runs on the GUI thread and the window only repaints itself.
+// Finish ends the piece of work and hides the window. Not modal while the
+// work runs on the GUI thread and the window only repaints itself; WaitFor
+// shows it modal with "Abbrechen" while the work runs on another thread.
 class TProgressForm final : public QDialog
 {
     Q_OBJECT
@@ -26,6 +30,12 @@ public:
     void Finish();
     // Hides the window until the next report (a message box comes up).
     void Pause();
+    // Waits for work on another thread: serves the event loop (the window
+    // repaints, the other windows take no input, signals wait until the
+    // work ended at its own safe point) and shows the work's progress; the
+    // window appears after the delay, with "Abbrechen" when the work can be
+    // cancelled. Returns once the work has finished.
+    void WaitFor(const IUserDialogs::TWork& work);
 
     // "done von total", or done alone when total is unknown.
     static QString CountText(long long done, long long total);
@@ -33,6 +43,7 @@ public:
     QLabel* lbWhat;
     QLabel* lbCount;
     QProgressBar* ProgressBar;
+    QPushButton* btnCancel;
 
 private:
     int FDelayMs;

@@ -71,6 +71,7 @@ public:
     {
         FInner.Progress(what, done, total);
     }
+    void WaitForWork(const TWork& work) override { FInner.WaitForWork(work); }
     void SetCommand(const std::string& command) override
     {
         IUserDialogs::SetCommand(command);

@@ -25,6 +25,7 @@
 #include "persist/UserDialogs.h"
 #include "scanner/ScannerReadout.h"
 #include "session/Commands.h"
+#include "session/ScannerWork.h"
 #include "session/Session.h"
 
 #include <QAction>
@@ -407,12 +408,13 @@ void TZeiterfassung_Mainform::btnReadScannerClick()
     TScannerWalkReport report;
     const int scansBefore = FSession.Scans().Count();
     int walkScans = 0;
-    const bool ok = ReadScannersAndPickUp(FSession, [&](TzeScanList& scans) {
-        const int before = scans.Count();
-        const bool read = ReadScanners(scans, FUi, FSession.Clock(), walk, &report);
-        walkScans = scans.Count() - before;
-        return read;
-    });
+    const bool ok = ReadScannersAndPickUp(
+        FSession,
+        [&](TzeScanList& scans, IUserDialogs& ui, const TStopQuery& stop) {
+            walk.Stop = stop;
+            return ReadScanners(scans, ui, walk, &report);
+        },
+        &walkScans);
     FScanPage->Fill();
     if (ok)
         FillBookingViews();
@@ -433,8 +435,13 @@ void TZeiterfassung_Mainform::btnClearScannerClick()
         return;
     }
     TCommandScope command(*this);
+    // Only what Scanlist.bin holds is cleared: a scanner with a scan the
+    // file lacks keeps everything and is named.
+    const TSafeClearReport cleared = ClearSavedScanners(FSession, WalkOptions());
     TScannerWalkReport report;
-    ClearScanners(FUi, WalkOptions(), &report);
+    report.LibraryLoaded = cleared.LibraryLoaded;
+    report.Scanners = cleared.Scanners;
+    report.Failed = cleared.Kept;
     FStatusBar->ShowResult(ClearScannersResult(report));
 }
 

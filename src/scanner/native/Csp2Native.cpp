@@ -18,6 +18,8 @@ namespace {
 // second thread from interleaving frames on it.
 std::mutex LinkMutex;
 TScannerLink Link;
+// Which node each port names, read once (again only when the file changes).
+TScannerPortMap PortMap;
 
 std::string Environment(const char* name)
 {
@@ -33,7 +35,8 @@ CSP2_EXPORT int32_t csp2InitEx(int32_t port)
     Link.Close();
     if (port < 0)
         return LinkBadParameter;
-    return Link.Open(ScannerDeviceNode(port), port,
+    PortMap.Refresh();
+    return Link.Open(PortMap.Node(port), port,
                      TLinkTiming::FromText(std::getenv("QUARNEL_SCANNER_TIMING")),
                      Environment("QUARNEL_SCANNER_TRACE"));
 }

@@ -39,6 +39,8 @@ TLinkTiming TLinkTiming::FromText(const char* text)
             timing.Tries = number;
         else if (name == "wake")
             timing.WakeMs = number;
+        else if (name == "exchange" && number >= 1)
+            timing.ExchangeMs = number;
     }
     return timing;
 }
@@ -87,43 +89,68 @@ void TScannerLink::Close()
     FPackets.clear();
 }
 
-TScannerLink::TWait TScannerLink::Exchange(const std::vector<uint8_t>& request,
-                                           std::size_t fixedLength, int startMs)
+TScannerLink::TExchange TScannerLink::Exchange(const std::vector<uint8_t>& request,
+                                               std::size_t fixedLength, int startMs,
+                                               steady_clock::time_point end)
 {
+    TExchange result;
     FTrace.Bytes('>', request);
-    if (!FPort.Write(request, steady_clock::now() + milliseconds(FTiming.ReplyMs))) {
+    const auto start = steady_clock::now();
+    // However steadily bytes come, the exchange ends at its own deadline:
+    // each byte only restarts the gap deadline, never this one. The
+    // caller's end (an interrogate's) may cut it shorter.
+    const auto ownEnd = start + milliseconds(FTiming.ExchangeMs);
+    const auto exchangeEnd = std::min(end, ownEnd);
+    if (!FPort.Write(request, std::min(exchangeEnd, start + milliseconds(FTiming.ReplyMs)))) {
         FTrace.Line('#', "Senden fehlgeschlagen");
-        return FLastFailure = TWait::HungUp;
+        result.Wait = TWait::HungUp;
+        return result;
     }
     std::vector<uint8_t> buffer;
-    auto deadline = steady_clock::now() + milliseconds(startMs);
+    auto deadline = std::min(exchangeEnd, steady_clock::now() + milliseconds(startMs));
+    auto lastByte = steady_clock::now();
     bool draining = false; // a bad reply: read on until the line is quiet
+    std::size_t received = 0;
     for (;;) {
         const std::size_t before = buffer.size();
         TSerialPort::TReadResult read = FPort.ReadSome(buffer, MaxReplyLength + 1, deadline);
-        if (buffer.size() > before)
+        const auto now = steady_clock::now();
+        if (buffer.size() > before) {
             FTrace.Bytes('<', std::span(buffer).subspan(before));
+            received += buffer.size() - before;
+            lastByte = now;
+        }
         if (read == TSerialPort::TReadResult::HungUp) {
             FTrace.Line('#', "Gerät getrennt");
-            return FLastFailure = TWait::HungUp;
+            result.Wait = TWait::HungUp;
+            return result;
+        }
+        // Still sending at the exchange's own deadline, or more than any
+        // reply can hold even while draining a bad one: the device sends
+        // without end. Nothing of it is taken.
+        if ((now >= ownEnd && received > 0 && now - lastByte < milliseconds(FTiming.GapMs)) ||
+            received > 2 * MaxReplyLength) {
+            FTrace.Line('#', "sendet ohne Ende (" + std::to_string(received) + " Bytes)");
+            result.Wait = TWait::Endless;
+            return result;
         }
         if (read == TSerialPort::TReadResult::Timeout) {
             if (draining)
-                return FLastFailure = TWait::Bad;
-            FSilent = buffer.empty();
+                return result; // Bad, as set when draining began
+            result.Silent = buffer.empty();
             FTrace.Line('#', buffer.empty() ? "keine Antwort"
                                             : "Antwort unvollständig (" +
                                                   std::to_string(buffer.size()) + " Bytes)");
-            FBadCrc = false;
-            return FLastFailure = TWait::Timeout;
+            result.Wait = TWait::Timeout;
+            return result;
         }
-        deadline = steady_clock::now() + milliseconds(FTiming.GapMs);
+        deadline = std::min(exchangeEnd, steady_clock::now() + milliseconds(FTiming.GapMs));
         if (draining) {
             if (buffer.size() > MaxReplyLength)
                 buffer.clear(); // keep no more than one reply's worth
             continue;
         }
-        TReplyState state = CheckReply(buffer, fixedLength, &FReply);
+        TReplyState state = CheckReply(buffer, fixedLength, &result.Reply);
         if (state != TReplyState::Complete && state != TReplyState::ExtraBytes &&
             fixedLength != InterrogateFixedLength) {
             // A late answer to a repeated interrogate ahead of this reply.
@@ -133,7 +160,7 @@ TScannerLink::TWait TScannerLink::Exchange(const std::vector<uint8_t>& request,
                 FTrace.Line('#', "verspätete Antwort auf eine frühere Abfrage übergangen");
                 buffer.erase(buffer.begin(),
                              buffer.begin() + static_cast<std::ptrdiff_t>(stale.Length));
-                state = CheckReply(buffer, fixedLength, &FReply);
+                state = CheckReply(buffer, fixedLength, &result.Reply);
             }
         }
         switch (state) {
@@ -143,35 +170,41 @@ TScannerLink::TWait TScannerLink::Exchange(const std::vector<uint8_t>& request,
             FTrace.Line('#', "Bytes nach dem Ende der Antwort übergangen");
             [[fallthrough]];
         case TReplyState::Complete:
-            return TWait::Reply;
+            result.Wait = TWait::Reply;
+            return result;
         case TReplyState::StatusOnly:
-            FStatus = buffer[0];
-            FTrace.Line('#', "Status " + std::to_string(FStatus));
-            return FLastFailure = TWait::Status;
+            result.Status = buffer[0];
+            FTrace.Line('#', "Status " + std::to_string(result.Status));
+            result.Wait = TWait::Status;
+            return result;
+        case TReplyState::TooLong:
+            // Longer than any reply: what follows is not worth waiting for.
+            FTrace.Line('#', "Antwort zu lang: sendet ohne Ende");
+            result.Wait = TWait::Endless;
+            return result;
         case TReplyState::BadCrc:
             FTrace.Line('#', "CRC falsch");
-            FBadCrc = true;
+            result.Wait = TWait::Bad;
+            result.BadCrc = true;
             draining = true;
             continue;
         case TReplyState::Garbage:
         case TReplyState::BadLength:
-        case TReplyState::TooLong:
-            FTrace.Line('#', state == TReplyState::TooLong ? "Antwort zu lang"
-                             : state == TReplyState::BadLength
+            FTrace.Line('#', state == TReplyState::BadLength
                                  ? "ungültige Länge in der Antwort"
                                  : "ungültiges Zeichen am Anfang der Antwort");
-            FBadCrc = false;
+            result.Wait = TWait::Bad;
             draining = true;
             continue;
         }
     }
 }
 
-int32_t TScannerLink::FailureCode(TWait wait) const
+int32_t TScannerLink::FailureCode(const TExchange& exchange)
 {
-    switch (wait) {
+    switch (exchange.Wait) {
     case TWait::Status:
-        switch (FStatus) {
+        switch (exchange.Status) {
         case StatusUnsupported:
             return LinkNotSupported;
         case StatusCommandCrc:
@@ -182,7 +215,9 @@ int32_t TScannerLink::FailureCode(TWait wait) const
             return LinkGeneralError;
         }
     case TWait::Bad:
-        return FBadCrc ? LinkCrcError : LinkGeneralError;
+        return exchange.BadCrc ? LinkCrcError : LinkGeneralError;
+    case TWait::Endless:
+        return LinkEndlessReply;
     default:
         return LinkCommunicationError;
     }
@@ -197,16 +232,18 @@ int32_t TScannerLink::Interrogate()
     const std::vector<uint8_t> request = Request(CmdInterrogate);
     auto end = steady_clock::now() + milliseconds(FTiming.InterrogateMs);
     bool waited = false;
-    FLastFailure = TWait::Timeout;
+    TExchange last;
     while (steady_clock::now() < end) {
         auto slotEnd = steady_clock::now() + milliseconds(std::max(FTiming.RetryMs, 1));
         auto left = duration_cast<milliseconds>(std::min(slotEnd, end) - steady_clock::now());
-        TWait wait = Exchange(request, InterrogateFixedLength,
-                              static_cast<int>(std::max<long long>(left.count(), 1)));
-        if (wait == TWait::HungUp)
+        TExchange exchange = Exchange(request, InterrogateFixedLength,
+                                      static_cast<int>(std::max<long long>(left.count(), 1)), end);
+        if (exchange.Wait == TWait::HungUp)
             return LinkCommunicationError;
-        if (wait == TWait::Reply) {
-            std::optional<TInterrogation> answer = ParseInterrogation(FReply);
+        if (exchange.Wait == TWait::Endless)
+            return LinkEndlessReply;
+        if (exchange.Wait == TWait::Reply) {
+            std::optional<TInterrogation> answer = ParseInterrogation(exchange.Reply);
             if (answer && answer->SystemStatus == SystemWaking && !waited) {
                 // The device is switching into its compatible mode.
                 FTrace.Line('#', "Systemstatus 5: warten und erneut abfragen");
@@ -221,12 +258,12 @@ int32_t TScannerLink::Interrogate()
                 FInterrogated = true;
                 return LinkOk;
             }
-            FLastFailure = TWait::Bad;
-            FBadCrc = false;
+            exchange.Wait = TWait::Bad;
         }
+        last = exchange;
         std::this_thread::sleep_until(std::min(slotEnd, end));
     }
-    return FailureCode(FLastFailure);
+    return FailureCode(last);
 }
 
 template <class F>
@@ -235,30 +272,33 @@ int32_t TScannerLink::WithTries(const std::vector<uint8_t>& request, std::size_t
 {
     if (!FPort.IsOpen())
         return LinkCommunicationError;
-    FLastFailure = TWait::Timeout;
+    TExchange last;
     for (int attempt = 0; attempt < FTiming.Tries; ++attempt) {
         if (attempt > 0)
             FTrace.Line('#', "Wiederholung " + std::to_string(attempt + 1) + " von " +
                                  std::to_string(FTiming.Tries));
         FPort.DropInput();
-        TWait wait = Exchange(request, fixedLength, FTiming.ReplyMs);
-        if (wait == TWait::HungUp)
+        TExchange exchange = Exchange(request, fixedLength, FTiming.ReplyMs);
+        if (exchange.Wait == TWait::HungUp)
             return LinkCommunicationError;
-        if (wait == TWait::Status && FStatus == StatusUnsupported)
+        if (exchange.Wait == TWait::Status && exchange.Status == StatusUnsupported)
             return LinkNotSupported;
-        // A device that stays silent for a whole deadline is not asked again:
-        // retries are for replies spoilt on the way, and each would hold the
-        // caller for another deadline.
-        if (wait == TWait::Timeout && FSilent)
+        // A device that stays silent for a whole deadline, or sends without
+        // end, is not asked again: retries are for replies spoilt on the
+        // way, and each would hold the caller for another deadline.
+        if (exchange.Wait == TWait::Timeout && exchange.Silent)
             return LinkCommunicationError;
-        if (wait != TWait::Reply)
-            continue;
-        if (std::optional<int32_t> result = accept())
-            return *result;
-        FLastFailure = TWait::Bad;
-        FBadCrc = false;
+        if (exchange.Wait == TWait::Endless)
+            return LinkEndlessReply;
+        if (exchange.Wait == TWait::Reply) {
+            if (std::optional<int32_t> result = accept(exchange.Reply))
+                return *result;
+            exchange.Wait = TWait::Bad;
+            exchange.BadCrc = false;
+        }
+        last = exchange;
     }
-    return FailureCode(FLastFailure);
+    return FailureCode(last);
 }
 
 bool TScannerLink::RecordsHaveTimeStamps()
@@ -266,9 +306,10 @@ bool TScannerLink::RecordsHaveTimeStamps()
     // Records carry time stamps unless the device says the clock is not
     // stored; a device that does not answer keeps the default.
     FPort.DropInput();
-    if (Exchange(Request(CmdGetParam, {{ParamStoreRtc}}), 0, FTiming.ReplyMs) != TWait::Reply)
+    TExchange exchange = Exchange(Request(CmdGetParam, {{ParamStoreRtc}}), 0, FTiming.ReplyMs);
+    if (exchange.Wait != TWait::Reply)
         return true;
-    std::optional<uint8_t> value = ParseParameter(FReply, ParamStoreRtc);
+    std::optional<uint8_t> value = ParseParameter(exchange.Reply, ParamStoreRtc);
     if (value && *value == 0) {
         FTrace.Line('#', "Barcodes ohne Zeitstempel");
         return false;
@@ -282,22 +323,23 @@ int32_t TScannerLink::ReadData()
     if (!FPort.IsOpen())
         return LinkCommunicationError;
     const bool stamps = RecordsHaveTimeStamps();
-    return WithTries(Request(CmdGetData), DataFixedLength, [&]() -> std::optional<int32_t> {
-        std::vector<std::vector<uint8_t>> packets;
-        if (ParseRecords(FReply, stamps, packets) != TRecordsError::None) {
-            FTrace.Line('#', "Barcode mit ungültiger Länge: nichts übernommen");
-            return LinkGeneralError;
-        }
-        FPackets = std::move(packets);
-        FTrace.Line('#', std::to_string(FPackets.size()) + " Barcodes");
-        return static_cast<int32_t>(FPackets.size());
-    });
+    return WithTries(Request(CmdGetData), DataFixedLength,
+                     [&](const TReply& reply) -> std::optional<int32_t> {
+                         std::vector<std::vector<uint8_t>> packets;
+                         if (ParseRecords(reply, stamps, packets) != TRecordsError::None) {
+                             FTrace.Line('#', "Barcode mit ungültiger Länge: nichts übernommen");
+                             return LinkGeneralError;
+                         }
+                         FPackets = std::move(packets);
+                         FTrace.Line('#', std::to_string(FPackets.size()) + " Barcodes");
+                         return static_cast<int32_t>(FPackets.size());
+                     });
 }
 
 int32_t TScannerLink::ClearData()
 {
-    return WithTries(Request(CmdClear), 0, [&]() -> std::optional<int32_t> {
-        if (!FReply.Strings.empty())
+    return WithTries(Request(CmdClear), 0, [&](const TReply& reply) -> std::optional<int32_t> {
+        if (!reply.Strings.empty())
             return LinkGeneralError;
         return LinkOk;
     });
@@ -306,23 +348,24 @@ int32_t TScannerLink::ClearData()
 int32_t TScannerLink::SetTime(const std::array<uint8_t, 6>& clock)
 {
     std::vector<uint8_t> bytes(clock.begin(), clock.end());
-    return WithTries(Request(CmdSetTime, {bytes}), 0, [&]() -> std::optional<int32_t> {
-        std::optional<std::array<uint8_t, 6>> echo = ParseClock(FReply);
-        if (!echo)
-            return LinkGeneralError;
-        for (uint8_t b : *echo)
-            if (b == 0xFF) {
-                FTrace.Line('#', "Uhrzeit abgelehnt");
-                return LinkBadParameter;
-            }
-        return *echo == clock ? LinkOk : LinkGeneralError;
-    });
+    return WithTries(Request(CmdSetTime, {bytes}), 0,
+                     [&](const TReply& reply) -> std::optional<int32_t> {
+                         std::optional<std::array<uint8_t, 6>> echo = ParseClock(reply);
+                         if (!echo)
+                             return LinkGeneralError;
+                         for (uint8_t b : *echo)
+                             if (b == 0xFF) {
+                                 FTrace.Line('#', "Uhrzeit abgelehnt");
+                                 return LinkBadParameter;
+                             }
+                         return *echo == clock ? LinkOk : LinkGeneralError;
+                     });
 }
 
 int32_t TScannerLink::GetTime(std::array<uint8_t, 6>& clock)
 {
-    return WithTries(Request(CmdGetTime), 0, [&]() -> std::optional<int32_t> {
-        std::optional<std::array<uint8_t, 6>> value = ParseClock(FReply);
+    return WithTries(Request(CmdGetTime), 0, [&](const TReply& reply) -> std::optional<int32_t> {
+        std::optional<std::array<uint8_t, 6>> value = ParseClock(reply);
         if (!value)
             return LinkGeneralError;
         clock = *value;

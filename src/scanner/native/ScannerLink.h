@@ -4,6 +4,7 @@
 #include "SerialPort.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct TLinkTiming
     int RetryMs = 200;        // retry: between two interrogates
     int Tries = 3;            // tries: for get data, clear, set time and get time
     int WakeMs = 5000;        // wake: wait after system status 5 (device switching mode)
+    // exchange: the most one exchange may take from the command to the
+    // reply's last byte, however steadily the bytes come.
+    int ExchangeMs = 60000;
 
     static TLinkTiming FromText(const char* text);
 };
@@ -41,6 +45,9 @@ inline constexpr int32_t LinkNotSupported = -4;
 inline constexpr int32_t LinkCrcError = -7;
 inline constexpr int32_t LinkCharacterError = -8;
 inline constexpr int32_t LinkGeneralError = -9;
+// A reply that does not end within the exchange's deadline or grows past
+// the longest reply a scanner can send ("sendet ohne Ende").
+inline constexpr int32_t LinkEndlessReply = -10;
 inline constexpr int32_t LinkFileNotFound = 2;
 inline constexpr int32_t LinkAccessDenied = 5;
 
@@ -67,20 +74,33 @@ public:
 private:
     enum class TWait
     {
-        Reply,   // a whole reply arrived; FReply holds it
-        Status,  // a single error status byte; FStatus holds it
+        Reply,   // a whole reply arrived
+        Status,  // a single error status byte
         Timeout, // nothing (whole) before a deadline
         Bad,     // a reply with a bad CRC or that makes no sense
+        Endless, // still sending at the exchange's deadline, or too long
         HungUp
     };
-    // Sends the command and reads its reply, the first byte within
-    // startMs and every further one within the gap.
-    TWait Exchange(const std::vector<uint8_t>& request, std::size_t fixedLength, int startMs);
+    // What one exchange gave.
+    struct TExchange
+    {
+        TWait Wait = TWait::Timeout;
+        Csp2Wire::TReply Reply; // Reply: the reply
+        uint8_t Status = 0;     // Status: the status byte
+        bool BadCrc = false;    // Bad: it failed its CRC
+        bool Silent = false;    // Timeout: not one byte came
+    };
+    // Sends the command and reads its reply: the first byte within startMs,
+    // every further one within the gap, the whole within the exchange's
+    // deadline (and end) and MaxReplyLength.
+    TExchange Exchange(
+        const std::vector<uint8_t>& request, std::size_t fixedLength, int startMs,
+        std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max());
     // Runs an exchange up to the configured number of tries, until accept
     // takes the reply; answers the code of the last failure.
     template <class F>
     int32_t WithTries(const std::vector<uint8_t>& request, std::size_t fixedLength, F&& accept);
-    int32_t FailureCode(TWait wait) const;
+    static int32_t FailureCode(const TExchange& exchange);
     bool RecordsHaveTimeStamps();
 
     TSerialPort FPort;
@@ -90,9 +110,4 @@ private:
     bool FInterrogated = false;
     Csp2Wire::TInterrogation FInterrogation;
     std::vector<std::vector<uint8_t>> FPackets;
-    Csp2Wire::TReply FReply;
-    uint8_t FStatus = 0;
-    bool FBadCrc = false; // the last bad reply failed its CRC
-    bool FSilent = false; // the last timeout saw no byte at all
-    TWait FLastFailure = TWait::Timeout;
 };
