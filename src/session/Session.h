@@ -3,7 +3,7 @@
 #include "booking/DataFileLock.h"
 #include "booking/DomainData.h"
 #include "booking/Export.h"
-#include "booking/Journal.h"
+#include "persist/Journal.h"
 #include "booking/MasterData.h"
 #include "booking/RunMode.h"
 #include "booking/Settings.h"

@@ -1,4 +1,4 @@
-#include "booking/Journal.h"
+#include "persist/Journal.h"
 
 #include "persist/Errors.h"
 #include "persist/FaultInjection.h"
