@@ -36,6 +36,7 @@ TScannerWalkOptions WalkOptions()
 // half-rebuilt bookings, which WithLockedLists then does not save.
 void Rebuild(TContext& ctx, TzeSession& session)
 {
+    TzeSession::TJournalScope scope(session, "Buchungen neu aufbauen");
     session.ChangeBookings([&](TzeProjektBuchungslist& bookings) {
         bookings.RebuildFromScans(session.Scans(), session.PersonalScanners(),
                                   [&](long long done, long long total) {

@@ -43,6 +43,7 @@ TzeSession::TStartOptions StartOptions(bool takeLock, bool masterData,
                                        TzeSession::TDocumentLoad documents)
 {
     TzeSession::TStartOptions options;
+    options.Program = "quarnelctl";
     options.TakeOverOldSettings = false;
     options.TakeLock = takeLock;
     options.LoadMasterData = masterData;

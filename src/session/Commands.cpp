@@ -10,7 +10,10 @@
 #include "session/Session.h"
 #include "session/SignalWatcher.h"
 
+#include <QCryptographicHash>
+
 #include <cmath>
+#include <map>
 #include <unordered_set>
 
 namespace fs = std::filesystem;
@@ -26,6 +29,14 @@ bool ReadScannersAndPickUp(TzeSession& session, const TScannerReadOut& readOut, 
     TSignalWatcher::ThrowIfStopRequested();
 
     std::vector<fs::path> taken;
+    TzeSession::TJournalScope scope(session, "Scanner auslesen");
+    // The scans there before, to tell the new ones apart by scanner.
+    std::unordered_set<const TzeScan*> before;
+    if (session.Journaling()) {
+        before.reserve(static_cast<size_t>(session.Scans().Count()));
+        for (int i = 0; i < session.Scans().Count(); ++i)
+            before.insert(session.Scans()[i]);
+    }
     session.ChangeScansAndBookings([&](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
         const int before = scans.Count();
         scans.TakeOver(fresh);
@@ -37,6 +48,30 @@ bool ReadScannersAndPickUp(TzeSession& session, const TScannerReadOut& readOut, 
         ReadAutoScanFiles(session.Dir(), scans, session.Ui());
         session.Ui().Progress("Dateien der Terminals", 2, 2);
     });
+    if (session.Journaling()) {
+        struct TRead
+        {
+            int Count = 0;
+            QCryptographicHash Hash{QCryptographicHash::Sha256};
+        };
+        std::map<std::string, TRead> read;
+        for (int i = 0; i < session.Scans().Count(); ++i) {
+            const TzeScan* scan = session.Scans()[i];
+            if (before.count(scan))
+                continue;
+            TRead& r = read[scan->ScannerId];
+            ++r.Count;
+            const std::string line = TzeSession::JournalWholeRecord(*scan) + "\n";
+            r.Hash.addData(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+        }
+        std::vector<TJournalChange> changes;
+        for (auto& [scanner, r] : read)
+            changes.push_back({"", "Scanner " + scanner, "Scans", "",
+                               std::to_string(r.Count) + " Scans, SHA-256 " +
+                                   r.Hash.result().toHex().toStdString(),
+                               ""});
+        session.Journal(std::move(changes));
+    }
     session.ArchiveWhenSecured(std::move(taken));
     if (ok)
         session.RebuildBookings();
@@ -45,11 +80,13 @@ bool ReadScannersAndPickUp(TzeSession& session, const TScannerReadOut& readOut, 
 
 void ResortScans(TzeSession& session)
 {
+    TzeSession::TJournalScope scope(session, "Scanliste neu sortieren");
     session.ChangeScans([](TzeScanList& scans) { scans.Resort(); });
 }
 
 void ReorganizeBookings(TzeSession& session)
 {
+    TzeSession::TJournalScope scope(session, "Reorganisieren");
     session.ChangeScansAndBookings([](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
         bookings.DeleteWhere([](TNoxPersistent* entry, int) {
             return static_cast<TzeProjektBuchung*>(entry)->ExportedAt == 0;
@@ -84,15 +121,15 @@ std::vector<const T*> OlderThan(const TzeSession& session, const std::vector<con
 int DeleteOldScans(TzeSession& session, const std::vector<const TzeScan*>& scans)
 {
     auto old = OlderThan(session, scans, [](const TzeScan& s) { return s.ScanTime; });
-    session.DeleteScans(old);
-    return static_cast<int>(old.size());
+    TzeSession::TJournalScope scope(session, "Alte Buchungen löschen");
+    return session.DeleteScans(old) ? static_cast<int>(old.size()) : 0;
 }
 
 int DeleteOldBookings(TzeSession& session, const std::vector<const TzeProjektBuchung*>& bookings)
 {
     auto old = OlderThan(session, bookings, [](const TzeProjektBuchung& b) { return b.ScanBegin; });
-    session.DeleteBookings(old);
-    return static_cast<int>(old.size());
+    TzeSession::TJournalScope scope(session, "Alte Buchungen löschen");
+    return session.DeleteBookings(old) ? static_cast<int>(old.size()) : 0;
 }
 
 int UndoExport(TzeSession& session, const std::vector<const TzeProjektBuchung*>& bookings)
@@ -104,6 +141,7 @@ int UndoExport(TzeSession& session, const std::vector<const TzeProjektBuchung*>&
     if (chosen.empty())
         return 0;
     // The views move the bookings between them: a change of the whole list.
+    TzeSession::TJournalScope scope(session, "Export rückgängig");
     session.ChangeBookings([&](TzeProjektBuchungslist& list) {
         for (int i = 0; i < list.Count(); ++i)
             if (chosen.count(list[i]))

@@ -5,6 +5,7 @@
 #include "booking/SettingsFile.h"
 #include "booking/WorkingTime.h"
 #include "booking/ZeProjektBuchung.h"
+#include "booking/ZeScan.h"
 #include "erp/ErpPaths.h"
 #include "erp/ExchangeFiles.h"
 #include "erp/VordaData.h"
@@ -32,6 +33,65 @@ TSessionRegistry& Registry()
 {
     static TSessionRegistry registry;
     return registry;
+}
+
+std::string JournalTime(TDateTime value)
+{
+    return value == 0 ? std::string() : FormatDateTime("yyyy-mm-dd'T'hh:nn:ss", value);
+}
+
+// What a booking edit can change, compared before and after for the
+// journal.
+struct TBookingFields
+{
+    int32_t Employee;
+    std::string Project;
+    TDateTime Begin, End, ExportedAt;
+    std::string BookingText, CostCentre;
+    bool ManuallyValid;
+};
+
+TBookingFields FieldsOf(const TzeProjektBuchung& b)
+{
+    return {b.Employee,   b.Project,     b.Begin,      b.End,
+            b.ExportedAt, b.BookingText, b.CostCentre, b.ManuallyValid};
+}
+
+void Restore(TzeProjektBuchung& b, const TBookingFields& f)
+{
+    b.Project = f.Project;
+    b.Begin = f.Begin;
+    b.End = f.End;
+    b.ExportedAt = f.ExportedAt;
+    b.BookingText = f.BookingText;
+    b.CostCentre = f.CostCentre;
+    b.ManuallyValid = f.ManuallyValid;
+}
+
+const char* YesNo(bool value)
+{
+    return value ? "ja" : "nein";
+}
+
+// One entry per field that differs; the record named as it was before.
+std::vector<TJournalChange> FieldChanges(const std::string& record, const TBookingFields& a,
+                                         const TBookingFields& b)
+{
+    std::vector<TJournalChange> changes;
+    auto add = [&](const char* field, std::string before, std::string after) {
+        if (before != after)
+            changes.push_back(
+                {"Bearbeiten", record, field, std::move(before), std::move(after), ""});
+    };
+    add("Pers.-Nr.", std::to_string(a.Employee), std::to_string(b.Employee));
+    add("Projekt", a.Project, b.Project);
+    add("Beginn", JournalTime(a.Begin), JournalTime(b.Begin));
+    add("Ende", JournalTime(a.End), JournalTime(b.End));
+    add("Exportiert am", JournalTime(a.ExportedAt), JournalTime(b.ExportedAt));
+    add("Buchungstext", a.BookingText, b.BookingText);
+    add("Kostenstelle", a.CostCentre, b.CostCentre);
+    add("Gültig", YesNo(a.ManuallyValid), YesNo(b.ManuallyValid));
+    return changes;
 }
 
 // The recovery copy is newer than Scanlist.bin (or Scanlist.bin is gone).
@@ -112,6 +172,7 @@ void TzeSession::StartUp(const TStartOptions& options)
 
     DetermineRunModeAndLock(options);
     Log("determined RunMode", ltInfo);
+    FJournal = std::make_unique<TzeJournal>(FDir, options.Program + " " + QUARNEL_VERSION, FClock);
 
     FRecoveryCopies = options.RecoveryCopies;
     FRecoveryInterval = options.RecoveryInterval;
@@ -470,9 +531,25 @@ bool TzeSession::PickUpExchangeFiles()
         return false;
     std::vector<fs::path> taken;
     bool picked = false;
-    ChangeScansAndBookings([&](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
-        picked = ::PickUpExchangeFiles(FDir, scans, bookings, FUi, ReportedExchangeFiles(), &taken);
+    TJournalScope scope(*this, "Dateien der Terminals übernehmen");
+    // The timer looks every few seconds: only a pick-up that took something
+    // is journaled. Refused before anything is taken when it could not be.
+    CheckJournalWritable();
+    const std::string before = ListSizes();
+    FUnsecured = true;
+    ResetList(TzeListKind::Scans, [&] {
+        ResetList(TzeListKind::Bookings, [&] {
+            picked = ::PickUpExchangeFiles(FDir, *FScans, *FBookings, FUi, ReportedExchangeFiles(),
+                                           &taken);
+        });
     });
+    ListsChanged(false);
+    if (picked) {
+        std::string files;
+        for (const fs::path& file : taken)
+            files += (files.empty() ? "" : ", ") + file.filename().string();
+        Journal({{"", files, "", before, ListSizes(), ""}});
+    }
     ArchiveWhenSecured(std::move(taken));
     if (picked)
         RebuildBookings();
@@ -481,6 +558,7 @@ bool TzeSession::PickUpExchangeFiles()
 
 void TzeSession::RebuildBookings()
 {
+    TJournalScope scope(*this, "Buchungen neu aufbauen");
     ChangeBookings([&](TzeProjektBuchungslist& bookings) {
         bookings.RebuildFromScans(*FScans, *FPersonalScanners,
                                   [this](long long done, long long total) {
@@ -535,8 +613,12 @@ int TzeSession::ExportBookings(const fs::path& file, const TExportProgress& prog
         ShowInformation(FUi, NothingToExportText);
         return 0;
     }
+    CheckJournalWritable();
     if (const fs::path copy = ArchiveCopyOfExport(file); !copy.empty())
         Log("Bisherige Exportdatei nach " + copy.string() + " kopiert", ltInfo);
+    int exportedBefore = 0;
+    for (int i = 0; i < FBookings->Count(); ++i)
+        exportedBefore += (*FBookings)[i]->ExportedAt != 0;
     int lines = 0;
     emit ListAboutToBeReset(TzeListKind::Bookings);
     try {
@@ -549,6 +631,13 @@ int TzeSession::ExportBookings(const fs::path& file, const TExportProgress& prog
         throw;
     }
     emit ListReset(TzeListKind::Bookings);
+    int exportedAfter = 0;
+    for (int i = 0; i < FBookings->Count(); ++i)
+        exportedAfter += (*FBookings)[i]->ExportedAt != 0;
+    Journal({{"Export", file.string(), "", "",
+              "Zeilen " + std::to_string(lines) + ", markiert " +
+                  std::to_string(exportedAfter - exportedBefore),
+              ""}});
     return lines;
 }
 
@@ -620,27 +709,160 @@ void TzeSession::ResetList(TzeListKind kind, const std::function<void()>& change
     emit ListReset(kind);
 }
 
+TzeSession::TJournalScope::TJournalScope(TzeSession& session, const std::string& action)
+    : FSession(session), FOuter(session.FJournalAction)
+{
+    FSession.FJournalAction = FOuter.empty() ? action : FOuter + ": " + action;
+}
+
+TzeSession::TJournalScope::~TJournalScope()
+{
+    FSession.FJournalAction = FOuter;
+}
+
+bool TzeSession::Journaling() const
+{
+    return FStarted && FJournal && FRunMode == rmNormal && FLockTaken;
+}
+
+void TzeSession::CheckJournalWritable() const
+{
+    if (Journaling())
+        FJournal->CheckWritable();
+}
+
+void TzeSession::Journal(std::vector<TJournalChange> changes)
+{
+    if (!Journaling())
+        return;
+    for (TJournalChange& change : changes)
+        if (!FJournalAction.empty())
+            change.Aktion =
+                change.Aktion.empty() ? FJournalAction : FJournalAction + ": " + change.Aktion;
+    FJournal->Append(changes);
+}
+
+int64_t TzeSession::JournalEntryCount() const
+{
+    return CountJournalEntries(FDir);
+}
+
+std::string TzeSession::JournalRecordOf(const TzeProjektBuchung& b)
+{
+    return "Pers.-Nr. " + std::to_string(b.Employee) + ", Beginn " + JournalTime(b.ScanBegin) +
+           ", Projekt " + b.Project;
+}
+
+std::string TzeSession::JournalRecordOf(const TzeScan& scan)
+{
+    return "Scanner " + scan.ScannerId + ", Zeit " + JournalTime(scan.ScanTime) + ", Code " +
+           scan.Barcode;
+}
+
+std::string TzeSession::JournalWholeRecord(const TzeProjektBuchung& b)
+{
+    return "Pers.-Nr. " + std::to_string(b.Employee) + "; Scanner " + b.ScannerId + "; Projekt " +
+           b.Project + "; Scan-Beginn " + JournalTime(b.ScanBegin) + "; Beginn " +
+           JournalTime(b.Begin) + "; Ende " + JournalTime(b.End) + "; Exportiert am " +
+           JournalTime(b.ExportedAt) + "; Buchungstext " + b.BookingText + "; Kostenstelle " +
+           b.CostCentre + "; Gültig " + YesNo(b.ManuallyValid);
+}
+
+std::string TzeSession::JournalWholeRecord(const TzeScan& scan)
+{
+    return "Scanner " + scan.ScannerId + "; Zeit " + JournalTime(scan.ScanTime) + "; Code " +
+           scan.Barcode + "; Typ " + scan.CodeType + "; Buchungstext " + scan.BookingText;
+}
+
+std::vector<TJournalChange>
+TzeSession::WholeRecordChanges(TzeListKind kind, const std::vector<const TNoxPersistent*>& records,
+                               bool deleted) const
+{
+    std::vector<TJournalChange> changes;
+    changes.reserve(records.size());
+    for (const TNoxPersistent* record : records) {
+        TJournalChange change;
+        if (kind == TzeListKind::Bookings) {
+            const auto& b = *static_cast<const TzeProjektBuchung*>(record);
+            change.Aktion = deleted ? "Buchung gelöscht" : "Buchung eingefügt";
+            change.Datensatz = JournalRecordOf(b);
+            (deleted ? change.Alt : change.Neu) = JournalWholeRecord(b);
+        } else if (kind == TzeListKind::Scans) {
+            const auto& scan = *static_cast<const TzeScan*>(record);
+            change.Aktion = deleted ? "Scan gelöscht" : "Scan eingefügt";
+            change.Datensatz = JournalRecordOf(scan);
+            (deleted ? change.Alt : change.Neu) = JournalWholeRecord(scan);
+        } else {
+            continue; // the scanners' owners are no working-time record
+        }
+        changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
+bool TzeSession::TryJournal(std::vector<TJournalChange> changes)
+{
+    if (changes.empty())
+        return true;
+    try {
+        Journal(std::move(changes));
+        return true;
+    } catch (const std::exception& e) {
+        Log(e.what(), ltInfo);
+        ShowError(FUi, e.what());
+        return false;
+    }
+}
+
+std::string TzeSession::ListSizes() const
+{
+    int exported = 0;
+    for (int i = 0; i < FBookings->Count(); ++i)
+        exported += (*FBookings)[i]->ExportedAt != 0;
+    return "Scans " + std::to_string(FScans->Count()) + ", Buchungen " +
+           std::to_string(FBookings->Count()) + " (davon exportiert " + std::to_string(exported) +
+           ")";
+}
+
+void TzeSession::JournaledListChange(const std::function<void()>& change)
+{
+    if (!Journaling()) {
+        change();
+        return;
+    }
+    FJournal->CheckWritable();
+    const std::string before = ListSizes();
+    change();
+    Journal({{FJournalAction.empty() ? "Listen geändert" : "", "", "", before, ListSizes(), ""}});
+}
+
 void TzeSession::ChangeScans(const std::function<void(TzeScanList&)>& change)
 {
-    FUnsecured = true;
-    ResetList(TzeListKind::Scans, [&] { change(*FScans); });
-    ListsChanged(false);
+    JournaledListChange([&] {
+        FUnsecured = true;
+        ResetList(TzeListKind::Scans, [&] { change(*FScans); });
+        ListsChanged(false);
+    });
 }
 
 void TzeSession::ChangeBookings(const std::function<void(TzeProjektBuchungslist&)>& change)
 {
-    FUnsecured = true;
-    ResetList(TzeListKind::Bookings, [&] { change(*FBookings); });
-    ListsChanged(false);
+    JournaledListChange([&] {
+        FUnsecured = true;
+        ResetList(TzeListKind::Bookings, [&] { change(*FBookings); });
+        ListsChanged(false);
+    });
 }
 
 void TzeSession::ChangeScansAndBookings(
     const std::function<void(TzeScanList&, TzeProjektBuchungslist&)>& change)
 {
-    FUnsecured = true;
-    ResetList(TzeListKind::Scans,
-              [&] { ResetList(TzeListKind::Bookings, [&] { change(*FScans, *FBookings); }); });
-    ListsChanged(false);
+    JournaledListChange([&] {
+        FUnsecured = true;
+        ResetList(TzeListKind::Scans,
+                  [&] { ResetList(TzeListKind::Bookings, [&] { change(*FScans, *FBookings); }); });
+        ListsChanged(false);
+    });
 }
 
 void TzeSession::ChangePersonalScanners(const std::function<void(TzePersonalScannerList&)>& change)
@@ -652,6 +874,9 @@ void TzeSession::ChangePersonalScanners(const std::function<void(TzePersonalScan
 
 TzeProjektBuchung* TzeSession::AppendBooking(std::unique_ptr<TzeProjektBuchung> booking)
 {
+    if (!TryJournal({{"Neue Buchung", JournalRecordOf(*booking), "", "",
+                      JournalWholeRecord(*booking), ""}}))
+        return nullptr;
     TzeProjektBuchung* added = booking.get();
     FBookings->Add(std::move(booking));
     emit RecordAppended(TzeListKind::Bookings, added);
@@ -668,26 +893,34 @@ TzePersonalScanner* TzeSession::AppendPersonalScanner(std::unique_ptr<TzePersona
     return added;
 }
 
-void TzeSession::DeleteRecords(TzeListKind kind, TNoxPersistent& list,
+bool TzeSession::DeleteRecords(TzeListKind kind, TNoxPersistent& list,
                                const std::vector<const TNoxPersistent*>& records)
 {
     if (records.empty())
-        return;
-    emit RecordsAboutToBeRemoved(kind, records);
+        return true;
     std::unordered_set<const TNoxPersistent*> doomed(records.begin(), records.end());
+    // Only what is in the list is deleted, and journaled.
+    std::vector<const TNoxPersistent*> present;
+    for (int i = 0; i < list.Count() && present.size() < doomed.size(); ++i)
+        if (doomed.count(list.At(i)))
+            present.push_back(list.At(i));
+    if (!TryJournal(WholeRecordChanges(kind, present, true)))
+        return false;
+    emit RecordsAboutToBeRemoved(kind, records);
     FUnsecured = true;
     list.DeleteWhere([&](TNoxPersistent* entry, int) { return doomed.count(entry) != 0; });
     ListsChanged(false);
+    return true;
 }
 
-void TzeSession::DeleteScans(const std::vector<const TzeScan*>& scans)
+bool TzeSession::DeleteScans(const std::vector<const TzeScan*>& scans)
 {
-    DeleteRecords(TzeListKind::Scans, *FScans, {scans.begin(), scans.end()});
+    return DeleteRecords(TzeListKind::Scans, *FScans, {scans.begin(), scans.end()});
 }
 
-void TzeSession::DeleteBookings(const std::vector<const TzeProjektBuchung*>& bookings)
+bool TzeSession::DeleteBookings(const std::vector<const TzeProjektBuchung*>& bookings)
 {
-    DeleteRecords(TzeListKind::Bookings, *FBookings, {bookings.begin(), bookings.end()});
+    return DeleteRecords(TzeListKind::Bookings, *FBookings, {bookings.begin(), bookings.end()});
 }
 
 void TzeSession::DeletePersonalScanners(const std::vector<const TzePersonalScanner*>& scanners)
@@ -702,6 +935,12 @@ TzeSession::TTakenRecords TzeSession::TakeRecords(TzeListKind kind, TNoxPersiste
     if (records.empty())
         return {};
     std::unordered_set<const TNoxPersistent*> chosen(records.begin(), records.end());
+    std::vector<const TNoxPersistent*> present;
+    for (int i = 0; i < list.Count() && present.size() < chosen.size(); ++i)
+        if (chosen.count(list.At(i)))
+            present.push_back(list.At(i));
+    if (!TryJournal(WholeRecordChanges(kind, present, true)))
+        return {};
     emit RecordsAboutToBeRemoved(kind, records);
     FUnsecured = true;
     TTakenRecords taken =
@@ -718,6 +957,8 @@ void TzeSession::PutBackRecords(TzeListKind kind, TNoxPersistent& list, TTakenRe
     records.reserve(taken.size());
     for (const TNoxPersistent::TTakenEntry& entry : taken)
         records.push_back(entry.Entry.get());
+    if (!TryJournal(WholeRecordChanges(kind, records, false)))
+        return;
     FUnsecured = true;
     list.InsertTaken(taken);
     taken.clear();
@@ -746,23 +987,36 @@ void TzeSession::PutBackBookings(TTakenRecords& taken)
     PutBackRecords(TzeListKind::Bookings, *FBookings, taken);
 }
 
-void TzeSession::EditBooking(TzeProjektBuchung* booking,
+bool TzeSession::EditBooking(TzeProjektBuchung* booking,
                              const std::function<void(TzeProjektBuchung&)>& change)
 {
     emit RecordAboutToChange(TzeListKind::Bookings, booking);
+    const TBookingFields before = FieldsOf(*booking);
+    const std::string record = JournalRecordOf(*booking);
     FUnsecured = true;
     change(*booking);
+    if (Journaling() && !TryJournal(FieldChanges(record, before, FieldsOf(*booking)))) {
+        Restore(*booking, before);
+        emit RecordChanged(TzeListKind::Bookings, booking);
+        return false;
+    }
     emit RecordChanged(TzeListKind::Bookings, booking);
     ListsChanged(true);
+    return true;
 }
 
-void TzeSession::SetBookingEmployee(TzeProjektBuchung* booking, int32_t employee)
+bool TzeSession::SetBookingEmployee(TzeProjektBuchung* booking, int32_t employee)
 {
+    if (booking->Employee != employee &&
+        !TryJournal({{"Bearbeiten", JournalRecordOf(*booking), "Pers.-Nr.",
+                      std::to_string(booking->Employee), std::to_string(employee), ""}}))
+        return false;
     emit RecordAboutToChange(TzeListKind::Bookings, booking);
     FUnsecured = true;
     FBookings->SetEmployeeOf(booking, employee);
     emit RecordChanged(TzeListKind::Bookings, booking);
     ListsChanged(true);
+    return true;
 }
 
 void TzeSession::EditPersonalScanner(TzePersonalScanner* scanner,

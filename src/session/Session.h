@@ -3,6 +3,7 @@
 #include "booking/DataFileLock.h"
 #include "booking/DomainData.h"
 #include "booking/Export.h"
+#include "persist/Journal.h"
 #include "booking/MasterData.h"
 #include "booking/RunMode.h"
 #include "booking/Settings.h"
@@ -108,6 +109,9 @@ public:
         // The least time between two recovery copies while records are
         // edited one by one.
         std::chrono::milliseconds RecoveryInterval = std::chrono::minutes(5);
+        // The program as the journal's entries name it; the version is
+        // added.
+        std::string Program = "quarnel";
     };
 
     struct TShutdownOptions
@@ -282,7 +286,55 @@ public:
     // session that keeps recovery copies writes the changes not yet in one.
     static void WriteEmergencyRecoveryCopies() noexcept;
 
+    // --- the journal ---
+
+    // While one lives, the session's journal entries are marked as part of
+    // this action ("Rückgängig", "Buchungen neu aufbauen"): a whole-list
+    // change is journaled as the action, a record's change as
+    // "action: change". Scopes nest; the outer action comes first.
+    class TJournalScope
+    {
+    public:
+        TJournalScope(TzeSession& session, const std::string& action);
+        ~TJournalScope();
+        TJournalScope(const TJournalScope&) = delete;
+        TJournalScope& operator=(const TJournalScope&) = delete;
+
+    private:
+        TzeSession& FSession;
+        std::string FOuter;
+    };
+
+    // Whether changes are journaled: a started run in rmNormal holding the
+    // lock.
+    bool Journaling() const;
+    // Raises EInOutError naming the journal file when an entry could not be
+    // written now; nothing while not journaling.
+    void CheckJournalWritable() const;
+    // Appends entries for a change this session makes (the action of the
+    // scopes is put in front). Raises EInOutError naming the file.
+    void Journal(std::vector<TJournalChange> changes);
+    // How many entries the installation's journal holds.
+    int64_t JournalEntryCount() const;
+
+    // How the journal names a record ("datensatz"): a booking by Pers.-Nr.,
+    // its begin as scanned (its key, which an edit never changes) and its
+    // project; a scan by scanner, time and code.
+    static std::string JournalRecordOf(const TzeProjektBuchung& booking);
+    static std::string JournalRecordOf(const TzeScan& scan);
+    // Every stored field of a record, for a record deleted or put back.
+    static std::string JournalWholeRecord(const TzeProjektBuchung& booking);
+    static std::string JournalWholeRecord(const TzeScan& scan);
+
     // --- the one place where lists change ---
+
+    // Every change below is journaled (Journaling) before it is reported
+    // done. A whole-list change is refused by raising EInOutError, before
+    // anything changed, when the journal cannot be written; it is then
+    // journaled as one entry naming the action of the scopes and the
+    // lists' sizes before and after. A single record's change whose entry
+    // cannot be written is taken back (or not made) and the message naming
+    // the journal file is shown; the calls then answer false or nullptr.
 
     // A change of a whole list: the models drop their rows before and are
     // filled again from the list afterwards, also when change raises.
@@ -293,13 +345,14 @@ public:
     void ChangePersonalScanners(const std::function<void(TzePersonalScannerList&)>& change);
 
     // Appends a record at the end of its list; the models add its row.
+    // Answers nullptr when the change was refused (the booking is gone).
     TzeProjektBuchung* AppendBooking(std::unique_ptr<TzeProjektBuchung> booking);
     TzePersonalScanner* AppendPersonalScanner(std::unique_ptr<TzePersonalScanner> scanner);
 
     // Removes the records from their list and destroys them; the models
     // remove their rows first. Records not in the list are ignored.
-    void DeleteScans(const std::vector<const TzeScan*>& scans);
-    void DeleteBookings(const std::vector<const TzeProjektBuchung*>& bookings);
+    bool DeleteScans(const std::vector<const TzeScan*>& scans);
+    bool DeleteBookings(const std::vector<const TzeProjektBuchung*>& bookings);
     void DeletePersonalScanners(const std::vector<const TzePersonalScanner*>& scanners);
 
     // Records taken off their list with the indexes they had, owned by the
@@ -312,15 +365,16 @@ public:
     // Puts taken records back at their old indexes, every field as it was;
     // the models add their rows where the list order puts them. taken is
     // emptied.
+    // A refused put-back leaves taken as it was.
     void PutBackScans(TTakenRecords& taken);
     void PutBackBookings(TTakenRecords& taken);
 
     // Changes one record in place; the models repaint its row. A booking's
     // employee is changed with SetBookingEmployee, which keeps the list's
     // key order.
-    void EditBooking(TzeProjektBuchung* booking,
+    bool EditBooking(TzeProjektBuchung* booking,
                      const std::function<void(TzeProjektBuchung&)>& change);
-    void SetBookingEmployee(TzeProjektBuchung* booking, int32_t employee);
+    bool SetBookingEmployee(TzeProjektBuchung* booking, int32_t employee);
     void EditPersonalScanner(TzePersonalScanner* scanner,
                              const std::function<void(TzePersonalScanner&)>& change);
 
@@ -354,12 +408,22 @@ private:
     void SecureLists();
     void ArchivePending();
     void SaveAndRelease(const TShutdownOptions& options);
-    void DeleteRecords(TzeListKind kind, TNoxPersistent& list,
+    bool DeleteRecords(TzeListKind kind, TNoxPersistent& list,
                        const std::vector<const TNoxPersistent*>& records);
     void OnDocumentsChanged();
     TTakenRecords TakeRecords(TzeListKind kind, TNoxPersistent& list,
                               const std::vector<const TNoxPersistent*>& records);
     void PutBackRecords(TzeListKind kind, TNoxPersistent& list, TTakenRecords& taken);
+    // The entries of records deleted (deleted) or put back, whole.
+    std::vector<TJournalChange>
+    WholeRecordChanges(TzeListKind kind, const std::vector<const TNoxPersistent*>& records,
+                       bool deleted) const;
+    // Journals a single record's change; false (with the message shown)
+    // when the entry could not be written.
+    bool TryJournal(std::vector<TJournalChange> changes);
+    // The whole-list change with its journal entry.
+    void JournaledListChange(const std::function<void()>& change);
+    std::string ListSizes() const;
 
     std::filesystem::path FDir;
     IUserDialogs& FUi;
@@ -391,5 +455,7 @@ private:
     std::string FDocumentsError;
     bool FDocumentsProblemTold = false;
     TDocumentLookupCache FDocumentCache;
+    std::unique_ptr<TzeJournal> FJournal;
+    std::string FJournalAction;
     std::string FCacheFormat;
 };

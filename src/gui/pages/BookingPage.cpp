@@ -260,6 +260,8 @@ void TBookingPage::NewBooking()
     std::unique_ptr<TzeProjektBuchung> fresh = NewManualBooking(now);
     fresh->SetBegin(begin);
     const TzeProjektBuchung* booking = TUndoHistory::Of(FSession).NewBooking(std::move(fresh));
+    if (!booking)
+        return;
     if (FView->SortColumn() >= 0)
         FModel->sort(FView->SortColumn(), FView->SortDirection());
     else if (currentRow >= 0)

@@ -7,6 +7,7 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -33,11 +34,17 @@ public:
         : QUndoCommand(QStringLiteral("Buchung ändern")), FHistory(history), FBooking(booking),
           FBefore(std::move(before)), FAfter(std::move(after))
     {}
-    void undo() override { FHistory.Apply(FBooking, FBefore); }
+    void undo() override
+    {
+        TzeSession::TJournalScope scope(FHistory.FSession, "Rückgängig");
+        FHistory.Apply(FBooking, FBefore);
+    }
     void redo() override
     {
-        if (FDone)
+        if (FDone) {
+            TzeSession::TJournalScope scope(FHistory.FSession, "Wiederherstellen");
             FHistory.Apply(FBooking, FAfter);
+        }
         FDone = true;
     }
 
@@ -63,6 +70,7 @@ public:
 
     void undo() override
     {
+        TzeSession::TJournalScope scope(FHistory.FSession, "Rückgängig");
         if (FDeletes)
             PutBack();
         else
@@ -74,6 +82,11 @@ public:
             FSkipRedo = false;
             return;
         }
+        // The first redo is the change itself, journaled as such.
+        std::optional<TzeSession::TJournalScope> scope;
+        if (FDone)
+            scope.emplace(FHistory.FSession, "Wiederherstellen");
+        FDone = true;
         if (FDeletes)
             Take();
         else
@@ -113,6 +126,7 @@ private:
     std::vector<const TNoxPersistent*> FRecords;
     bool FDeletes;
     bool FSkipRedo = false;
+    bool FDone = false;
     TzeSession::TTakenRecords FTaken;
 };
 
@@ -124,13 +138,25 @@ public:
         : QUndoCommand(QStringLiteral("Export rückgängig")), FHistory(history),
           FMarks(std::move(marks))
     {}
-    void undo() override { Mark(true); }
-    void redo() override { Mark(false); }
+    void undo() override
+    {
+        TzeSession::TJournalScope scope(FHistory.FSession, "Rückgängig");
+        Mark(true);
+    }
+    void redo() override
+    {
+        std::optional<TzeSession::TJournalScope> scope;
+        if (FDone)
+            scope.emplace(FHistory.FSession, "Wiederherstellen");
+        FDone = true;
+        Mark(false);
+    }
 
 private:
     void Mark(bool exported)
     {
         TApplying applying(FHistory);
+        TzeSession::TJournalScope scope(FHistory.FSession, "Export rückgängig");
         // The bookings move between the two booking views: a change of the
         // whole list for the models.
         FHistory.FSession.ChangeBookings([&](TzeProjektBuchungslist&) {
@@ -141,6 +167,7 @@ private:
 
     TUndoHistory& FHistory;
     std::unordered_map<TzeProjektBuchung*, TDateTime> FMarks;
+    bool FDone = false;
 };
 
 TUndoHistory& TUndoHistory::Of(TzeSession& session)
@@ -247,6 +274,8 @@ TzeProjektBuchung* TUndoHistory::NewBooking(std::unique_ptr<TzeProjektBuchung> b
         TApplying applying(*this);
         added = FSession.AppendBooking(std::move(booking));
     }
+    if (!added)
+        return nullptr; // refused, and said so
     auto* step =
         new TTakeStep(*this, TzeListKind::Bookings, {added}, false, QStringLiteral("Neue Buchung"));
     step->SetInserted();
