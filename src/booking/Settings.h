@@ -4,6 +4,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The one settings record of the process, one field per key of Quarnel.ini.
 // Weekdays index 1 = Monday ... 7 = Sunday, breaks 1 = Frühstückspause,
@@ -25,6 +27,16 @@ struct TzeSettings
     bool DontExportToday = false;
     std::string KommenScan;
     int OldItems = 30; // days, 1 to 99999999
+    // The federal state whose public holidays the time account knows
+    // ("BY"); empty: the nationwide ones only.
+    std::string Bundesland;
+    // The default target minutes per weekday, Monday to Sunday, as the file
+    // holds them ("8:00,8:00,8:00,8:00,8:00,0,0"); empty: no account.
+    std::string Sollzeit;
+
+    // [Betriebstage]: the company's own days off as key and value in file
+    // order ("24.12." = "halb", "2026-12-28" = "frei").
+    std::vector<std::pair<std::string, std::string>> Betriebstage;
 
     // [Pausen]
     struct TPause

@@ -27,6 +27,7 @@ const char* const SecConfig = "config";
 const char* const SecPausen = "Pausen";
 const char* const SecKern = "Kernarbeitszeit";
 const char* const SecRound = "RoundFirstAndLast";
+const char* const SecCompanyDays = "Betriebstage";
 
 const char* const ChooseCaption = "Bitte Konfigurationsdatei wählen";
 const char* const ChooseText =
@@ -162,6 +163,14 @@ void ReadSettings(TzeSettings& s, const CSimpleIniA& ini, const QLocale& locale)
     s.DontExportToday = v.Bool(SecConfig, "DontExportToday", s.DontExportToday);
     s.KommenScan = v.Text(SecConfig, "KommenScan", s.KommenScan);
     s.OldItems = v.Integer(SecConfig, "OldItems", s.OldItems, 1, 99999999);
+    s.Bundesland = v.Text(SecConfig, "Bundesland", s.Bundesland);
+    s.Sollzeit = v.Text(SecConfig, "Sollzeit", s.Sollzeit);
+    CSimpleIniA::TNamesDepend keys;
+    if (ini.GetAllKeys(SecCompanyDays, keys)) {
+        keys.sort(CSimpleIniA::Entry::LoadOrder());
+        for (const auto& key : keys)
+            s.Betriebstage.emplace_back(key.pItem, v.Text(SecCompanyDays, key.pItem, {}));
+    }
 
     for (int d = 1; d <= 7; ++d)
         for (int n = 1; n <= 3; ++n) {
@@ -242,6 +251,11 @@ void WriteSettings(const TzeSettings& s, CSimpleIniA& ini, const QLocale& locale
     Put(ini, SecConfig, "TreeDropDown", s.TreeDropDown);
     Put(ini, SecConfig, "TimeScanStart", s.TimeScanStart);
     Put(ini, SecConfig, "DontExportToday", s.DontExportToday);
+    // The account's keys only where used, so that files of installations
+    // without an account keep their bytes.
+    for (auto [key, value] : {std::pair("Bundesland", &s.Bundesland), {"Sollzeit", &s.Sollzeit}})
+        if (!value->empty() || ini.GetValue(SecConfig, key, nullptr))
+            Put(ini, SecConfig, key, *value);
 
     for (int d = 1; d <= 7; ++d)
         for (int n = 1; n <= 3; ++n) {
@@ -272,6 +286,20 @@ void WriteSettings(const TzeSettings& s, CSimpleIniA& ini, const QLocale& locale
     Put(ini, SecRound, "KarenzzeitStart", round.KarenzzeitStart);
     Put(ini, SecRound, "RoundToStop", round.RoundToStop);
     Put(ini, SecRound, "KarenzzeitStop", round.KarenzzeitStop);
+
+    // The company days follow the other sections in a new file.
+    CSimpleIniA::TNamesDepend oldDays;
+    ini.GetAllKeys(SecCompanyDays, oldDays);
+    for (const auto& key : oldDays) {
+        const std::string name = key.pItem;
+        const bool kept =
+            std::any_of(s.Betriebstage.begin(), s.Betriebstage.end(),
+                        [&](const auto& day) { return SameTextNoCase(day.first, name); });
+        if (!kept)
+            ini.Delete(SecCompanyDays, name.c_str());
+    }
+    for (const auto& [key, value] : s.Betriebstage)
+        Put(ini, SecCompanyDays, key, value);
 }
 
 // SimpleIni separates sections by two empty lines and ends lines as the
