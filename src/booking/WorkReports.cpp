@@ -248,6 +248,10 @@ TOrderLines SumOrderLines(const TzeProjektBuchungslist& bookings, const TzeSetti
     };
     lines.Table =
         sum.Take([&](int32_t a, int32_t b) { return NameBefore(name(a), a, name(b), b); });
+    // The sort asks for names only where it compares: a period of one
+    // employee compares nothing, so every employee is named here.
+    for (const TOrderHoursSum::TTable::TEntry& e : lines.Table.Entries)
+        name(e.Employee);
     return lines;
 }
 

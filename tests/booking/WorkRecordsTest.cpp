@@ -333,6 +333,69 @@ TEST(WorkRecords, OrderHoursLessTheBreaksInsideEachBooking)
 
 // --- the report of a period ---
 
+// The hours per order for any number of employees in the period, built
+// whole and line by line: the names of the employees come from the master
+// data however many there are.
+TEST(WorkReports, OrdersReportForAnyNumberOfEmployees)
+{
+    TzeMasterData data;
+    data.PersonalList->Entries = {{"Anna Schröder", 1002}, {"Jürgen Müller", 1001}};
+    struct TCase
+    {
+        const char* Name;
+        std::vector<TBooking> Bookings;
+        std::vector<std::vector<std::string>> Rows; // Pers.-Nr., Mitarbeiter, Minuten, Buchungen
+        int Minutes;
+    } cases[] = {
+        {"none", {}, {}, 0},
+        {"one employee, one booking",
+         {{Monday + At(7, 0), Monday + At(8, 0)}},
+         {{"1002", "Anna Schröder", "60", "1"}},
+         60},
+        {"one employee, several bookings",
+         {{Monday + At(7, 0), Monday + At(8, 0)},
+          {Monday + At(8, 0), Monday + At(9, 0)},
+          {Monday + 1 + At(7, 0), Monday + 1 + At(7, 30)}},
+         {{"1002", "Anna Schröder", "150", "3"}},
+         150},
+        {"two employees",
+         {{Monday + At(7, 0), Monday + At(8, 0)},
+          {Monday + At(7, 0), Monday + At(7, 45), "P1201/14", false, "", 1001}},
+         {{"1002", "Anna Schröder", "60", "1"}, {"1001", "Jürgen Müller", "45", "1"}},
+         105},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TzeProjektBuchungslist list;
+        Fill(list, c.Bookings);
+        const TzeSettings settings;
+        const TOrdersReport report =
+            BuildOrdersReport(list, settings, data, Today, Monday, Monday + 6, "", {});
+        EXPECT_EQ(report.Minutes, c.Minutes);
+        EXPECT_EQ(report.Orders.size(), c.Rows.empty() ? 0u : 1u);
+        auto shortRows = [](const std::vector<std::vector<std::string>>& rows) {
+            std::vector<std::vector<std::string>> result;
+            for (const auto& r : rows)
+                result.push_back({r.at(3), r.at(4), r.at(6), r.at(7)});
+            return result;
+        };
+        EXPECT_EQ(shortRows(OrdersReportRows(report)), c.Rows);
+
+        size_t orders = 99;
+        const std::unique_ptr<TReportRowCursor> cursor =
+            OrdersReportLines(list, settings, data, Today, Monday, Monday + 6, "", {}, &orders);
+        EXPECT_EQ(orders, report.Orders.size());
+        std::vector<std::vector<std::string>> rows;
+        std::vector<std::string> row;
+        while (cursor->Next()) {
+            cursor->Row(row);
+            rows.push_back(row);
+        }
+        EXPECT_EQ(shortRows(rows), c.Rows);
+        EXPECT_FALSE(OrdersReportText(report).empty());
+    }
+}
+
 TEST(WorkReports, WeekSumsAcrossAMonthBoundary)
 {
     // Tuesday 30.09. and Wednesday 01.10.2014 lie in ISO week 40.
