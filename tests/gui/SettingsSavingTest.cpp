@@ -385,6 +385,23 @@ TEST_F(TSettingsSavingTest, ADamagedUserConfigurationGivesTheDefaultsWithOneLogL
     EXPECT_TRUE(QFile::exists(file + ".beschaedigt"));
 }
 
+// The export folder the user keeps lies in the same configuration and is
+// read through the same guard: a damaged file is put aside, not read, and
+// the folder is kept again afterwards.
+TEST_F(TSettingsSavingTest, TheLastExportFolderIsReadThroughTheDamageGuard)
+{
+    SetLastExportFolder(QStringLiteral("/srv/export"));
+    EXPECT_EQ(LastExportFolder(), "/srv/export");
+    const QString file = UserConfiguration()->fileName();
+    ASSERT_TRUE(QFile::exists(file));
+    WriteFileBytes(file.toStdString(), "[Export");
+    QFile::remove(file + ".beschaedigt");
+    EXPECT_EQ(LastExportFolder(), "");
+    EXPECT_TRUE(QFile::exists(file + ".beschaedigt"));
+    SetLastExportFolder(QStringLiteral("/srv/neu"));
+    EXPECT_EQ(LastExportFolder(), "/srv/neu");
+}
+
 TEST_F(TSettingsSavingTest, WindowsFitA1024By768ScreenAndKeepTheirSize)
 {
     auto form = Open();

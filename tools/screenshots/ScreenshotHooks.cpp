@@ -108,7 +108,7 @@ void InstallScreenshotHook(QApplication& app, TZeiterfassung_Mainform& form)
                 form.close();
                 return;
             }
-            auto* preview = new TExportPreviewForm(form.Session(), &form);
+            auto* preview = new TExportPreviewForm(form.Session(), QtFileDialogs(), &form);
             preview->setAttribute(Qt::WA_DeleteOnClose);
             preview->show();
             QTimer::singleShot(500, preview, [=, &form] {
