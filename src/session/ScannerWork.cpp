@@ -217,8 +217,10 @@ TSafeClearReport ClearSavedScanners(const TzeScanList& saved, IUserDialogs& ui,
             const TScannerRead read = ReadScannerAction(library, now, silent, walk.Stop);
             if (read.Failed || !read.Complete() || silent.Errors > 0)
                 return keep(ScannerTexts::NotClearedUnreadable(name));
-            if (read.Records == 0)
-                return; // nothing stored, nothing to clear
+            if (read.Records == 0) {
+                ++result.Cleared; // nothing stored: as a clear leaves it
+                return;
+            }
             int missing = 0;
             for (int i = 0; i < now.Count(); ++i)
                 missing += !HoldsScan(saved, *now[i]);

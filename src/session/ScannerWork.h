@@ -41,8 +41,8 @@ struct TSafeClearReport
 {
     bool LibraryLoaded = false;
     int Scanners = 0; // scanners that answered
-    int Cleared = 0;
-    int Kept = 0; // scanners left as they were, each named in a warning
+    int Cleared = 0;  // scanners cleared, and those that held nothing
+    int Kept = 0;     // scanners left as they were, each named in a warning
 };
 
 // Clears the scanners whose records are all in saved: each is read once more

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 #include "booking/DomainData.h"
+#include "booking/MasterData.h"
+#include "booking/ZeScan.h"
 #include "persist/Errors.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +152,62 @@ TEST_F(RecordsTest, ScanLayouts)
                                   .Data();
         EXPECT_EQ(ToHex(Write(scan.get())), ToHex(current));
     }
+}
+
+// A scan without a trustworthy time keeps the scanner's raw stamp as one
+// entry of its own (otherwise empty) list: a scan of the same class, so
+// that every version of the file format reads it and writes it back.
+TEST_F(RecordsTest, ARawScannerStampRidesInTheScansOwnList)
+{
+    TzeScanList list;
+    list.AddRawScan("S1", "P1", "Code 128", 0xFC03A90E);
+    ASSERT_EQ(list.Count(), 1);
+    const std::string child = Record(IdScan, 2)
+                                  .Str("")
+                                  .Str(TzeScan::RawStampMarker)
+                                  .Dbl(0)
+                                  .Str("FC03A90E")
+                                  .Str("")
+                                  .Data();
+    const std::string expected = TBytes()
+                                     .Hex(IdScan)
+                                     .Hex("14 04 00 00 00 00 00 00 02")
+                                     .Int(1)
+                                     .Hex(ToHex(child))
+                                     .Str("S1")
+                                     .Str("Code 128")
+                                     .Dbl(0)
+                                     .Str("P1")
+                                     .Str("")
+                                     .Data();
+    EXPECT_EQ(ToHex(Write(list[0])), ToHex(expected));
+    auto scan = Read<TzeScan>(expected);
+    ASSERT_TRUE(scan);
+    ASSERT_TRUE(scan->RawTimeStamp().has_value());
+    EXPECT_EQ(*scan->RawTimeStamp(), 0xFC03A90Eu);
+    EXPECT_EQ(scan->ScanTime, 0);
+    EXPECT_EQ(scan->GetColumnText(2, TzeMasterData()), "10.04.14 07:00:63 ?");
+    EXPECT_EQ(ToHex(Write(scan.get())), ToHex(expected)) << "byte for byte";
+    // A plain scan has no raw stamp, whatever its time.
+    EXPECT_FALSE(
+        Read<TzeScan>(Record(IdScan, 2).Str("S1").Str("Code 128").Dbl(0).Str("P1").Str("").Data())
+            ->RawTimeStamp());
+}
+
+TEST(ScanOrder, RawScansDifferByTheirStamps)
+{
+    TzeScanList list;
+    list.AddRawScan("S1", "P1", "Code 128", 0xFC03A90E);
+    list.AddRawScan("S1", "P1", "Code 128", 0xFC03A90E);
+    EXPECT_EQ(list.Count(), 1) << "the same raw scan twice is one scan";
+    list.AddRawScan("S1", "P1", "Code 128", 0x0C31280E);
+    list.AddScan("S1", "P1", "Code 128", 0, "");
+    EXPECT_EQ(list.Count(), 3) << "other stamps, or none, are other scans";
+    for (int i = 0; i < list.Count(); ++i)
+        EXPECT_EQ(list.IndexOfScan(*list[i]), i);
+    TzeScan absent("S1", "P1", "Code 128", 0, "");
+    absent.SetRawTimeStamp(0x00000001);
+    EXPECT_EQ(list.IndexOfScan(absent), -1);
 }
 
 TEST_F(RecordsTest, ManualScanLayouts)

@@ -21,6 +21,7 @@
 #include "models/BookingTableModel.h"
 #include "scanner/ScannerReadout.h"
 #include "scanner/ScannerRegistry.h"
+#include "session/ScannerWork.h"
 #include "session/Session.h"
 
 #include <QAction>
@@ -491,6 +492,75 @@ TEST_F(TWindowFrameTest, ReadOutSummaryFollowsTheRefilledPagesWithTheCounts)
     form->close();
 }
 
+// The read-out runs while the window waits: the grids keep their rows (no
+// model is reset) until the read-out has ended and the lists change once.
+// "Scanner löschen" then clears only what Scanlist.bin holds: a scanner
+// with a barcode scanned after the read-out keeps everything and is named.
+TEST_F(TWindowFrameTest, TheReadOutKeepsTheGridsFilledAndTheClearKeepsUnsavedScans)
+{
+    struct TWaitingDialogs : TRecordingDialogs
+    {
+        void WaitForWork(const TWork& work) override
+        {
+            if (AtWait)
+                AtWait();
+            TRecordingDialogs::WaitForWork(work);
+            if (AtWait)
+                AtWait();
+        }
+        std::function<void()> AtWait;
+    } ui;
+    auto form = OpenWindow(ui);
+    ShowOn(*form, form->ScanPage());
+    const int scanRows = Rows(*form->ScanPage()->View());
+    const int bookingRows = Rows(*form->BookingPage()->View());
+    ASSERT_GT(scanRows, 0);
+    ASSERT_GT(bookingRows, 0);
+    int waits = 0, resetsWhileWaiting = 0, resets = 0;
+    bool waiting = false;
+    std::vector<int> rowsSeen;
+    QObject::connect(form->ScanPage()->View()->RecordModel(),
+                     &QAbstractItemModel::modelAboutToBeReset, [&] {
+                         ++resets;
+                         resetsWhileWaiting += waiting;
+                     });
+    ui.AtWait = [&] {
+        waiting = !waiting;
+        ++waits;
+        rowsSeen.push_back(Rows(*form->ScanPage()->View()));
+        rowsSeen.push_back(Rows(*form->BookingPage()->View()));
+    };
+    form->btnReadScanner()->click();
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(rowsSeen, (std::vector<int>{scanRows, bookingRows, scanRows, bookingRows}))
+        << "filled before the read-out and still when it has ended";
+    EXPECT_EQ(resetsWhileWaiting, 0);
+    EXPECT_GE(resets, 1);
+    EXPECT_EQ(form->Session().Scans().Count(), 3 + 5);
+
+    // A barcode scanned on COM4 after the read-out.
+    std::optional<ScanSim::TSimScanner> com4 = ScanSim::ReadSimScanner(Dir / "sim", 4);
+    ASSERT_TRUE(com4);
+    com4->Packets.push_back(
+        ScanSim::MakePacket(3, "E", ScanSim::TimeStampBytes(2015, 3, 2, 16, 0, 0)));
+    ScanSim::WriteSimScanner(Dir / "sim", *com4);
+    ui.AtWait = nullptr;
+    ui.Messages.clear();
+    ui.Answers = {TMsgResult::Yes};
+    form->btnClearScanner()->click();
+    const std::vector<std::string> texts = ui.Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        ScannerTexts::NotClearedUnsaved(ScannerName("4", 4), 1)),
+              texts.end())
+        << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts.back(), ScannerTexts::SafeClearSummary(2)) << "COM3, and COM5 held nothing";
+    EXPECT_TRUE(ScanSim::ReadSimScanner(Dir / "sim", 3)->Packets.empty());
+    EXPECT_EQ(ScanSim::ReadSimScanner(Dir / "sim", 4)->Packets.size(), 3u);
+    EXPECT_EQ(form->Status()->currentMessage(),
+              QStringLiteral("Daten aus 2 Scannern gelöscht, 1 Scanner nicht"));
+    form->close();
+}
+
 // Every command that changes something says in the status bar what it did,
 // or that it did nothing.
 TEST_F(TWindowFrameTest, StatusBarNamesWhatEachCommandDid)
@@ -522,10 +592,12 @@ TEST_F(TWindowFrameTest, StatusBarNamesWhatEachCommandDid)
          {TMsgResult::No},
          [&] { f.btnClearScanner()->click(); },
          [] { return QStringLiteral("Scanner löschen abgebrochen"); }},
+        // Only what Scanlist.bin holds is cleared: the two scanners with
+        // barcodes were never read and keep them; the empty one is done.
         {"clear",
          {TMsgResult::Yes},
          [&] { f.btnClearScanner()->click(); },
-         [] { return QStringLiteral("Daten aus 3 Scannern gelöscht"); }},
+         [] { return QStringLiteral("Daten aus 1 Scanner gelöscht, 2 Scanner nicht"); }},
         {"time",
          {},
          [&] { f.SpeedButton1()->click(); },

@@ -13,11 +13,18 @@
 #include "persist/NoxStreams.h"
 #include "persist/Streams.h"
 #include "session/Commands.h"
+#include "session/ScannerWork.h"
 #include "session/Session.h"
+#include "session/SignalWatcher.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -129,7 +136,7 @@ TEST_F(SessionCommandsTest, ReadingTakesTheFilesOverWhateverTheWalkSaidAndRebuil
         const int scansBefore = session->Scans().Count();
         bool walked = false;
         EXPECT_EQ(ReadScannersAndPickUp(*session,
-                                        [&](TzeScanList& scans) {
+                                        [&](TzeScanList& scans, IUserDialogs&, const TStopQuery&) {
                                             walked = true;
                                             scans.AddScan("S2", "M1002", "Code 128",
                                                           At(Monday, 14, 0), "");
@@ -156,6 +163,95 @@ TEST_F(SessionCommandsTest, ReadingTakesTheFilesOverWhateverTheWalkSaidAndRebuil
         fs::remove_all(Dir / "Archiv");
         fs::remove(Dir / "autoscan_1.bin");
     }
+}
+
+// The dialogs of a caller that waits for scanner work: every progress
+// report it gets while waiting is noted with what onProgress says then.
+class TWaitingDialogs final : public TRecordingDialogs
+{
+public:
+    void Progress(const std::string& what, long long, long long) override
+    {
+        Reports.push_back(what);
+        if (OnProgress)
+            OnProgress();
+    }
+    std::vector<std::string> Reports;
+    std::function<void()> OnProgress;
+};
+
+// The read-out runs beside the caller: the caller's thread serves the
+// progress while it runs, the session's lists do not change (no model is
+// reset) until it has ended, then they change once; its messages come
+// afterwards in their order, and a Cancel to its OK/Cancel summary makes
+// the answer false.
+TEST_F(SessionCommandsTest, TheReadOutRunsBesideTheCallerAndChangesTheListsOnce)
+{
+    TWaitingDialogs ui;
+    ui.Answers = {TMsgResult::Ok, TMsgResult::Cancel};
+    TzeSession session(Dir.Path(), ui, Clock);
+    TzeSession::TStartOptions options;
+    options.Documents = TzeSession::TDocumentLoad::None;
+    session.StartUp(options);
+    const int before = session.Scans().Count();
+    std::atomic<bool> ended{false};
+    int resets = 0, resetsBeforeTheEnd = 0, unchangedWhileWaiting = 0;
+    QObject::connect(&session, &TzeSession::ListAboutToBeReset, [&](TzeListKind kind) {
+        if (kind != TzeListKind::Scans)
+            return;
+        ++resets;
+        resetsBeforeTheEnd += !ended;
+    });
+    ui.OnProgress = [&] { unchangedWhileWaiting += session.Scans().Count() == before; };
+    const bool ok = ReadScannersAndPickUp(
+        session, [&](TzeScanList& fresh, IUserDialogs& workerUi, const TStopQuery& stop) {
+            workerUi.Progress("Scanner S2", 0, 1);
+            // Long enough for the waiting caller to look several times.
+            for (int i = 0; i < 20 && !stop(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            fresh.AddScan("S2", "M1002", "Code 128", At(Monday, 14, 0), "");
+            ShowWarning(workerUi, "erste Meldung");
+            workerUi.Message(TMsgType::Information, "Zusammenfassung", TMsgButtons::OkCancel);
+            ended = true;
+            return true;
+        });
+    EXPECT_FALSE(ok) << "the summary was answered Cancel";
+    EXPECT_GE(unchangedWhileWaiting, 3);
+    EXPECT_NE(std::find(ui.Reports.begin(), ui.Reports.end(), "Scanner S2"), ui.Reports.end());
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(resetsBeforeTheEnd, 0);
+    EXPECT_EQ(session.Scans().Count(), before + 1);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"erste Meldung", "Zusammenfassung"}));
+    session.ShutDown({});
+}
+
+// A fault of the work reaches the caller; a signal during the read-out
+// takes nothing, so the scanners keep everything for the next one.
+TEST_F(SessionCommandsTest, AFaultOrASignalDuringTheReadOutTakesNothing)
+{
+    auto session = Start();
+    const int before = session->Scans().Count();
+    EXPECT_THROW(RunScannerWork(Ui,
+                                [](IUserDialogs&, const TStopQuery&) -> bool {
+                                    throw std::runtime_error("Fehler im Scanner");
+                                }),
+                 std::runtime_error);
+    {
+        TSignalWatcher watcher;
+        bool stopped = false;
+        EXPECT_THROW(ReadScannersAndPickUp(
+                         *session,
+                         [&](TzeScanList& fresh, IUserDialogs&, const TStopQuery& stop) {
+                             fresh.AddScan("S2", "M1002", "Code 128", At(Monday, 14, 0), "");
+                             std::raise(SIGTERM);
+                             stopped = stop();
+                             return true;
+                         }),
+                     EStopRequested);
+        EXPECT_TRUE(stopped) << "the work hears of the signal at its next safe point";
+    }
+    EXPECT_EQ(session->Scans().Count(), before);
+    session->ShutDown({});
 }
 
 TEST_F(SessionCommandsTest, ReorganiseDropsHandCorrectionsAndLeavesTheArchive)
