@@ -25,6 +25,9 @@ struct TzeSettings
     bool DontExportToday = false;
     std::string KommenScan;
     int OldItems = 30; // days, 1 to 99999999
+    // Years the records and backups are kept (the law asks for two), 2 to
+    // 100.
+    int Aufbewahrung = 2;
 
     // [Pausen]
     struct TPause
