@@ -6,6 +6,9 @@
 namespace {
 
 constexpr int RestMinutes = 11 * 60;
+constexpr int LongDayMinutes = 10 * 60;
+constexpr int AverageMinutes = 8 * 60;
+constexpr int WeekdaysInWindow = 24 * 6;
 
 struct TRule
 {
@@ -41,13 +44,34 @@ std::vector<TBreakLawWarning> CheckBreakLaw(const std::vector<TWorkDay>& days, T
 {
     std::vector<TBreakLawWarning> warnings;
     const TDateTime firstDay = DateOf(from), lastDay = DateOf(to);
+    const TDateTime windowStart = lastDay - (AverageWindowDays - 1);
     const TWorkDay* previous = nullptr;
+    // The average of the employee whose days run now.
+    int64_t windowMinutes = 0;
+    const TWorkDay* lastInPeriod = nullptr;
+    auto closeEmployee = [&] {
+        if (lastInPeriod && windowMinutes > int64_t{AverageMinutes} * WeekdaysInWindow) {
+            TBreakLawWarning w;
+            w.Kind = TBreakLawWarning::TKind::Average;
+            w.Employee = lastInPeriod->Employee;
+            w.Date = lastInPeriod->Date;
+            w.WorkMinutes = static_cast<int>(windowMinutes / WeekdaysInWindow);
+            warnings.push_back(w);
+        }
+        windowMinutes = 0;
+        lastInPeriod = nullptr;
+    };
     for (const TWorkDay& day : days) {
         if (day.Bookings == 0)
             continue;
-        if (previous && previous->Employee != day.Employee)
+        if (previous && previous->Employee != day.Employee) {
             previous = nullptr;
+            closeEmployee();
+        }
+        if (day.Date >= windowStart && day.Date <= lastDay && DayOfTheWeek(day.Date) != 7)
+            windowMinutes += day.WorkMinutes;
         if (day.Date >= firstDay && day.Date <= lastDay) {
+            lastInPeriod = &day;
             TBreakLawWarning base;
             base.Employee = day.Employee;
             base.Date = day.Date;
@@ -72,9 +96,22 @@ std::vector<TBreakLawWarning> CheckBreakLaw(const std::vector<TWorkDay>& days, T
                 w.RestMinutes = static_cast<int>(day.Begin - previous->End);
                 warnings.push_back(w);
             }
+            if (day.WorkMinutes > LongDayMinutes) {
+                TBreakLawWarning w = base;
+                w.Kind = TBreakLawWarning::TKind::LongDay;
+                w.WorkMinutes = day.WorkMinutes;
+                warnings.push_back(w);
+            }
+            if (DayOfTheWeek(day.Date) == 7) {
+                TBreakLawWarning w = base;
+                w.Kind = TBreakLawWarning::TKind::Sunday;
+                w.WorkMinutes = day.WorkMinutes;
+                warnings.push_back(w);
+            }
         }
         previous = &day;
     }
+    closeEmployee();
     return warnings;
 }
 
@@ -88,6 +125,16 @@ std::string HoursMinutes(int64_t minutes)
 
 std::string BreakLawWarningText(const TBreakLawWarning& warning)
 {
+    switch (warning.Kind) {
+    case TBreakLawWarning::TKind::LongDay:
+        return "§ 3 ArbZG: mehr als 10 Stunden Arbeitszeit";
+    case TBreakLawWarning::TKind::Average:
+        return "§ 3 ArbZG: Durchschnitt der letzten 24 Wochen über 8 Stunden je Werktag";
+    case TBreakLawWarning::TKind::Sunday:
+        return "Sonntagsarbeit";
+    default:
+        break;
+    }
     if (warning.Kind == TBreakLawWarning::TKind::Break)
         return HoursMinutes(warning.WorkMinutes) + " Std. Arbeit mit " +
                std::to_string(warning.BreakMinutes) + " Min. Pause: bei mehr als " +

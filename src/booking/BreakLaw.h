@@ -26,8 +26,11 @@ struct TBreakLawWarning
 {
     enum class TKind
     {
-        Break, // §4: too little break for the day's work
-        Rest   // §5: too short a rest before the day
+        Break,   // §4: too little break for the day's work
+        Rest,    // §5: too short a rest before the day
+        LongDay, // §3: more than 10 hours of work on the day
+        Average, // §3: the 24 weeks up to the period's end average over 8 hours
+        Sunday   // work on a Sunday (§9, to be recorded under §16(2))
     };
     TKind Kind = TKind::Break;
     int32_t Employee = 0;
@@ -54,9 +57,15 @@ std::vector<TWorkSpan> WorkSpans(const TzeProjektBuchungslist& bookings,
 // Checks every working day (Bookings > 0) whose date lies in from ... to
 // (whole days, both included); the rest before such a day is measured from
 // the employee's previous working day even when that lies before from.
+// A day of more than 600 minutes of work and work on a Sunday are noted
+// (LongDay, Sunday). The average of §3 is taken over the 24 weeks ending
+// with to: the work of Monday to Saturday divided by the 144 such days,
+// days without work counting 0; over 480 minutes it is noted once per
+// employee, at their last working day in the period. Days before from
+// count there, so the caller hands in the 24 weeks before to as well.
 // days come as WorkDays gives them (by employee, then date). The warnings
 // come by employee, then date, a day's break warning before its rest
-// warning.
+// warning, then LongDay, Sunday and Average.
 std::vector<TBreakLawWarning> CheckBreakLaw(const std::vector<TWorkDay>& days, TDateTime from,
                                             TDateTime to);
 // The same from spans, with the breaks of settings.
@@ -68,6 +77,10 @@ std::vector<TBreakLawWarning> CheckBreakLaw(std::vector<TWorkSpan> spans,
 // mit 29 Min. Pause: bei mehr als 6 Std. sind mindestens 30 Min. Pause
 // vorgeschrieben (§ 4 ArbZG)".
 std::string BreakLawWarningText(const TBreakLawWarning& warning);
+
+// How many days before the period's last day CheckBreakLaw looks back for
+// the average of §3 (the last day being the 168th).
+inline constexpr int AverageWindowDays = 24 * 7;
 
 // Minutes as hours and minutes: 361 gives "6:01".
 std::string HoursMinutes(int64_t minutes);

@@ -37,6 +37,9 @@ struct TzeSettings
     // [Betriebstage]: the company's own days off as key and value in file
     // order ("24.12." = "halb", "2026-12-28" = "frei").
     std::vector<std::pair<std::string, std::string>> Betriebstage;
+    // Years the records and backups are kept (the law asks for two), 2 to
+    // 100.
+    int Aufbewahrung = 2;
 
     // [Pausen]
     struct TPause

@@ -171,6 +171,7 @@ void ReadSettings(TzeSettings& s, const CSimpleIniA& ini, const QLocale& locale)
         for (const auto& key : keys)
             s.Betriebstage.emplace_back(key.pItem, v.Text(SecCompanyDays, key.pItem, {}));
     }
+    s.Aufbewahrung = v.Integer(SecConfig, "Aufbewahrung", s.Aufbewahrung, 2, 100);
 
     for (int d = 1; d <= 7; ++d)
         for (int n = 1; n <= 3; ++n) {
@@ -241,6 +242,12 @@ void WriteSettings(const TzeSettings& s, CSimpleIniA& ini, const QLocale& locale
     Put(ini, SecConfig, "LastExportName", s.LastExportName);
     Put(ini, SecConfig, "ProjectNumberFormat", s.ProjectNumberFormat);
     Put(ini, SecConfig, "OldItems", s.OldItems);
+    // Only a changed period is written, so files of older versions keep
+    // their bytes.
+    if (s.Aufbewahrung != TzeSettings().Aufbewahrung)
+        Put(ini, SecConfig, "Aufbewahrung", s.Aufbewahrung);
+    else
+        ini.Delete(SecConfig, "Aufbewahrung");
     Put(ini, SecConfig, "KommenScan", s.KommenScan);
     Put(ini, SecConfig, "AutoReadManual", s.AutoReadManual);
     Put(ini, SecConfig, "AutoReadInterval", s.AutoReadInterval);

@@ -115,9 +115,11 @@ TTimesReport BuildTimesReport(const TzeProjektBuchungslist& bookings, const TzeS
     std::function<bool(const TzeProjektBuchung&)> accept;
     if (employee)
         accept = [nr = *employee](const TzeProjektBuchung& b) { return b.Employee == nr; };
-    // Two days before the period for the rest before its first day.
-    TCountedBookings counted = CountedBookings(bookings, settings, settings.ProjectNumberFormat,
-                                               today, from - 2, to, accept);
+    // Two days before the period for the rest before its first day, and
+    // the 24 weeks up to its end for the average of the working time.
+    TCountedBookings counted =
+        CountedBookings(bookings, settings, settings.ProjectNumberFormat, today,
+                        std::min(from - 2, DateOf(to) - (AverageWindowDays - 1)), to, accept);
     std::vector<TWorkDay> days = WorkDays(std::move(counted.Spans), counted.HeldBack, settings);
     const std::vector<TBreakLawWarning> warnings = CheckBreakLaw(days, from, to);
 

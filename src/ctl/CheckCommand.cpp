@@ -13,6 +13,7 @@
 #include "erp/VordaData.h"
 #include "erp/VordaDocs.h"
 #include "erp/VordaLoader.h"
+#include "persist/Journal.h"
 
 #include <QDateTime>
 
@@ -215,6 +216,10 @@ int CmdCheck(TContext& ctx)
         ctx.Say("Sperre: keine");
     }
     CheckRecoveryCopy(ctx);
+    if (const TJournalVerifyResult journal = VerifyJournal(ctx.Dir); journal.Ok)
+        ctx.Say(journal.Text());
+    else
+        ShowError(ctx.Ui, journal.Text());
     CheckListFile(ctx, PersonalScannerFileName, "fehlt (keine personalisierten Scanner)",
                   [&](const fs::path& file) {
                       auto list = ReadPersonalScannerFile(file);
@@ -265,7 +270,8 @@ int CmdCheckBreakLaw(TContext& ctx)
     const TzeSettings& settings = session.Settings();
     const std::vector<TBreakLawWarning> warnings =
         CheckBreakLaw(CountedBookings(session.Bookings(), settings, settings.ProjectNumberFormat,
-                                      TDayTime::FromDateTime(ctx.Clock.Now()).Date, *from - 2, *to)
+                                      TDayTime::FromDateTime(ctx.Clock.Now()).Date,
+                                      std::min(*from - 2, *to - (AverageWindowDays - 1)), *to)
                           .Spans,
                       settings, *from, *to);
 

@@ -37,6 +37,7 @@ struct TOptions
     bool DryRun = false;
     bool Clear = false;
     bool ArbZG = false;
+    bool Verify = false;
     std::string Format = "text";
     bool FormatGiven = false;
     char Delimiter = ',';
@@ -158,3 +159,4 @@ int CmdScanners(TContext& ctx);
 // --trace FILE: the scanner library writes every frame into the file.
 void SetScannerTrace(const std::string& file);
 int CmdReport(TContext& ctx);
+int CmdJournal(TContext& ctx);

@@ -44,6 +44,7 @@ const TOptionSpec OptionSpecs[] = {
     {"--trace", nullptr, "DATEI",
      "jedes an die Scanner gesendete und empfangene Byte mit Uhrzeit an DATEI anhängen"},
     {"--output", "-o", "DATEI", "in diese Datei schreiben statt auf die Standardausgabe"},
+    {"--verify", nullptr, nullptr, "die Kette der Prüfsummen des Journals prüfen"},
 };
 
 const char* const GlobalOptions[] = {"--dir", "--quiet", "--help", "--version"};
@@ -243,6 +244,25 @@ const std::vector<TCommand>& Commands()
          1,
          true,
          CmdReport},
+        {"journal",
+         "journal [--from DATUM] [--to DATUM] [--employee MA] [--format text|csv|json]\n"
+         "       | journal --verify",
+         "zeigt oder prüft das Änderungsjournal",
+         "Zeigt die Einträge des Journals (Journal/JJJJ.jsonl): jede Änderung an Scans und\n"
+         "Buchungen mit Zeit, Benutzer, Rechner, Programm, Aktion, Datensatz, Feld, altem und\n"
+         "neuem Wert. --from und --to schließen die Tage ein; --employee zeigt nur die\n"
+         "Einträge zu Buchungen dieses Mitarbeiters.\n"
+         "Mit --verify wird jede Datei und jede Zeile geprüft (JSON, Prüfsumme, Kette der\n"
+         "Prüfsummen, lückenlose Nummern, kein fehlendes Jahr): Rückgabewert 0 und\n"
+         "\"Journal unverändert: N Einträge, JJJJ bis JJJJ\", sonst 1 mit Datei und Zeile des\n"
+         "ersten geänderten, entfernten oder eingefügten Eintrags.",
+         "quarnelctl --dir /srv/quarnel journal --from 01.12.2026 --employee 1002\n"
+         "quarnelctl --dir /srv/quarnel journal --verify",
+         {"--from", "--to", "--employee", "--format", "--delimiter", "--verify"},
+         0,
+         0,
+         true,
+         CmdJournal},
         {"help",
          "help [BEFEHL]",
          "zeigt die Hilfe",
@@ -442,6 +462,8 @@ void ApplyOptions(const TParsed& parsed, const TCommand& command, TContext& ctx)
             o.Clear = true;
         else if (name == "--arbzg")
             o.ArbZG = true;
+        else if (name == "--verify")
+            o.Verify = true;
         else if (name == "--trace")
             SetScannerTrace(value);
         else if (name == "--format") {

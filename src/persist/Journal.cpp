@@ -211,6 +211,35 @@ std::vector<std::string_view> SplitLines(const std::string& text)
     return lines;
 }
 
+constexpr size_t TailBytes = 64 * 1024;
+
+// At most the last count bytes of a file; all of a shorter one.
+std::string ReadFileEnd(const fs::path& file, size_t count, bool& ok)
+{
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    ok = static_cast<bool>(in);
+    if (!ok)
+        return {};
+    const auto size = static_cast<size_t>(in.tellg());
+    const size_t start = size > count ? size - count : 0;
+    in.seekg(static_cast<std::streamoff>(start));
+    std::string text(size - start, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    ok = static_cast<bool>(in);
+    return text;
+}
+
+// The last line of text that reads as an entry; cut: the first line may
+// be the end of one cut off, and is not looked at.
+bool LastReadable(const std::string& text, bool cut, TJournalEntry& entry)
+{
+    const std::vector<std::string_view> lines = SplitLines(text);
+    for (size_t i = lines.size(); i-- > (cut ? 1 : 0);)
+        if (ParseJournalLine(std::string(lines[i]), entry))
+            return true;
+    return false;
+}
+
 struct TTail
 {
     int64_t Seq = 0;
@@ -226,11 +255,16 @@ TTail ReadTail(const fs::path& folder, const std::vector<int>& years, bool& dama
     for (auto year = years.rbegin(); year != years.rend(); ++year) {
         const fs::path file = folder / (std::to_string(*year) + ".jsonl");
         bool ok = false;
-        const std::string text = ReadWholeFile(file, ok);
+        // The end of the file is enough unless its lines there are all
+        // damaged: a year's journal is not read whole for every change.
+        std::string text = ReadFileEnd(file, TailBytes, ok);
         if (!ok)
             throw EInOutError("Das Journal \"" + file.string() + "\" kann nicht gelesen werden.");
         if (year == years.rbegin())
             tail.EndsWithLineFeed = text.empty() || text.back() == '\n';
+        TJournalEntry last;
+        if (text.size() == TailBytes && !LastReadable(text, true, last))
+            text = ReadWholeFile(file, ok);
         const std::vector<std::string_view> lines = SplitLines(text);
         for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
             TJournalEntry entry;
@@ -249,6 +283,40 @@ std::string NowText(const IClock& clock)
 {
     const QDateTime local = ToQDateTime(clock.Now());
     return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate).toStdString();
+}
+
+// Several users of an office append to one journal: the folder and a new
+// file may be written by whom the installation folder lets write (its group
+// and others bits, setgid included), whatever the umask of the user who
+// created them.
+void CreateFolderLikeInstallation(const fs::path& dir, const fs::path& folder, std::error_code& ec)
+{
+    if (fs::exists(folder, ec))
+        return;
+    if (!fs::create_directory(folder, ec) || ec)
+        return;
+    struct stat install
+    {};
+    if (::stat(dir.c_str(), &install) == 0)
+        ::chmod(folder.c_str(), install.st_mode & 07777);
+}
+
+void ShareLikeFolder(int fd, const fs::path& folder)
+{
+    struct stat dir
+    {};
+    if (::stat(folder.c_str(), &dir) != 0)
+        return;
+    mode_t mode = S_IRUSR | S_IWUSR;
+    if (dir.st_mode & S_IRGRP)
+        mode |= S_IRGRP;
+    if (dir.st_mode & S_IWGRP)
+        mode |= S_IWGRP;
+    if (dir.st_mode & S_IROTH)
+        mode |= S_IROTH;
+    if (dir.st_mode & S_IWOTH)
+        mode |= S_IWOTH;
+    ::fchmod(fd, mode);
 }
 
 std::string WriteErrorText(const fs::path& file, const std::string& reason)
@@ -335,7 +403,7 @@ void TzeJournal::CheckWritable() const
 {
     const fs::path file = CurrentFile();
     std::error_code ec;
-    fs::create_directories(Folder(), ec);
+    CreateFolderLikeInstallation(FDir, Folder(), ec);
     if (ec)
         throw EInOutError(WriteErrorText(file, ec.message()));
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -356,7 +424,7 @@ void TzeJournal::Append(const std::vector<TJournalChange>& changes)
         return;
     const fs::path file = CurrentFile();
     std::error_code ec;
-    fs::create_directories(Folder(), ec);
+    CreateFolderLikeInstallation(FDir, Folder(), ec);
     if (ec)
         throw EInOutError(WriteErrorText(file, ec.message()));
 
@@ -392,7 +460,11 @@ void TzeJournal::Append(const std::vector<TJournalChange>& changes)
         text += '\n';
     }
 
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ShareLikeFolder(fd, Folder());
+    else if (errno == EEXIST)
+        fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0)
         throw EInOutError(WriteErrorText(file, std::strerror(errno)));
     struct stat before

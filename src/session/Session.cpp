@@ -1,5 +1,6 @@
 #include "session/Session.h"
 
+#include "booking/BackupRetention.h"
 #include "booking/DomainData.h"
 #include "booking/ExportFile.h"
 #include "booking/SettingsFile.h"
@@ -13,6 +14,9 @@
 #include "persist/Log.h"
 #include "persist/Streams.h"
 #include "persist/UserDialogs.h"
+
+#include <QCryptographicHash>
+#include <QFile>
 
 #include <algorithm>
 #include <mutex>
@@ -328,6 +332,49 @@ void TzeSession::ShutDown(const TShutdownOptions& options)
     SaveAndRelease(options);
 }
 
+void TzeSession::PruneBackups()
+{
+    if (!Journaling())
+        return;
+    const fs::path archive = File("Archiv");
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(archive, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec))
+            names.push_back(it->path().filename().string());
+    const std::vector<std::string> doomed =
+        BackupsToRemove(names, FClock.Now(), FSettings.Aufbewahrung);
+    if (doomed.empty())
+        return;
+    try {
+        std::vector<TJournalChange> changes;
+        for (const std::string& name : doomed) {
+            std::string held;
+            QFile list(QString::fromStdString((archive / name / ScanListFileName).string()));
+            if (list.open(QIODevice::ReadOnly)) {
+                QCryptographicHash hash(QCryptographicHash::Sha256);
+                hash.addData(&list);
+                held = std::string(ScanListFileName) + " SHA-256 " +
+                       hash.result().toHex().toStdString();
+            }
+            changes.push_back(
+                {"Sicherung entfernt", (archive / name).string(), "", held, "",
+                 "Aufbewahrung " + std::to_string(FSettings.Aufbewahrung) + " Jahre"});
+        }
+        Journal(std::move(changes));
+        for (const std::string& name : doomed) {
+            fs::remove_all(archive / name, ec);
+            if (ec)
+                Log("Sicherung \"" + (archive / name).string() +
+                        "\" kann nicht entfernt werden: " + ec.message(),
+                    ltInfo);
+        }
+    } catch (const std::exception& e) {
+        // The backups stay until the next save; the save itself goes on.
+        Log(e.what(), ltInfo);
+    }
+}
+
 void TzeSession::SaveAndRelease(const TShutdownOptions& options)
 {
     if (LockTakenByOther(FDir)) {
@@ -354,6 +401,9 @@ void TzeSession::SaveAndRelease(const TShutdownOptions& options)
             std::rethrow_exception(firstError);
         return;
     }
+    // Before the save adds its backup: the lock is still held for the
+    // journal.
+    PruneBackups();
     try {
         SavePersonalScanners(File(PersonalScannerFileName), *FPersonalScanners);
         if (FScanListCurrent) {
@@ -455,6 +505,7 @@ bool TzeSession::SaveKeepingLock(bool saveSettings)
     FScanListCurrent = true;
     FUnsecured = false;
     FRecoveryTimer.stop();
+    PruneBackups();
     // Scanlist.bin holds everything the copy held.
     std::error_code ec;
     fs::remove(File(RecoveryFileName), ec);
@@ -495,6 +546,7 @@ void TzeSession::SecureLists()
     } else {
         SaveScanList(File(ScanListFileName), *FScans, *FBookings, FClock, LockedDataFileMode(FDir));
         FScanListCurrent = true;
+        PruneBackups();
     }
     FUnsecured = false;
 }
@@ -745,6 +797,28 @@ void TzeSession::Journal(std::vector<TJournalChange> changes)
 int64_t TzeSession::JournalEntryCount() const
 {
     return CountJournalEntries(FDir);
+}
+
+std::vector<TJournalEntry> TzeSession::JournalOfBooking(const TzeProjektBuchung& booking) const
+{
+    const std::string begin = ", Beginn " + JournalTime(booking.ScanBegin) + ",";
+    std::unordered_set<std::string> employees{std::to_string(booking.Employee)};
+    std::vector<TJournalEntry> entries = ReadJournal(FDir);
+    std::vector<TJournalEntry> found;
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+        const std::string& record = e->Datensatz;
+        const size_t at = record.find(begin);
+        if (record.rfind("Pers.-Nr. ", 0) != 0 || at == std::string::npos)
+            continue;
+        const std::string employee = record.substr(10, at - 10);
+        const bool movedHere = e->Feld == "Pers.-Nr." && employees.count(e->Neu);
+        if (!employees.count(employee) && !movedHere)
+            continue;
+        if (movedHere)
+            employees.insert(e->Alt);
+        found.push_back(std::move(*e));
+    }
+    return found;
 }
 
 std::string TzeSession::JournalRecordOf(const TzeProjektBuchung& b)

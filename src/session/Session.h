@@ -3,13 +3,13 @@
 #include "booking/DataFileLock.h"
 #include "booking/DomainData.h"
 #include "booking/Export.h"
-#include "persist/Journal.h"
 #include "booking/MasterData.h"
 #include "booking/RunMode.h"
 #include "booking/Settings.h"
 #include "erp/BookingTexts.h"
 #include "persist/DateTime.h"
 #include "persist/Errors.h"
+#include "persist/Journal.h"
 #include "persist/NoxStreams.h"
 
 #include <QObject>
@@ -316,6 +316,10 @@ public:
     void Journal(std::vector<TJournalChange> changes);
     // How many entries the installation's journal holds.
     int64_t JournalEntryCount() const;
+    // The entries about one booking, newest first: those naming it by its
+    // begin as scanned and its employee, following changes of the employee
+    // back to the ones it had before.
+    std::vector<TJournalEntry> JournalOfBooking(const TzeProjektBuchung& booking) const;
 
     // How the journal names a record ("datensatz"): a booking by Pers.-Nr.,
     // its begin as scanned (its key, which an edit never changes) and its
@@ -407,6 +411,10 @@ private:
     // recovery copy, or Scanlist.bin kept locked. Raises on failure.
     void SecureLists();
     void ArchivePending();
+    // Removes the backups in Archiv that the retention rule lets go
+    // (BackupsToRemove), each journaled first with the SHA-256 of the
+    // Scanlist.bin it held. Never fails a save: problems are logged.
+    void PruneBackups();
     void SaveAndRelease(const TShutdownOptions& options);
     bool DeleteRecords(TzeListKind kind, TNoxPersistent& list,
                        const std::vector<const TNoxPersistent*>& records);

@@ -573,4 +573,32 @@ TEST(SettingsFile, PausenAnteiligOnlyWhileOn)
     EXPECT_EQ(ReadFileBytes(dir / "Quarnel.ini"), without);
 }
 
+// Aufbewahrung: at least two years; the default leaves the file as older
+// versions wrote it.
+TEST(SettingsFile, RetentionYearsOnlyWhenChangedAndNeverBelowTwo)
+{
+    TTempDir dir;
+    SaveSettings(TzeSettings{}, dir.Path(), German);
+    const std::string without = ReadFileBytes(dir / "Quarnel.ini");
+    EXPECT_EQ(without.find("Aufbewahrung"), std::string::npos);
+    EXPECT_EQ(LoadFrom(dir.Path()).Aufbewahrung, 2);
+
+    TzeSettings five;
+    five.Aufbewahrung = 5;
+    SaveSettings(five, dir.Path(), German);
+    EXPECT_NE(ReadFileBytes(dir / "Quarnel.ini").find("Aufbewahrung=5\r\n"), std::string::npos);
+    EXPECT_EQ(LoadFrom(dir.Path()).Aufbewahrung, 5);
+
+    SaveSettings(TzeSettings{}, dir.Path(), German);
+    EXPECT_EQ(ReadFileBytes(dir / "Quarnel.ini"), without);
+
+    for (const auto& [text, years] : {std::pair("1", 2), std::pair("0", 2), std::pair("-3", 2),
+                                      std::pair("10", 10), std::pair("x", 2)}) {
+        SCOPED_TRACE(text);
+        WriteFileBytes(dir / "Quarnel.ini",
+                       "[config]\r\nAufbewahrung=" + std::string(text) + "\r\n");
+        EXPECT_EQ(LoadFrom(dir.Path()).Aufbewahrung, years);
+    }
+}
+
 } // namespace

@@ -501,3 +501,81 @@ TEST(WorkReports, EmployeesByNumberOrName)
 }
 
 } // namespace
+
+// § 3 ArbZG and Sunday work: a long day, the 24-week average of the working
+// days (Monday to Saturday, a day without work counting 0) at the period's
+// last working day, and work on a Sunday.
+TEST(WorkRecords, TheThirdRuleLongDaysTheAverageAndSundays)
+{
+    // A working day from 07:00 with its work and 60 minutes of breaks.
+    auto day = [](TDateTime date, int work) {
+        TWorkDay d;
+        d.Employee = 1001;
+        d.Date = date;
+        d.Bookings = 1;
+        d.Begin = static_cast<TMinuteStamp>(std::llround(date * 1440)) + 7 * 60;
+        d.End = d.Begin + work + 60;
+        d.WorkMinutes = work;
+        d.LawPauseMinutes = 60;
+        return d;
+    };
+    const TDateTime saturday = Monday + 5 + 7 * 30; // the last day of the periods below
+    ASSERT_EQ(DayOfTheWeek(saturday), 6);
+    // Every working day of the 24 weeks up to saturday with work minutes.
+    auto weeks = [&](int work, bool saturdays) {
+        std::vector<TWorkDay> days;
+        for (TDateTime d = saturday - 24 * 7 + 1; d <= saturday; d += 1)
+            if (DayOfTheWeek(d) <= 5 || (saturdays && DayOfTheWeek(d) == 6))
+                days.push_back(day(d, work));
+        return days;
+    };
+    using K = TBreakLawWarning::TKind;
+    struct TCase
+    {
+        const char* Name;
+        std::vector<TWorkDay> Days;
+        TDateTime From;
+        std::vector<std::pair<K, TDateTime>> Expected;
+    };
+    const TDateTime wednesday = saturday - 3, sunday = saturday + 1;
+    const std::vector<TCase> cases = {
+        {"601 minutes", {day(wednesday, 601)}, saturday - 5, {{K::LongDay, wednesday}}},
+        {"600 minutes", {day(wednesday, 600)}, saturday - 5, {}},
+        {"Sunday", {day(sunday, 120)}, sunday, {{K::Sunday, sunday}}},
+        {"long Sunday", {day(sunday, 630)}, sunday, {{K::LongDay, sunday}, {K::Sunday, sunday}}},
+        {"average 490 over six days", weeks(490, true), saturday - 5, {{K::Average, saturday}}},
+        {"average 480 over six days", weeks(480, true), saturday - 5, {}},
+        // 5 × 560 / 6 = 466: the free Saturdays count with 0.
+        {"560 on five days", weeks(560, false), saturday - 5, {}},
+        // The period's last working day is Friday: the note goes there.
+        {"average, Saturday free",
+         [&] {
+             auto days = weeks(490, true);
+             days.pop_back();
+             days.back().WorkMinutes = 600;
+             return days;
+         }(),
+         saturday - 5,
+         {{K::Average, saturday - 1}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TDateTime to = c.Name == std::string("Sunday") || c.Name == std::string("long Sunday")
+                                 ? sunday
+                                 : saturday;
+        const std::vector<TBreakLawWarning> warnings = CheckBreakLaw(c.Days, c.From, to);
+        std::vector<std::pair<K, TDateTime>> found;
+        for (const TBreakLawWarning& w : warnings)
+            found.emplace_back(w.Kind, w.Date);
+        EXPECT_EQ(found, c.Expected);
+    }
+    TBreakLawWarning w;
+    const std::pair<K, const char*> texts[] = {
+        {K::LongDay, "§ 3 ArbZG: mehr als 10 Stunden Arbeitszeit"},
+        {K::Average, "§ 3 ArbZG: Durchschnitt der letzten 24 Wochen über 8 Stunden je Werktag"},
+        {K::Sunday, "Sonntagsarbeit"}};
+    for (const auto& [kind, text] : texts) {
+        w.Kind = kind;
+        EXPECT_EQ(BreakLawWarningText(w), text);
+    }
+}

@@ -989,3 +989,50 @@ TEST_F(CtlAdminTest, ExportKeepsTheReplacedFileAndWritesNothingWhenNothingIsDue)
     // Nothing was marked: the lists are as the first export left them.
     EXPECT_EQ(ReadFileBytes(Inst() / "Scanlist.bin"), scanList);
 }
+
+// The tool's changes leave their journal entries; journal lists them and
+// --verify (and check) find a changed byte, while the tool goes on writing
+// after the damaged line without touching it.
+TEST_F(CtlAdminTest, JournalListsTheToolsChangesAndVerifyFindsTampering)
+{
+    ASSERT_EQ(Ctl(Inst(), {"rebuild"}).Code, 0);
+    TRun list = Ctl(Inst(), {"journal", "--format", "json"});
+    ASSERT_EQ(list.Code, 0) << list.Err;
+    const QJsonArray entries = QJsonDocument::fromJson(QByteArray::fromStdString(list.Out)).array();
+    ASSERT_GE(entries.size(), 3);
+    std::set<std::string> actions;
+    for (const QJsonValue& v : entries) {
+        const QJsonObject e = v.toObject();
+        actions.insert(e.value("aktion").toString().toStdString());
+        EXPECT_TRUE(e.value("programm").toString().startsWith("quarnelctl "));
+        EXPECT_EQ(e.value("hash").toString().size(), 64);
+    }
+    EXPECT_TRUE(actions.count("Scanner auslesen")) << list.Out;
+    EXPECT_TRUE(actions.count("Buchungen neu aufbauen")) << list.Out;
+    EXPECT_EQ(entries.last().toObject().value("seq").toInteger(), entries.size());
+
+    const std::string year = FormatDateTime("yyyy", SystemClock().Now());
+    TRun verify = Ctl(Inst(), {"journal", "--verify"});
+    EXPECT_EQ(verify.Code, 0) << verify.Err;
+    EXPECT_EQ(verify.Out, "Journal unverändert: " + std::to_string(entries.size()) + " Einträge, " +
+                              year + " bis " + year + "\n");
+    EXPECT_TRUE(Has(Ctl(Inst(), {"check"}).Out, "Journal unverändert: ")) << verify.Out;
+
+    // One byte of the first entry changed.
+    const fs::path file = Inst() / "Journal" / (year + ".jsonl");
+    std::string text = ReadFileBytes(file);
+    text[text.find("\"aktion\":\"") + 10] ^= 0x01;
+    WriteFileBytes(file, text);
+    TRun bad = Ctl(Inst(), {"journal", "--verify"});
+    EXPECT_EQ(bad.Code, 1);
+    EXPECT_TRUE(Has(bad.Err, file.string() + "\", Zeile 1")) << bad.Err;
+    TRun check = Ctl(Inst(), {"check"});
+    EXPECT_EQ(check.Code, 1);
+    EXPECT_TRUE(Has(check.Err, file.string())) << check.Err;
+
+    ASSERT_EQ(Ctl(Inst(), {"rebuild"}).Code, 0);
+    const std::string after = ReadFileBytes(file);
+    EXPECT_EQ(after.substr(0, text.size()), text);
+    EXPECT_GT(after.size(), text.size());
+    EXPECT_EQ(Ctl(Inst(), {"journal", "--verify", "--format", "csv"}).Code, 2);
+}

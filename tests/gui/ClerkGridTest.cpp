@@ -7,6 +7,7 @@
 #include "booking/DomainData.h"
 #include "booking/ZeProjektBuchung.h"
 #include "booking/ZeScan.h"
+#include "gui/dialogs/ChangeHistoryDialog.h"
 #include "gui/pages/BookingPage.h"
 #include "gui/undo/UndoHistory.h"
 #include "gui/views/FilterBar.h"
@@ -18,6 +19,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QUndoStack>
@@ -435,4 +439,57 @@ TEST_F(TClerkGridTest, WithOneEmployeeFilteredANewBookingFollowsThatEmployeesLas
         EXPECT_EQ(added->Begin, c.Begin);
     }
     form->close();
+}
+
+// "Änderungsverlauf" of the current booking, from the menu "Bearbeiten" and
+// from the grid's context menu: the clerk's edit and its undo, newest first.
+TEST_F(TClerkGridTest, ChangeHistoryShowsAnEditAndItsUndoNewestFirst)
+{
+    auto form = OpenWindow();
+    WaitForDocuments(*form);
+    ShowOn(*form, form->BookingPage());
+    TRecordView& view = Bookings(*form);
+    const TzeProjektBuchung* booking = Booking(*form, RowB);
+    const QString before = QString::fromStdString(booking->BookingText);
+    const QModelIndex cell = view.model()->index(RowB, B::colBuchungstext);
+    ASSERT_TRUE(view.model()->setData(cell, QStringLiteral("Dachrinne"), Qt::EditRole));
+    ASSERT_EQ(booking->BookingText, "Dachrinne");
+    TUndoHistory::Of(form->Session()).Stack().undo();
+    ASSERT_EQ(QString::fromStdString(booking->BookingText), before);
+
+    QAction* fromMenu = form->findChild<QAction*>(QStringLiteral("mnuAenderungsverlauf"));
+    ASSERT_NE(fromMenu, nullptr);
+    EXPECT_EQ(fromMenu->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
+    QAction* fromGrid = form->BookingPage()->ChangeHistoryAction();
+    ASSERT_NE(fromGrid, nullptr);
+    EXPECT_TRUE(form->BookingPage()->Menu()->actions().contains(fromGrid));
+    for (QAction* action : {fromMenu, fromGrid}) {
+        SCOPED_TRACE(action->objectName().toStdString());
+        view.setCurrentIndex(view.model()->index(RowB, B::colBuchungstext));
+        action->trigger();
+        auto* dialog =
+            form->findChild<TChangeHistoryDialog*>(QStringLiteral("ChangeHistoryDialog"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Änderungsverlauf"));
+        auto* table = dialog->findChild<QTableView*>(QStringLiteral("ChangeHistoryTable"));
+        ASSERT_NE(table, nullptr);
+        EXPECT_FALSE(table->accessibleName().isEmpty());
+        const QAbstractItemModel& rows = *table->model();
+        ASSERT_EQ(rows.rowCount(), 2);
+        auto text = [&](int row, int column) { return rows.index(row, column).data().toString(); };
+        // Aktion, Feld, Alt, Neu: the undo first.
+        EXPECT_EQ(text(0, 3), QStringLiteral("Rückgängig: Bearbeiten"));
+        EXPECT_EQ(text(0, 4), QStringLiteral("Buchungstext"));
+        EXPECT_EQ(text(0, 5), QStringLiteral("Dachrinne"));
+        EXPECT_EQ(text(0, 6), before);
+        EXPECT_EQ(text(1, 3), QStringLiteral("Bearbeiten"));
+        EXPECT_EQ(text(1, 5), before);
+        EXPECT_EQ(text(1, 6), QStringLiteral("Dachrinne"));
+        EXPECT_FALSE(text(1, 1).isEmpty()); // the user
+        dialog->findChild<QPushButton*>(QStringLiteral("btnChangeHistoryClose"))->click();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(form->findChild<TChangeHistoryDialog*>(), nullptr);
+    }
 }

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -232,4 +233,59 @@ TEST_F(JournalTest, AFailedWriteLeavesTheFileAsItWasAndNamesIt)
     EXPECT_THROW(journal.CheckWritable(), EInOutError);
     EXPECT_THROW(journal.Append({"Export", "z", "", "", "", ""}), EInOutError);
     EXPECT_EQ(ReadFileBytes(File(2026)), before);
+}
+
+// The journal of an office folder shared by a group (setgid, group may
+// write) stays writable for the group whatever the umask of its creator.
+TEST_F(JournalTest, FolderAndNewFilesAreSharedAsTheInstallationFolderIs)
+{
+    struct TCase
+    {
+        fs::perms Installation;
+        mode_t Umask;
+        unsigned Folder, File;
+    } cases[] = {
+        {fs::perms(02775), 022, 02775, 0664},
+        {fs::perms(0755), 002, 0755, 0644},
+        {fs::perms(0700), 0, 0700, 0600},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Umask);
+        const fs::path dir = Dir / ("inst" + std::to_string(c.Folder));
+        fs::create_directories(dir);
+        ::chmod(dir.c_str(), static_cast<mode_t>(c.Installation));
+        const mode_t old = ::umask(c.Umask);
+        TzeJournal(dir, "quarnel 1.0", Clock).Append({"Export", "a", "", "", "", ""});
+        ::umask(old);
+        struct stat folder
+        {
+        }, file{};
+        ASSERT_EQ(::stat((dir / "Journal").c_str(), &folder), 0);
+        ASSERT_EQ(::stat((dir / "Journal" / "2025.jsonl").c_str(), &file), 0);
+        EXPECT_EQ(folder.st_mode & 07777, c.Folder);
+        EXPECT_EQ(file.st_mode & 07777, c.File);
+    }
+}
+
+// A long year's journal: the chain goes on from its end, also when the
+// whole end the writer looks at is damaged.
+TEST_F(JournalTest, ALongJournalChainsOnFromItsEnd)
+{
+    TzeJournal journal(Dir.Path(), "quarnel 1.0", Clock);
+    std::vector<TJournalChange> many(400, {"Bearbeiten", "Pers.-Nr. 1", "Buchungstext",
+                                           std::string(200, 'a'), std::string(200, 'b'), ""});
+    journal.Append(many);
+    ASSERT_GT(fs::file_size(File(2025)), 64u * 1024);
+    journal.Append({"Export", "x", "", "", "", ""});
+    EXPECT_TRUE(VerifyJournal(Dir.Path()).Ok) << VerifyJournal(Dir.Path()).Text();
+    EXPECT_EQ(ReadJournal(Dir.Path()).back().Seq, 401);
+
+    // 70 KiB of damage at the end: the last readable entry lies before it.
+    const std::string before = ReadFileBytes(File(2025));
+    WriteFileBytes(File(2025), before + std::string(70 * 1024, 'x') + "\n");
+    journal.Append({"Export", "y", "", "", "", ""});
+    const std::vector<TJournalEntry> entries = ReadJournal(Dir.Path());
+    ASSERT_EQ(entries.size(), 402u);
+    EXPECT_EQ(entries.back().Seq, 402);
+    EXPECT_EQ(entries.back().Vorher, entries[400].Hash);
 }

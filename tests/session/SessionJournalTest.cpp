@@ -14,8 +14,11 @@
 #include "session/Commands.h"
 #include "session/Session.h"
 
+#include <QCryptographicHash>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace fs = std::filesystem;
@@ -354,5 +357,43 @@ TEST_F(SessionJournalTest, AChangeWhoseEntryCannotBeWrittenIsNotMade)
         session->ShutDown({TzeSession::TShutdownOptions{false, false}});
         session.reset();
         fs::remove_all(Dir / "Journal");
+    }
+}
+
+// A save lets go of the backups the retention rule no longer keeps, each
+// journaled with the SHA-256 of the list it held.
+TEST_F(SessionJournalTest, TheSaveRemovesBackupsBeyondTheRetentionAndJournalsThem)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i)
+        names.push_back("2015-03-09_10-" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
+                        "-00");
+    names.insert(names.end(), {"2014-06-20_08-00-00-123-4711", "2014-06-03_08-00-00",
+                               "2014-01-05_08-00-00", "2013-02-01_08-00-00", "Eigenes"});
+    for (const std::string& name : names) {
+        fs::create_directories(Dir / "Archiv" / name);
+        WriteFileBytes(Dir / "Archiv" / name / "Scanlist.bin", "Liste " + name);
+    }
+    auto session = Start();
+    session->ShutDown({});
+    const std::vector<std::string> removed = {"2015-03-09_10-00-00", "2014-06-03_08-00-00",
+                                              "2013-02-01_08-00-00"};
+    for (const std::string& name : names)
+        EXPECT_EQ(fs::exists(Dir / "Archiv" / name),
+                  std::count(removed.begin(), removed.end(), name) == 0)
+            << name;
+    const std::vector<TJournalEntry> entries = ReadJournal(Dir.Path());
+    ASSERT_EQ(entries.size(), removed.size());
+    for (const TJournalEntry& e : entries) {
+        SCOPED_TRACE(e.Datensatz);
+        EXPECT_EQ(e.Aktion, "Sicherung entfernt");
+        const std::string name = fs::path(e.Datensatz).filename().string();
+        EXPECT_EQ(std::count(removed.begin(), removed.end(), name), 1);
+        const QByteArray bytes = QByteArray::fromStdString("Liste " + name);
+        EXPECT_EQ(
+            e.Alt,
+            "Scanlist.bin SHA-256 " +
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString());
+        EXPECT_EQ(e.Grund, "Aufbewahrung 2 Jahre");
     }
 }

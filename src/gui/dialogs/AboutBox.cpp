@@ -3,6 +3,7 @@
 #include "gui/BuildInfo.h"
 #include "gui/common/UserConfiguration.h"
 #include "persist/DateTime.h"
+#include "persist/Journal.h"
 #include "persist/Text.h"
 #include "session/InstallationLookup.h"
 
@@ -60,6 +61,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
         row(3, "lbInstallation", QStringLiteral("Installation"), "InstallationDir",
             ToQ(where.Dir.string()));
         row(4, "lbGefunden", QStringLiteral("Gefunden"), "InstallationReason", ToQ(where.Reason));
+        row(5, "lbJournal", QStringLiteral("Journal"), "JournalEntries",
+            QStringLiteral("%1 Einträge").arg(CountJournalEntries(where.Dir)));
     }
 
     FOKButton = new QPushButton(QStringLiteral("OK"), this);

@@ -135,6 +135,15 @@ void TMainMenu::BuildBearbeiten()
         else if (shown == FWindow.ArchivePage())
             FWindow.ArchivePage()->FocusFind();
     });
+    FChangeHistory = NewAction(*FBearbeiten, "mnuAenderungsverlauf", "Änderungsverlauf",
+                               QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(FChangeHistory, &QAction::triggered, this, [this] {
+        QWidget* shown = FWindow.PageControl1()->currentWidget();
+        if (shown == FWindow.BookingPage())
+            FWindow.BookingPage()->ShowChangeHistory();
+        else if (shown == FWindow.ArchivePage())
+            FWindow.ArchivePage()->ShowChangeHistory();
+    });
     FBearbeiten->addSeparator();
     ToolbarEntry(*FBearbeiten, FWindow.btnReorganize(), "Daten reorganisieren…", {});
 }

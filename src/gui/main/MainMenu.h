@@ -57,6 +57,7 @@ public:
     // "Suchen" (Ctrl+F): the find bar of the shown grid page; enabled on the
     // three grid pages.
     QAction* FindAction() const { return FFind; }
+    QAction* ChangeHistoryAction() const { return FChangeHistory; }
     // "Scans" ... "Kernarbeitszeit" in page order.
     const std::vector<QAction*>& PageActions() const { return FPageActions; }
     QAction* ResetColumnsAction() const { return FResetColumns; }
@@ -100,6 +101,7 @@ private:
     QAction* FNewBooking = nullptr;
     QAction* FDeleteMarked = nullptr;
     QAction* FFind = nullptr;
+    QAction* FChangeHistory = nullptr;
     QActionGroup* FPages = nullptr;
     std::vector<QAction*> FPageActions;
     QAction* FResetColumns = nullptr;

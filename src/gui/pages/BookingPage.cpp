@@ -4,6 +4,7 @@
 #include "booking/ZeProjektBuchung.h"
 #include "gui/common/Builders.h"
 #include "gui/common/CommandScope.h"
+#include "gui/dialogs/ChangeHistoryDialog.h"
 #include "gui/undo/UndoHistory.h"
 #include "gui/views/BookingTotals.h"
 #include "gui/views/FilterBar.h"
@@ -124,6 +125,27 @@ void TBookingPage::BuildMenu()
     }
     connect(FDeleteMarked, &QAction::triggered, this, &TBookingPage::DeleteMarked);
     connect(FDeleteOld, &QAction::triggered, this, &TBookingPage::DeleteOld);
+    FMenu->addSeparator();
+    FChangeHistory = AddMenuEntry(*FMenu, *FView,
+                                  FKind == TKind::Current ? "BuchTreeAenderungsverlauf"
+                                                          : "ArchivTreeAenderungsverlauf",
+                                  "Änderungsverlauf");
+    // The menu "Bearbeiten" owns the key; here it is only shown.
+    FChangeHistory->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    FChangeHistory->setShortcutContext(Qt::WidgetShortcut);
+    connect(FChangeHistory, &QAction::triggered, this, &TBookingPage::ShowChangeHistory);
+}
+
+void TBookingPage::ShowChangeHistory()
+{
+    const auto* booking =
+        static_cast<const TzeProjektBuchung*>(RecordOfIndex(FView->currentIndex()));
+    if (!booking)
+        return;
+    auto* dialog =
+        new TChangeHistoryDialog(QString::fromStdString(TzeSession::JournalRecordOf(*booking)),
+                                 FSession.JournalOfBooking(*booking), this);
+    dialog->show();
 }
 
 void TBookingPage::FocusFind()

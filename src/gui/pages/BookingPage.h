@@ -49,6 +49,7 @@ public:
     QAction* DeleteOldAction() const { return FDeleteOld; }
     // None on "Projektbuchungen".
     QAction* UndoExportAction() const { return FUndoExport; }
+    QAction* ChangeHistoryAction() const { return FChangeHistory; }
 
     // The view again from the list, in list order (the window fills its
     // pages once their layout is restored).
@@ -58,6 +59,8 @@ public:
 
     // The menu's commands.
     void DeleteMarked();
+    // "Änderungsverlauf" of the current booking; nothing without one.
+    void ShowChangeHistory();
     void DeleteOld();
     void UndoExport();
     // A new manual booking ("Projektbuchungen" only, not read-only) on the
@@ -100,6 +103,7 @@ private:
     QAction* FDeleteMarked = nullptr;
     QAction* FDeleteOld = nullptr;
     QAction* FUndoExport = nullptr;
+    QAction* FChangeHistory = nullptr;
     // The key press seen last and where it is being delivered.
     const QEvent* FLastKey = nullptr;
     QPointer<QWidget> FLastKeyReceiver;
