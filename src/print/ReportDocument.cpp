@@ -1,6 +1,7 @@
 #include "print/ReportDocument.h"
 
 #include "booking/BreakLaw.h"
+#include "booking/TimeAccount.h"
 #include "booking/WorkReports.h"
 #include "persist/Text.h"
 
@@ -117,6 +118,62 @@ QString TimesReportHtml(const TTimesReport& report)
             "Mitarbeiter/in</td><td width=\"10%\"></td>"
             "<td width=\"45%\" style=\"border-top: 1px solid black;\">Datum, Unterschrift "
             "Arbeitgeber</td></tr></table>");
+    }
+    return html + QStringLiteral("</body></html>");
+}
+
+QString AccountBlockHtml(const TAccountMonth& m)
+{
+    QString html = QStringLiteral("<h2>Zeitkonto</h2>") + QString::fromUtf8(TableStart);
+    auto line = [&](const char* label, const std::string& value) {
+        html += Row({Cell(label), Cell(value, true)});
+    };
+    line("Soll", HoursMinutes(m.Soll));
+    line("Ist", HoursMinutes(m.Ist));
+    line("Gutschrift", HoursMinutes(m.Credit));
+    line("Saldo", HoursMinutes(m.Saldo));
+    line("Saldo gesamt", HoursMinutes(m.SaldoTotal));
+    line("Urlaub genommen", HalfDaysText(m.LeaveTakenHalfDays) + " Tage");
+    line("Urlaub Rest",
+         m.LeaveLeftHalfDays ? HalfDaysText(*m.LeaveLeftHalfDays) + " Tage" : std::string("–"));
+    line("Krank", HalfDaysText(m.SickHalfDays) + " Tage");
+    html += QStringLiteral("</table>");
+    if (!m.Notes.empty()) {
+        html += QStringLiteral("<ul>");
+        for (const std::string& n : m.Notes)
+            html += QStringLiteral("<li>") + H(n) + QStringLiteral("</li>");
+        html += QStringLiteral("</ul>");
+    }
+    return html;
+}
+
+QString AccountReportHtml(const std::vector<TAccountMonth>& months, int year, int month)
+{
+    const std::string title = AccountReportTitle(year, month);
+    QString html =
+        QStringLiteral("<html><head>") + QString::fromUtf8(Style) + QStringLiteral("</head><body>");
+    if (months.empty())
+        html += QStringLiteral("<h1>") + H(title) +
+                QStringLiteral("</h1><p>Kein Mitarbeiter mit Sollzeit oder Buchungen.</p>");
+    bool first = true;
+    for (const TAccountMonth& m : months) {
+        html += first ? QStringLiteral("<h1>")
+                      : QStringLiteral("<h1 style=\"page-break-before: always;\">");
+        first = false;
+        html += H(title) + QStringLiteral("</h1><p><b>") + H(m.Name) +
+                QStringLiteral("</b> (Pers.-Nr. ") + H(std::to_string(m.Nr)) +
+                QStringLiteral(")</p>") + QString::fromUtf8(TableStart) +
+                QStringLiteral("<tr><th width=\"17%\">Datum</th><th class=\"n\">Soll</th>"
+                               "<th class=\"n\">Ist</th><th>Abwesenheit</th><th>Feiertag</th>"
+                               "<th class=\"n\">Saldo</th></tr>");
+        for (const TAccountDay& d : m.Days) {
+            if (d.Soll == 0 && !d.Worked && !d.Absence && !d.Holiday)
+                continue;
+            html += Row({Cell(DayText(d.Date)), Cell(HoursMinutes(d.Soll), true),
+                         Cell(HoursMinutes(d.Ist), true), Cell(AbsenceText(d)),
+                         Cell(HolidayText(d)), Cell(HoursMinutes(d.Saldo), true)});
+        }
+        html += QStringLiteral("</table>") + AccountBlockHtml(m);
     }
     return html + QStringLiteral("</body></html>");
 }
