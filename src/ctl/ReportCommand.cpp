@@ -351,6 +351,7 @@ int CmdReport(TContext& ctx)
     QString html, title;
     std::optional<TTimesReport> times;
     std::optional<TOrdersReport> orders;
+    TAccountData account; // the time account's days in the record
     std::unique_ptr<TReportRowCursor> rows;
     if (kind == "times") {
         std::optional<int32_t> employee;
@@ -363,8 +364,9 @@ int CmdReport(TContext& ctx)
                 return ctlError;
             }
         }
+        account = LoadAccountData(ctx.Dir);
         times = BuildTimesReport(session.Bookings(), settings, session.MasterData(), today, *from,
-                                 *to, employee);
+                                 *to, employee, &account);
         ctx.Note(
             "Arbeitszeitnachweis " + PeriodText(*from, *to) + ": " +
             CountOf(static_cast<long long>(times->Employees.size()), "Mitarbeiter", "Mitarbeiter"));

@@ -67,44 +67,72 @@ QString TimesReportHtml(const TTimesReport& report)
                 H(std::to_string(e.Nr)) + QStringLiteral(")<br/>Zeitraum ") +
                 H(PeriodText(report.From, report.To)) + QStringLiteral("</p>");
         html += QString::fromUtf8(TableStart);
+        html += QStringLiteral("<tr><th width=\"17%\">Datum</th><th width=\"8%\">Beginn</th>"
+                               "<th width=\"8%\">Ende</th><th class=\"n\" width=\"8%\">Pause</th>"
+                               "<th class=\"n\" width=\"11%\">Arbeitszeit</th>");
+        // The account's columns only where the employee has one.
+        const bool account = !e.Account.empty();
+        if (account)
+            html += QStringLiteral("<th class=\"n\" width=\"8%\">Soll</th>"
+                                   "<th>Abwesenheit/Feiertag</th>");
         html +=
-            QStringLiteral("<tr><th width=\"17%\">Datum</th><th width=\"8%\">Beginn</th>"
-                           "<th width=\"8%\">Ende</th><th class=\"n\" width=\"8%\">Pause</th>"
-                           "<th class=\"n\" width=\"11%\">Arbeitszeit</th>"
-                           "<th class=\"n\" width=\"10%\">Buchungen</th><th>Hinweise</th></tr>");
+            QStringLiteral("<th class=\"n\" width=\"10%\">Buchungen</th><th>Hinweise</th></tr>");
         size_t week = 0;
         auto weekRow = [&](const TTimesReport::TWeek& w) {
             html += QStringLiteral("<tr><td class=\"week\" colspan=\"3\">") + H(WeekText(w)) +
                     QStringLiteral("</td>") + Cell(HoursMinutes(w.PauseMinutes), true) +
                     Cell(HoursMinutes(w.WorkMinutes), true) +
+                    (account ? QStringLiteral("<td></td><td></td>") : QString()) +
                     QStringLiteral("<td></td><td></td></tr>");
         };
         std::vector<std::string> notes;
         for (const TWorkDay& day : e.Days) {
+            const auto accountDay = e.Account.find(day.Date);
             if (day.Bookings == 0) {
                 for (const std::string& n : day.Notes)
                     notes.push_back(FormatDateTime("dd.mm.yyyy", day.Date) + ": " + n);
-                continue;
+                if (accountDay == e.Account.end())
+                    continue;
             }
             while (week < e.Weeks.size() && e.Weeks[week].Last < day.Date)
                 weekRow(e.Weeks[week++]);
             std::string dayNotes;
             for (const std::string& n : day.Notes)
                 dayNotes += (dayNotes.empty() ? "" : "; ") + n;
-            html += Row(
-                {Cell(DayText(day.Date)), Cell(DayTimeText(day.Date, day.Begin)),
-                 Cell(DayTimeText(day.Date, day.End)), Cell(HoursMinutes(day.PauseMinutes), true),
-                 Cell(HoursMinutes(day.WorkMinutes), true),
-                 Cell(std::to_string(day.Bookings), true),
-                 QStringLiteral("<td class=\"wrap\">") + H(dayNotes) + QStringLiteral("</td>")});
+            const bool booked = day.Bookings > 0;
+            QString accountCells;
+            if (account) {
+                std::string what;
+                if (accountDay != e.Account.end()) {
+                    what = AbsenceText(accountDay->second);
+                    const std::string holiday = HolidayText(accountDay->second);
+                    what += (what.empty() || holiday.empty() ? "" : ", ") + holiday;
+                }
+                accountCells =
+                    Cell(accountDay != e.Account.end() ? HoursMinutes(accountDay->second.Soll)
+                                                       : std::string(),
+                         true) +
+                    Cell(what);
+            }
+            html += QStringLiteral("<tr>") + Cell(DayText(day.Date)) +
+                    Cell(booked ? DayTimeText(day.Date, day.Begin) : std::string()) +
+                    Cell(booked ? DayTimeText(day.Date, day.End) : std::string()) +
+                    Cell(booked ? HoursMinutes(day.PauseMinutes) : std::string(), true) +
+                    Cell(HoursMinutes(day.WorkMinutes), true) + accountCells +
+                    Cell(std::to_string(day.Bookings), true) +
+                    QStringLiteral("<td class=\"wrap\">") + H(dayNotes) +
+                    QStringLiteral("</td></tr>");
         }
         while (week < e.Weeks.size())
             weekRow(e.Weeks[week++]);
         html += QStringLiteral("<tr><td colspan=\"3\"><b>Summe</b></td>") +
                 Cell(HoursMinutes(e.PauseMinutes), true) + QStringLiteral("<td class=\"n\"><b>") +
                 H(HoursMinutes(e.WorkMinutes)) + QStringLiteral("</b></td>") +
+                (account ? QStringLiteral("<td></td><td></td>") : QString()) +
                 Cell(std::to_string(e.WorkingDays) + " Tage", true) +
                 QStringLiteral("<td></td></tr></table>");
+        if (e.AccountMonth)
+            html += AccountBlockHtml(*e.AccountMonth);
         if (!notes.empty()) {
             html += QStringLiteral("<h2>Hinweise</h2><ul>");
             for (const std::string& n : notes)

@@ -308,6 +308,73 @@ TEST_F(CtlAccountTest, PdfShowsTheDaysAndTheAccountBlock)
         EXPECT_TRUE(Has(t, part)) << part << "\n" << t;
 }
 
+TEST_F(CtlAccountTest, TheRecordShowsSollAbsencesAndHolidaysPerDay)
+{
+    ASSERT_EQ(Ctl({"absence", "add", "--employee", "1002", "--from", "03.12.2025", "--kind",
+                   "Berufsschule"})
+                  .Code,
+              0);
+    const TProcessRun run = Ctl({"report", "times", "--from", "01.12.2025", "--to", "31.12.2025",
+                                 "--employee", "1002", "--format", "csv"});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    const auto rows = CsvRows(run.Out);
+    ASSERT_FALSE(rows.empty());
+    const std::vector<std::string> headers = {
+        "Pers.-Nr.",          "Mitarbeiter", "Datum",       "Beginn",   "Ende",      "Pause (Min.)",
+        "Arbeitszeit (Min.)", "Soll (Min.)", "Abwesenheit", "Feiertag", "Buchungen", "Hinweise"};
+    EXPECT_EQ(rows[0], headers);
+    std::map<std::string, std::vector<std::string>> byDate;
+    for (size_t r = 1; r < rows.size(); ++r)
+        byDate[rows[r][2]] = rows[r];
+    // Every weekday owes, so every weekday has a row; weekends without
+    // bookings have none; holidays have theirs.
+    EXPECT_EQ(byDate.size(), 23u) << run.Out;
+    EXPECT_EQ(byDate.count("06.12.2025"), 0u);
+    struct TCase
+    {
+        const char* Date;
+        const char* Begin;
+        const char* Work;
+        const char* Soll;
+        const char* Absence;
+        const char* Holiday;
+        const char* Bookings;
+    } cases[] = {
+        {"01.12.2025", "07:06", "501", "480", "", "", "2"},
+        {"03.12.2025", "", "0", "480", "Berufsschule", "", "0"},
+        {"04.12.2025", "", "0", "480", "", "", "0"},
+        {"24.12.2025", "", "0", "240", "", "Betriebstag (halb)", "0"},
+        {"25.12.2025", "", "0", "0", "", "1. Weihnachtstag", "0"},
+        {"31.12.2025", "07:00", "435", "480", "", "", "1"},
+    };
+    for (const TCase& c : cases) {
+        ASSERT_EQ(byDate.count(c.Date), 1u) << c.Date;
+        const std::vector<std::string>& row = byDate.at(c.Date);
+        EXPECT_EQ(row[3], c.Begin) << c.Date;
+        EXPECT_EQ(row[6], c.Work) << c.Date;
+        EXPECT_EQ(row[7], c.Soll) << c.Date;
+        EXPECT_EQ(row[8], c.Absence) << c.Date;
+        EXPECT_EQ(row[9], c.Holiday) << c.Date;
+        EXPECT_EQ(row[10], c.Bookings) << c.Date;
+    }
+
+    if (!PdfToolsAvailable())
+        GTEST_SKIP() << "pdfinfo/pdftotext (poppler-utils) fehlen";
+    const fs::path pdf = Dir / "nachweis.pdf";
+    ASSERT_EQ(Ctl({"report", "times", "--from", "01.12.2025", "--to", "31.12.2025", "--employee",
+                   "1002", "--format", "pdf", "--output", Q(pdf)})
+                  .Code,
+              0);
+    std::string text;
+    for (int page = 1; page <= PdfPageCount(pdf); ++page)
+        text += PdfPageText(pdf, page) + " ";
+    for (const char* part :
+         {"Arbeitszeitnachweis Dezember 2025", "Soll", "Abwesenheit/Feiertag",
+          "Mi 03.12.2025 0:00 8:00 Berufsschule", "Do 25.12.2025 0:00 0:00 1. Weihnachtstag",
+          "Zeitkonto", "Saldo gesamt", "Urlaub genommen 0 Tage", "Datum, Unterschrift Arbeitgeber"})
+        EXPECT_TRUE(Has(text, part)) << part << "\n" << text;
+}
+
 // Offices run the tool as normal users: the files are written and the lock
 // released by an unprivileged user, who then owns the new file.
 TEST_F(CtlAccountTest, AnUnprivilegedUserWritesTheFiles)
