@@ -101,14 +101,13 @@ int main(int argc, char** argv)
         checkCpu.push_back(check.Cpu);
         for (TCase& c : cases) {
             const TChild base = Run({self, "--child-startup", dir.string(), c.Kind}, {});
-            const TChild r =
-                c.Kind == "account"
-                    ? Run({ctl, "--dir", dir.string(), "report", "account", "--month", c.From,
-                           "--format", "csv"},
-                          out)
-                    : Run({ctl, "--dir", dir.string(), "report", c.Kind, "--from", c.From, "--to",
-                           c.To, "--format", "csv"},
-                          out);
+            const TChild r = c.Kind == "account"
+                                 ? Run({ctl, "--dir", dir.string(), "report", "account", "--month",
+                                        c.From, "--format", "csv"},
+                                       out)
+                                 : Run({ctl, "--dir", dir.string(), "report", c.Kind, "--from",
+                                        c.From, "--to", c.To, "--format", "csv"},
+                                       out);
             if (r.Status != 0 || base.Status != 0)
                 std::printf("report %s failed (%d, start-up %d)\n", c.Kind.c_str(), r.Status,
                             base.Status);
@@ -126,10 +125,11 @@ int main(int argc, char** argv)
     std::printf("medians over %d runs (each in a fresh process):\n", runs);
     std::printf("  check: %.3f s CPU\n", Median(checkCpu));
     for (const TCase& c : cases)
-        std::printf("  report %-7s %s-%s: %.3f s CPU = %.2fx check (goal <= %.0fx); peak %.0f MiB "
+        std::printf("  report %-7s %s: %.3f s CPU = %.2fx check (goal <= %.0fx); peak %.0f MiB "
                     "= start-up + %.0f MiB; %.1f MB written\n",
-                    c.Kind.c_str(), c.From.c_str(), c.To.c_str(), Median(c.Cpu), Median(c.Ratio),
-                    c.Goal, Median(c.Rss), Median(c.RssOver), static_cast<double>(c.Bytes) / 1e6);
+                    c.Kind.c_str(), (c.To.empty() ? c.From : c.From + "-" + c.To).c_str(),
+                    Median(c.Cpu), Median(c.Ratio), c.Goal, Median(c.Rss), Median(c.RssOver),
+                    static_cast<double>(c.Bytes) / 1e6);
     if (keep)
         std::printf("kept %s\n", dir.c_str());
     else

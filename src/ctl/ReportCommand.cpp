@@ -62,10 +62,13 @@ void WriteJson(const std::vector<std::string>& headers, TReportRowCursor& cursor
             AppendJsonString(json, headers[c]);
             json += ": ";
             const std::string& text = row[c];
-            // Counts and minutes as numbers; every other text a string.
-            const bool number = !text.empty() && text.size() < 10 &&
-                                (text == "0" || text[0] != '0') &&
-                                text.find_first_not_of("0123456789") == std::string::npos;
+            // Counts and minutes (a balance below zero too) as numbers;
+            // every other text a string.
+            const std::string_view digits =
+                text.size() > 1 && text[0] == '-' ? std::string_view(text).substr(1) : text;
+            const bool number = !digits.empty() && digits.size() < 10 &&
+                                (text == "0" || digits[0] != '0') &&
+                                digits.find_first_not_of("0123456789") == std::string::npos;
             if (number)
                 json += text;
             else

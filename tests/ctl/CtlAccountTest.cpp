@@ -191,6 +191,14 @@ TEST_F(CtlAccountTest, ChangesAreWrittenAndTheMonthAddsUp)
     EXPECT_EQ(schmidt[4], "0");
     EXPECT_EQ(schmidt[6], std::to_string(-defaultSoll));
 
+    // JSON: minutes as numbers, below zero too.
+    const TProcessRun json =
+        Ctl({"report", "account", "--month", "2025-12", "--employee", "1003", "--format", "json"});
+    ASSERT_EQ(json.Code, 0) << json.Err;
+    EXPECT_TRUE(Has(json.Out, "\"Saldo (Min.)\": " + std::to_string(-defaultSoll) + ",\n"))
+        << json.Out;
+    EXPECT_TRUE(Has(json.Out, "\"Monat\": \"12.2025\",\n")) << json.Out;
+
     // One employee by name.
     const TProcessRun one =
         Ctl({"report", "account", "--month", "12.2025", "--employee", "Bäcker", "--format", "csv"});
