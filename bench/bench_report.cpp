@@ -4,6 +4,11 @@
 //
 //   report times  --from 01.10.2014 --to 31.10.2014 --format csv  (goal <= 2x check)
 //   report orders --from 01.01.2014 --to 31.12.2014 --format csv  (goal <= 3x check)
+//   report account --month 2014-10 --format csv                   (goal <= 2x check)
+//
+// The installation has a time account (Bavaria, 8 hours Monday to Friday
+// for everybody), so the record of October carries its account days and
+// the account runs over every booking from January to October.
 //
 // Memory: the peak resident memory of each report against the start-up
 // that loads the same lists and nothing else (goal: the lists plus a
@@ -64,20 +69,30 @@ int main(int argc, char** argv)
     const fs::path dir = fs::temp_directory_path() /
                          ("quarnel-bench-report-" + std::to_string(static_cast<long>(getpid())));
     BuildInstallation(dir, total, documents);
+    {
+        TQuietDialogs ui;
+        TzeSettings settings;
+        LoadSettings(settings, dir, ui);
+        settings.Bundesland = "BY";
+        settings.Sollzeit = "8:00,8:00,8:00,8:00,8:00,0,0";
+        SaveSettings(settings, dir);
+    }
     const fs::path out = dir / "report.out";
 
     struct TCase
     {
-        std::string Kind, From, To;
-        double Goal; // times check's CPU
+        std::string Kind, From, To; // From: the month for the account
+        double Goal;                // times check's CPU
         std::vector<double> Cpu, Ratio, Rss, RssOver;
         uintmax_t Bytes = 0;
     };
-    std::vector<TCase> cases(2);
+    std::vector<TCase> cases(3);
     cases[0].Kind = "times", cases[0].From = "01.10.2014", cases[0].To = "31.10.2014";
     cases[0].Goal = 2.0;
     cases[1].Kind = "orders", cases[1].From = "01.01.2014", cases[1].To = "31.12.2014";
     cases[1].Goal = 3.0;
+    cases[2].Kind = "account", cases[2].From = "2014-10";
+    cases[2].Goal = 2.0;
     std::vector<double> checkCpu;
     for (int run = 0; run < runs; ++run) {
         const TChild check = Run({ctl, "--dir", dir.string(), "check"}, {});
@@ -86,9 +101,13 @@ int main(int argc, char** argv)
         checkCpu.push_back(check.Cpu);
         for (TCase& c : cases) {
             const TChild base = Run({self, "--child-startup", dir.string(), c.Kind}, {});
-            const TChild r = Run({ctl, "--dir", dir.string(), "report", c.Kind, "--from", c.From,
-                                  "--to", c.To, "--format", "csv"},
-                                 out);
+            const TChild r = c.Kind == "account"
+                                 ? Run({ctl, "--dir", dir.string(), "report", "account", "--month",
+                                        c.From, "--format", "csv"},
+                                       out)
+                                 : Run({ctl, "--dir", dir.string(), "report", c.Kind, "--from",
+                                        c.From, "--to", c.To, "--format", "csv"},
+                                       out);
             if (r.Status != 0 || base.Status != 0)
                 std::printf("report %s failed (%d, start-up %d)\n", c.Kind.c_str(), r.Status,
                             base.Status);
@@ -97,7 +116,7 @@ int main(int argc, char** argv)
             c.Ratio.push_back(r.Cpu / check.Cpu);
             c.Rss.push_back(static_cast<double>(r.RssMiB));
             c.RssOver.push_back(static_cast<double>(r.RssMiB - base.RssMiB));
-            std::printf("run %d: report %-6s cpu %.3f s wall %.3f s, %ld MiB | check cpu %.3f s | "
+            std::printf("run %d: report %-7s cpu %.3f s wall %.3f s, %ld MiB | check cpu %.3f s | "
                         "start-up alone %ld MiB\n",
                         run + 1, c.Kind.c_str(), r.Cpu, r.Wall, r.RssMiB, check.Cpu, base.RssMiB);
             std::fflush(stdout);
@@ -106,10 +125,11 @@ int main(int argc, char** argv)
     std::printf("medians over %d runs (each in a fresh process):\n", runs);
     std::printf("  check: %.3f s CPU\n", Median(checkCpu));
     for (const TCase& c : cases)
-        std::printf("  report %-6s %s-%s: %.3f s CPU = %.2fx check (goal <= %.0fx); peak %.0f MiB "
+        std::printf("  report %-7s %s: %.3f s CPU = %.2fx check (goal <= %.0fx); peak %.0f MiB "
                     "= start-up + %.0f MiB; %.1f MB written\n",
-                    c.Kind.c_str(), c.From.c_str(), c.To.c_str(), Median(c.Cpu), Median(c.Ratio),
-                    c.Goal, Median(c.Rss), Median(c.RssOver), static_cast<double>(c.Bytes) / 1e6);
+                    c.Kind.c_str(), (c.To.empty() ? c.From : c.From + "-" + c.To).c_str(),
+                    Median(c.Cpu), Median(c.Ratio), c.Goal, Median(c.Rss), Median(c.RssOver),
+                    static_cast<double>(c.Bytes) / 1e6);
     if (keep)
         std::printf("kept %s\n", dir.c_str());
     else

@@ -117,8 +117,10 @@ TAccountDay AccountDay(const TAccountCalendar& calendar, int32_t employee, TDate
         day.Ist = it->second;
         day.Worked = true;
     }
-    day.Holiday = calendar.Holiday(date);
-    day.Absence = AbsenceOn(calendar.Data(), employee, date);
+    if (const THoliday* holiday = calendar.Holiday(date))
+        day.Holiday = *holiday;
+    if (const TAbsence* absence = AbsenceOn(calendar.Data(), employee, date))
+        day.Absence = *absence;
     if (const std::optional<TWeekMinutes> target = calendar.Target(employee, date))
         day.Soll = (*target)[static_cast<size_t>(DayOfTheWeek(date) - 1)];
     if (day.Holiday)

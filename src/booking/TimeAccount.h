@@ -54,8 +54,9 @@ struct TAccountDay
     TDateTime Date = 0;
     int Soll = 0, Ist = 0, Credit = 0, Saldo = 0;
     bool Worked = false; // counted bookings on the day
-    const THoliday* Holiday = nullptr;
-    const TAbsence* Absence = nullptr;
+    // Copies, so that a day outlives the calendar it was computed in.
+    std::optional<THoliday> Holiday;
+    std::optional<TAbsence> Absence;
 };
 // "Urlaub", "Krank (halb)"; empty without an absence.
 std::string AbsenceText(const TAccountDay& day);

@@ -60,6 +60,75 @@ std::string Pad(const std::string& text, size_t width, bool right = false)
     return right ? fill + text : text + fill;
 }
 
+// The account's days of the period for every employee with a target in it:
+// the month's account when the period is one calendar month, else the days
+// alone (Ist from the report's own days). Days with a Soll, an absence or a
+// holiday and no day of their own join Days.
+void AddAccountDays(std::map<int32_t, TTimesReport::TEmployee>& byNr,
+                    const TzeProjektBuchungslist& bookings, const TzeSettings& settings,
+                    const TzeMasterData& data, const TAccountData& account, TDateTime today,
+                    TDateTime from, TDateTime to, std::optional<int32_t> employee)
+{
+    const TAccountCalendar calendar(settings, account);
+    auto hasTarget = [&](int32_t nr) {
+        for (TDateTime d = from; d <= to; d += 1)
+            if (calendar.Target(nr, d))
+                return true;
+        return false;
+    };
+    std::vector<int32_t> who;
+    if (employee) {
+        who.push_back(*employee);
+    } else {
+        for (const TPersonalEntry& p : data.PersonalList->Entries)
+            who.push_back(p.Nr);
+        for (const auto& [nr, e] : byNr)
+            who.push_back(nr);
+    }
+    std::sort(who.begin(), who.end());
+    who.erase(std::unique(who.begin(), who.end()), who.end());
+    std::erase_if(who, [&](int32_t nr) { return nr <= 0 || !hasTarget(nr); });
+    if (who.empty())
+        return;
+
+    const TDateTimeParts first = DecodeDateTime(from);
+    const bool wholeMonth = first.Day == 1 && MonthOf(from) == std::pair(from, to);
+    std::map<int32_t, TAccountMonth> months;
+    if (wholeMonth)
+        for (TAccountMonth& m : BuildAccountReport(bookings, settings, data, account, today,
+                                                   first.Year, first.Month, employee))
+            months.emplace(m.Nr, std::move(m));
+    for (int32_t nr : who) {
+        TTimesReport::TEmployee& e = byNr[nr];
+        e.Nr = nr;
+        if (auto m = months.find(nr); m != months.end()) {
+            for (const TAccountDay& d : m->second.Days)
+                e.Account.emplace(d.Date, d);
+            e.AccountMonth = std::move(m->second);
+        } else {
+            TDailyMinutes ist;
+            for (const TWorkDay& d : e.Days)
+                if (d.Bookings > 0)
+                    ist[d.Date] = d.WorkMinutes;
+            for (TDateTime d = from; d <= to; d += 1)
+                e.Account.emplace(d, AccountDay(calendar, nr, d, ist));
+        }
+        for (const auto& [date, day] : e.Account) {
+            if (day.Soll == 0 && !day.Absence && !day.Holiday)
+                continue;
+            const auto at =
+                std::lower_bound(e.Days.begin(), e.Days.end(), date,
+                                 [](const TWorkDay& w, TDateTime value) { return w.Date < value; });
+            if (at == e.Days.end() || at->Date != date) {
+                TWorkDay none;
+                none.Employee = nr;
+                none.Date = date;
+                e.Days.insert(at, none);
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::string DayTimeText(TDateTime date, TMinuteStamp stamp)
@@ -107,7 +176,8 @@ std::string OrdersReportTitle(const TOrdersReport& report)
 
 TTimesReport BuildTimesReport(const TzeProjektBuchungslist& bookings, const TzeSettings& settings,
                               const TzeMasterData& data, TDateTime today, TDateTime from,
-                              TDateTime to, std::optional<int32_t> employee)
+                              TDateTime to, std::optional<int32_t> employee,
+                              const TAccountData* account)
 {
     TTimesReport report;
     report.From = from;
@@ -157,6 +227,8 @@ TTimesReport BuildTimesReport(const TzeProjektBuchungslist& bookings, const TzeS
         }
         e.Days.push_back(std::move(day));
     }
+    if (account)
+        AddAccountDays(byNr, bookings, settings, data, *account, today, from, to, employee);
     for (auto& [nr, e] : byNr) {
         e.Name = data.PersonalName(nr);
         report.Employees.push_back(std::move(e));
@@ -349,8 +421,9 @@ OrdersReportLines(const TzeProjektBuchungslist& bookings, const TzeSettings& set
 
 std::vector<std::string> TimesReportHeaders()
 {
-    return {"Pers.-Nr.",    "Mitarbeiter",        "Datum",     "Beginn",  "Ende",
-            "Pause (Min.)", "Arbeitszeit (Min.)", "Buchungen", "Hinweise"};
+    return {
+        "Pers.-Nr.",          "Mitarbeiter", "Datum",       "Beginn",   "Ende",      "Pause (Min.)",
+        "Arbeitszeit (Min.)", "Soll (Min.)", "Abwesenheit", "Feiertag", "Buchungen", "Hinweise"};
 }
 
 namespace {
@@ -375,7 +448,7 @@ public:
         for (; FO < FOuter.size(); ++FO, FI = static_cast<size_t>(-1)) {
             const auto& inner = FInner(FOuter[FO]);
             while (++FI < inner.size())
-                if (!FSkip(inner[FI]))
+                if (!FSkip(FOuter[FO], inner[FI]))
                     return true;
         }
         return false;
@@ -416,15 +489,23 @@ std::unique_ptr<TReportRowCursor> TimesReportCursor(const TTimesReport& report)
 {
     return MakeCursor(
         report.Employees, [](const TTimesReport::TEmployee& e) -> auto& { return e.Days; },
-        [](const TWorkDay& day) { return day.Bookings == 0; },
+        [](const TTimesReport::TEmployee& e, const TWorkDay& day) {
+            return day.Bookings == 0 && !e.Account.count(day.Date);
+        },
         [](const TTimesReport::TEmployee& e, const TWorkDay& day, std::vector<std::string>& row) {
+            const auto account = e.Account.find(day.Date);
+            const bool booked = day.Bookings > 0;
             row = {std::to_string(e.Nr),
                    e.Name,
                    DateText(day.Date),
-                   DayTimeText(day.Date, day.Begin),
-                   DayTimeText(day.Date, day.End),
+                   booked ? DayTimeText(day.Date, day.Begin) : std::string(),
+                   booked ? DayTimeText(day.Date, day.End) : std::string(),
                    std::to_string(day.PauseMinutes),
                    std::to_string(day.WorkMinutes),
+                   account != e.Account.end() ? std::to_string(account->second.Soll)
+                                              : std::string(),
+                   account != e.Account.end() ? AbsenceText(account->second) : std::string(),
+                   account != e.Account.end() ? HolidayText(account->second) : std::string(),
                    std::to_string(day.Bookings),
                    Join(day.Notes, " | ")};
         });
@@ -445,7 +526,7 @@ std::unique_ptr<TReportRowCursor> OrdersReportCursor(const TOrdersReport& report
 {
     return MakeCursor(
         report.Orders, [](const TOrdersReport::TOrder& o) -> auto& { return o.Lines; },
-        [](const TOrdersReport::TLine&) { return false; },
+        [](const TOrdersReport::TOrder&, const TOrdersReport::TLine&) { return false; },
         [](const TOrdersReport::TOrder& order, const TOrdersReport::TLine& line,
            std::vector<std::string>& row) {
             row = {order.Project,

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "booking/TimeAccount.h"
 #include "booking/WorkRecords.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,16 +38,25 @@ struct TTimesReport
         std::vector<TWorkDay> Days;
         std::vector<TWeek> Weeks;
         int WorkMinutes = 0, PauseMinutes = 0, WorkingDays = 0;
+        // With the time account, for an employee with a target in the
+        // period: the account's day of every date of the period. Days that
+        // have a Soll, an absence or a holiday are in Days too (Bookings 0
+        // when nothing was booked).
+        std::map<TDateTime, TAccountDay> Account;
+        // The month's account when the period is one calendar month.
+        std::optional<TAccountMonth> AccountMonth;
     };
     std::vector<TEmployee> Employees; // by name, then number
 };
 
 // The records of the days from ... to (both included) of all employees or
 // of one. today is the date of the export's clock reading (which current
-// bookings the export would write).
+// bookings the export would write). With account, every employee with a
+// target in the period is in the report as well (see TEmployee::Account).
 TTimesReport BuildTimesReport(const TzeProjektBuchungslist& bookings, const TzeSettings& settings,
                               const TzeMasterData& data, TDateTime today, TDateTime from,
-                              TDateTime to, std::optional<int32_t> employee = std::nullopt);
+                              TDateTime to, std::optional<int32_t> employee = std::nullopt,
+                              const TAccountData* account = nullptr);
 
 struct TOrdersReport
 {
@@ -110,9 +121,11 @@ std::vector<TReportEmployee> ReportEmployees(const TzeMasterData& data,
                                              const TzeProjektBuchungslist& bookings);
 
 // "Pers.-Nr.", "Mitarbeiter", "Datum", "Beginn", "Ende", "Pause (Min.)",
-// "Arbeitszeit (Min.)", "Buchungen", "Hinweise".
+// "Arbeitszeit (Min.)", "Soll (Min.)", "Abwesenheit", "Feiertag",
+// "Buchungen", "Hinweise".
 std::vector<std::string> TimesReportHeaders();
-// One row per employee and day with counted bookings, in report order.
+// One row per employee and day with counted bookings, and per day of the
+// account with a Soll, an absence or a holiday, in report order.
 std::vector<std::vector<std::string>> TimesReportRows(const TTimesReport& report);
 
 // The rows of a report one at a time, in report order, for writers that

@@ -48,6 +48,10 @@ struct TOptions
     std::string Output;   // --output FILE
     std::string Employee; // a personnel number or a name
     std::string Project;  // the beginning of a project code
+    // The time account's commands take their values as given and answer bad
+    // ones themselves (exit 1).
+    std::string Year, State, Minutes, Days, Carry, Date, Kind, Month;
+    bool Half = false;
     std::vector<std::string> Positional;
 };
 
@@ -160,3 +164,15 @@ int CmdScanners(TContext& ctx);
 void SetScannerTrace(const std::string& file);
 int CmdReport(TContext& ctx);
 int CmdJournal(TContext& ctx);
+int CmdHolidays(TContext& ctx);
+int CmdTarget(TContext& ctx);
+int CmdLeave(TContext& ctx);
+int CmdBalance(TContext& ctx);
+int CmdAbsence(TContext& ctx);
+// report account: the time account of a month.
+int CmdReportAccount(TContext& ctx);
+
+// The employee a text names, as the reports resolve it; error then holds
+// the message.
+std::optional<int32_t> ResolveAccountEmployee(const std::string& text, const TzeSession& session,
+                                              std::string& error);

@@ -45,6 +45,19 @@ const TOptionSpec OptionSpecs[] = {
      "jedes an die Scanner gesendete und empfangene Byte mit Uhrzeit an DATEI anhängen"},
     {"--output", "-o", "DATEI", "in diese Datei schreiben statt auf die Standardausgabe"},
     {"--verify", nullptr, nullptr, "die Kette der Prüfsummen des Journals prüfen"},
+    {"--year", nullptr, "JJJJ", "das Jahr (1900 bis 2099)"},
+    {"--month", nullptr, "JJJJ-MM", "der Monat, z. B. 2026-12"},
+    {"--state", nullptr, "XX",
+     "das Bundesland (BW, BY, BE, BB, HB, HH, HE, MV, NI, NW, RP, SL, "
+     "SN, ST, SH, TH)"},
+    {"--minutes", nullptr, "MINUTEN",
+     "Minuten oder h:mm; bei target sieben Werte von Montag bis Sonntag, durch Kommas getrennt"},
+    {"--days", nullptr, "N", "Urlaubstage des Jahres (halbe Tage als ,5)"},
+    {"--carry", nullptr, "N", "aus dem Vorjahr übertragene Urlaubstage"},
+    {"--date", nullptr, "DATUM", "der Tag (TT.MM.JJJJ oder JJJJ-MM-TT)"},
+    {"--kind", nullptr, "ART",
+     "Urlaub, Krank, Berufsschule, Sonderurlaub, Freizeitausgleich oder Unbezahlt"},
+    {"--half", nullptr, nullptr, "nur halbe Tage"},
 };
 
 const char* const GlobalOptions[] = {"--dir", "--quiet", "--help", "--version"};
@@ -221,7 +234,9 @@ const std::vector<TCommand>& Commands()
          CmdCheck},
         {"report",
          "report times|orders [--from DATUM] [--to DATUM] [--employee MA]\n"
-         "       [--project CODE] [--format text|csv|json|pdf] [--delimiter Z] [--output DATEI]",
+         "       [--project CODE] [--format text|csv|json|pdf] [--delimiter Z] [--output DATEI]\n"
+         "       report account [--month JJJJ-MM] [--employee MA] [--format text|csv|json|pdf]\n"
+         "       [--delimiter Z] [--output DATEI]",
          "Arbeitszeitnachweis und Stunden je Auftrag",
          "\"times\": je Mitarbeiter und Tag Beginn, Ende, Pause, Arbeitszeit, Zahl der Buchungen\n"
          "und Hinweise (zurückgehaltene Buchungen, Arbeitszeitgesetz, Pausen über einem\n"
@@ -233,13 +248,18 @@ const std::vector<TCommand>& Commands()
          "Zeiten des Exports. --from und --to schließen die Tage ein; ohne sie gilt der\n"
          "Vormonat, mit nur einem der Monat dieses Tages. pdf braucht --output. Ein falsches\n"
          "Datum, --from nach --to, ein unbekannter Mitarbeiter oder ein unbekanntes Projekt\n"
-         "und eine Ausgabedatei, die nicht geschrieben werden kann: Rückgabewert 1.",
+         "und eine Ausgabedatei, die nicht geschrieben werden kann: Rückgabewert 1.\n"
+         "\"account\": das Zeitkonto eines Monats (ohne --month der Vormonat), eine Zeile je\n"
+         "Mitarbeiter mit Sollzeit oder gezählten Buchungen: Soll, Ist, Gutschrift, Saldo,\n"
+         "Saldo gesamt, Urlaub genommen und Rest, Krankheitstage und Hinweise.",
          "quarnelctl --dir /srv/quarnel report times --from 01.12.2026 --to 31.12.2026\n"
          "quarnelctl --dir /srv/quarnel report times --employee 1002 --format pdf --output "
          "nachweis.pdf\n"
          "quarnelctl --dir /srv/quarnel report orders --from 2026-01-01 --to 2026-12-31 "
-         "--project P12 --format csv --delimiter ';'",
-         {"--from", "--to", "--employee", "--project", "--format", "--delimiter", "--output"},
+         "--project P12 --format csv --delimiter ';'\n"
+         "quarnelctl --dir /srv/quarnel report account --month 2026-12",
+         {"--from", "--to", "--employee", "--project", "--format", "--delimiter", "--output",
+          "--month"},
          1,
          1,
          true,
@@ -263,6 +283,86 @@ const std::vector<TCommand>& Commands()
          0,
          true,
          CmdJournal},
+        {"holidays",
+         "holidays --year JJJJ [--state XX] [--format text|csv|json] [--delimiter Z]",
+         "zeigt die Feiertage eines Jahres",
+         "Zeigt die gesetzlichen Feiertage des Bundeslandes (--state, sonst Bundesland in\n"
+         "Quarnel.ini, ohne beides die bundesweiten) und die Betriebstage aus Quarnel.ini\n"
+         "mit Datum, Name und Umfang (ganz oder halb). Ein Jahr außerhalb von 1900 bis 2099\n"
+         "oder ein unbekanntes Bundesland: Rückgabewert 1.",
+         "quarnelctl holidays --year 2026 --state BY\n"
+         "quarnelctl --dir /srv/quarnel holidays --year 2027 --format csv",
+         {"--year", "--state", "--format", "--delimiter"},
+         0,
+         0,
+         false,
+         CmdHolidays},
+        {"target",
+         "target set --employee MA --from DATUM --minutes MO,DI,MI,DO,FR,SA,SO\n"
+         "       target list [--employee MA] [--format text|csv|json] [--delimiter Z]",
+         "Sollzeiten der Mitarbeiter",
+         "\"set\": die Sollzeit eines Mitarbeiters ab einem Tag, je Wochentag von Montag bis\n"
+         "Sonntag in Minuten oder h:mm (0 bis 24 Stunden). Ein Zeitraum, der am selben Tag\n"
+         "beginnt, wird ersetzt. Ohne eigene Sollzeit gilt Sollzeit in Quarnel.ini.\n"
+         "\"list\": die Zeiträume aller Mitarbeiter oder eines.\n"
+         "Ein falscher Wert: Rückgabewert 1, nichts wird geschrieben.",
+         "quarnelctl --dir /srv/quarnel target set --employee 1002 --from 01.01.2027 "
+         "--minutes 8:00,8:00,8:00,8:00,6:00,0,0\n"
+         "quarnelctl --dir /srv/quarnel target list",
+         {"--employee", "--from", "--minutes", "--format", "--delimiter"},
+         1,
+         1,
+         true,
+         CmdTarget},
+        {"leave",
+         "leave set --employee MA --year JJJJ --days N [--carry N]\n"
+         "       leave list [--employee MA] [--format text|csv|json] [--delimiter Z]",
+         "Urlaubsanspruch der Mitarbeiter",
+         "\"set\": der Urlaubsanspruch eines Mitarbeiters für ein Jahr und die aus dem Vorjahr\n"
+         "übertragenen Tage (ohne --carry 0), halbe Tage als ,5.\n"
+         "\"list\": die Ansprüche aller Mitarbeiter oder eines.",
+         "quarnelctl --dir /srv/quarnel leave set --employee 1002 --year 2027 --days 30 "
+         "--carry 2,5",
+         {"--employee", "--year", "--days", "--carry", "--format", "--delimiter"},
+         1,
+         1,
+         true,
+         CmdLeave},
+        {"balance",
+         "balance set --employee MA --date DATUM --minutes N\n"
+         "       balance list [--employee MA] [--format text|csv|json] [--delimiter Z]",
+         "Startsalden der Zeitkonten",
+         "\"set\": der Stand des Zeitkontos eines Mitarbeiters zu Beginn eines Tages in\n"
+         "Minuten oder h:mm (negativ mit -); ab diesem Tag zählt Saldo gesamt. Ein\n"
+         "Mitarbeiter hat einen Startsaldo; ein neuer ersetzt den alten.\n"
+         "\"list\": die Startsalden aller Mitarbeiter oder eines.",
+         "quarnelctl --dir /srv/quarnel balance set --employee 1002 --date 01.01.2027 "
+         "--minutes -90",
+         {"--employee", "--date", "--minutes", "--format", "--delimiter"},
+         1,
+         1,
+         true,
+         CmdBalance},
+        {"absence",
+         "absence add --employee MA --from DATUM --to DATUM --kind ART [--half]\n"
+         "       absence list [--from DATUM] [--to DATUM] [--employee MA] [--format "
+         "text|csv|json]\n"
+         "       absence remove --employee MA --from DATUM [--to DATUM]",
+         "Abwesenheiten der Mitarbeiter",
+         "\"add\": Urlaub, Krank, Berufsschule, Sonderurlaub, Freizeitausgleich oder\n"
+         "Unbezahlt von --from bis --to (ohne --to nur der eine Tag), mit --half je halbe\n"
+         "Tage. Abwesenheiten eines Mitarbeiters dürfen sich nicht überschneiden.\n"
+         "\"list\": die Abwesenheiten, die in den Zeitraum fallen.\n"
+         "\"remove\": löscht die Abwesenheiten des Mitarbeiters, die ganz im Zeitraum liegen.\n"
+         "Ein falscher Wert: Rückgabewert 1, nichts wird geschrieben.",
+         "quarnelctl --dir /srv/quarnel absence add --employee 1002 --from 21.12.2026 --to "
+         "23.12.2026 --kind Urlaub\n"
+         "quarnelctl --dir /srv/quarnel absence list --from 01.12.2026 --to 31.12.2026",
+         {"--employee", "--from", "--to", "--kind", "--half", "--format", "--delimiter"},
+         1,
+         1,
+         true,
+         CmdAbsence},
         {"help",
          "help [BEFEHL]",
          "zeigt die Hilfe",
@@ -435,6 +535,13 @@ char ParseDelimiter(const std::string& text, const std::string& command)
     return text[0];
 }
 
+// Commands whose --from and --to a bad date makes a refused request (exit 1)
+// rather than a wrong call.
+bool AnswersBadDates(const std::string& command)
+{
+    return command == "report" || command == "target" || command == "absence";
+}
+
 // Takes the options over into ctx, checking each against the command.
 void ApplyOptions(const TParsed& parsed, const TCommand& command, TContext& ctx)
 {
@@ -476,7 +583,7 @@ void ApplyOptions(const TParsed& parsed, const TCommand& command, TContext& ctx)
         } else if (name == "--delimiter") {
             o.Delimiter = ParseDelimiter(value, command.Name);
             delimiterGiven = true;
-        } else if ((name == "--from" || name == "--to") && std::string(command.Name) == "report") {
+        } else if ((name == "--from" || name == "--to") && AnswersBadDates(command.Name)) {
             (name == "--from" ? o.FromText : o.ToText) = value;
         } else if (name == "--from" || name == "--to") {
             std::optional<TDateTime> date = ParseDateArgument(value);
@@ -491,6 +598,24 @@ void ApplyOptions(const TParsed& parsed, const TCommand& command, TContext& ctx)
             o.Project = value;
         else if (name == "--output")
             o.Output = value;
+        else if (name == "--year")
+            o.Year = value;
+        else if (name == "--month")
+            o.Month = value;
+        else if (name == "--state")
+            o.State = value;
+        else if (name == "--minutes")
+            o.Minutes = value;
+        else if (name == "--days")
+            o.Days = value;
+        else if (name == "--carry")
+            o.Carry = value;
+        else if (name == "--date")
+            o.Date = value;
+        else if (name == "--kind")
+            o.Kind = value;
+        else if (name == "--half")
+            o.Half = true;
     }
     if (delimiterGiven && ctx.Options.Format != "csv")
         UsageError("--delimiter gilt nur mit --format csv", command.Name);

@@ -1,7 +1,9 @@
 #include "ctl/CtlCommands.h"
 
 #include "booking/Employees.h"
+#include "booking/AccountData.h"
 #include "booking/MasterData.h"
+#include "booking/TimeAccount.h"
 #include "booking/WorkReports.h"
 #include "booking/WorkingTime.h"
 #include "booking/ZeProjektBuchung.h"
@@ -61,10 +63,13 @@ void WriteJson(const std::vector<std::string>& headers, TReportRowCursor& cursor
             AppendJsonString(json, headers[c]);
             json += ": ";
             const std::string& text = row[c];
-            // Counts and minutes as numbers; every other text a string.
-            const bool number = !text.empty() && text.size() < 10 &&
-                                (text == "0" || text[0] != '0') &&
-                                text.find_first_not_of("0123456789") == std::string::npos;
+            // Counts and minutes (a balance below zero too) as numbers;
+            // every other text a string.
+            const std::string_view digits =
+                text.size() > 1 && text[0] == '-' ? std::string_view(text).substr(1) : text;
+            const bool number = !digits.empty() && digits.size() < 10 &&
+                                (text == "0" || digits[0] != '0') &&
+                                digits.find_first_not_of("0123456789") == std::string::npos;
             if (number)
                 json += text;
             else
@@ -160,7 +165,128 @@ private:
     FILE* FOut = nullptr;
 };
 
+// The rows of the time account, one per employee.
+class TAccountRows final : public TReportRowCursor
+{
+public:
+    explicit TAccountRows(const std::vector<TAccountMonth>& months) : FMonths(months) {}
+    void Rewind() override { FNext = 0; }
+    bool Next() override
+    {
+        if (FNext >= FMonths.size())
+            return false;
+        FCurrent = FNext++;
+        return true;
+    }
+    void Row(std::vector<std::string>& row) const override
+    {
+        row = AccountReportRow(FMonths[FCurrent]);
+    }
+
+private:
+    const std::vector<TAccountMonth>& FMonths;
+    size_t FNext = 0, FCurrent = 0;
+};
+
+// "2026-12" or "12.2026"; none for anything else or a year outside the
+// account's range.
+std::optional<std::pair<int, int>> ParseMonth(const std::string& text)
+{
+    int year = 0, month = 0;
+    auto number = [](const std::string& t, int& v) {
+        return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos &&
+               t.size() <= 4 && (v = std::stoi(t), true);
+    };
+    bool read = false;
+    if (text.size() == 7 && text[4] == '-')
+        read = number(text.substr(0, 4), year) && number(text.substr(5, 2), month);
+    else if (text.size() == 7 && text[2] == '.')
+        read = number(text.substr(0, 2), month) && number(text.substr(3, 4), year);
+    if (!read || month < 1 || month > 12 || year < FirstCalendarYear || year > LastCalendarYear)
+        return std::nullopt;
+    return std::pair(year, month);
+}
+
 } // namespace
+
+// report account: the time account of a month, from a read-only session.
+int CmdReportAccount(TContext& ctx)
+{
+    const TOptions& o = ctx.Options;
+    if (!o.Project.empty())
+        UsageError("--project gilt nur für orders", "report");
+    if (!o.FromText.empty() || !o.ToText.empty())
+        UsageError("account nimmt --month statt --from und --to", "report");
+    const bool pdf = o.Format == "pdf";
+    TTableFormat format = TTableFormat::Text;
+    if (!pdf)
+        ParseTableFormat(o.Format, format);
+    if (pdf && o.Output.empty())
+        UsageError("--format pdf braucht --output DATEI", "report");
+    int year = 0, month = 0;
+    if (o.Month.empty()) {
+        const TDateTimeParts p = DecodeDateTime(PreviousMonth(DateOf(ctx.Clock.Now())).first);
+        year = p.Year;
+        month = p.Month;
+    } else if (const auto m = ParseMonth(o.Month)) {
+        std::tie(year, month) = *m;
+    } else {
+        ShowError(ctx.Ui, "--month: \"" + o.Month +
+                              "\" ist kein Monat von 1900 bis 2099 (JJJJ-MM, z. B. 2026-12).");
+        return ctlError;
+    }
+
+    TzeSession session(ctx.Dir, ctx.Ui, ctx.Clock);
+    try {
+        session.StartUp(StartOptions(false, true, TzeSession::TDocumentLoad::None));
+    } catch (const std::exception& e) {
+        ReportStartUpError(ctx, e);
+        return ctlError;
+    }
+    std::optional<int32_t> employee;
+    if (!o.Employee.empty()) {
+        std::string error;
+        employee = ResolveAccountEmployee(o.Employee, session, error);
+        if (!employee) {
+            ShowError(ctx.Ui, error);
+            return ctlError;
+        }
+    }
+    const TAccountData account = LoadAccountData(ctx.Dir);
+    const TAccountCalendar calendar(session.Settings(), account);
+    for (const std::string& problem : calendar.Problems())
+        ShowWarning(ctx.Ui, problem);
+    const TDateTime today = TDayTime::FromDateTime(ctx.Clock.Now()).Date;
+    const std::vector<TAccountMonth> months =
+        BuildAccountReport(session.Bookings(), session.Settings(), session.MasterData(), account,
+                           today, year, month, employee);
+    ctx.Note(AccountReportTitle(year, month) + ": " +
+             CountOf(static_cast<long long>(months.size()), "Mitarbeiter", "Mitarbeiter"));
+
+    std::string bytes;
+    if (pdf) {
+        const QByteArray document =
+            ReportPdf(AccountReportHtml(months, year, month), ToQ(AccountReportTitle(year, month)));
+        bytes.assign(document.constData(), static_cast<size_t>(document.size()));
+    }
+    const fs::path outputFile = o.Output.empty() ? fs::path() : fs::absolute(o.Output);
+    TOutput output(outputFile);
+    if (FILE* out = output.File()) {
+        if (pdf) {
+            std::fwrite(bytes.data(), 1, bytes.size(), out);
+        } else {
+            TAccountRows rows(months);
+            WriteRows(AccountReportHeaders(), rows, format, o.Delimiter, out);
+        }
+    }
+    if (const std::string error = output.Finish(); !error.empty()) {
+        ShowError(ctx.Ui, error);
+        return ctlError;
+    }
+    if (!o.Output.empty())
+        ctx.Say(o.Output);
+    return ctlOk;
+}
 
 // report times|orders: the working-time record or the hours per order of a
 // period, from a read-only session (nothing written but the output).
@@ -168,8 +294,12 @@ int CmdReport(TContext& ctx)
 {
     const TOptions& o = ctx.Options;
     const std::string kind = o.Positional.at(0);
+    if (kind == "account")
+        return CmdReportAccount(ctx);
     if (kind != "times" && kind != "orders")
-        UsageError("unbekannter Bericht: " + kind + " (times oder orders)", "report");
+        UsageError("unbekannter Bericht: " + kind + " (times, orders oder account)", "report");
+    if (!o.Month.empty())
+        UsageError("--month gilt nur für account", "report");
     if (kind == "times" && !o.Project.empty())
         UsageError("--project gilt nur für orders", "report");
     if (kind == "orders" && !o.Employee.empty())
@@ -222,6 +352,7 @@ int CmdReport(TContext& ctx)
     QString html, title;
     std::optional<TTimesReport> times;
     std::optional<TOrdersReport> orders;
+    TAccountData account; // the time account's days in the record
     std::unique_ptr<TReportRowCursor> rows;
     if (kind == "times") {
         std::optional<int32_t> employee;
@@ -233,8 +364,9 @@ int CmdReport(TContext& ctx)
                 return ctlError;
             }
         }
+        account = LoadAccountData(ctx.Dir);
         times = BuildTimesReport(session.Bookings(), settings, session.MasterData(), today, *from,
-                                 *to, employee);
+                                 *to, employee, &account);
         ctx.Note(
             "Arbeitszeitnachweis " + PeriodText(*from, *to) + ": " +
             CountOf(static_cast<long long>(times->Employees.size()), "Mitarbeiter", "Mitarbeiter"));

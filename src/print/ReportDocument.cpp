@@ -1,6 +1,7 @@
 #include "print/ReportDocument.h"
 
 #include "booking/BreakLaw.h"
+#include "booking/TimeAccount.h"
 #include "booking/WorkReports.h"
 #include "persist/Text.h"
 
@@ -66,44 +67,72 @@ QString TimesReportHtml(const TTimesReport& report)
                 H(std::to_string(e.Nr)) + QStringLiteral(")<br/>Zeitraum ") +
                 H(PeriodText(report.From, report.To)) + QStringLiteral("</p>");
         html += QString::fromUtf8(TableStart);
+        html += QStringLiteral("<tr><th width=\"17%\">Datum</th><th width=\"8%\">Beginn</th>"
+                               "<th width=\"8%\">Ende</th><th class=\"n\" width=\"8%\">Pause</th>"
+                               "<th class=\"n\" width=\"11%\">Arbeitszeit</th>");
+        // The account's columns only where the employee has one.
+        const bool account = !e.Account.empty();
+        if (account)
+            html += QStringLiteral("<th class=\"n\" width=\"8%\">Soll</th>"
+                                   "<th>Abwesenheit/Feiertag</th>");
         html +=
-            QStringLiteral("<tr><th width=\"17%\">Datum</th><th width=\"8%\">Beginn</th>"
-                           "<th width=\"8%\">Ende</th><th class=\"n\" width=\"8%\">Pause</th>"
-                           "<th class=\"n\" width=\"11%\">Arbeitszeit</th>"
-                           "<th class=\"n\" width=\"10%\">Buchungen</th><th>Hinweise</th></tr>");
+            QStringLiteral("<th class=\"n\" width=\"10%\">Buchungen</th><th>Hinweise</th></tr>");
         size_t week = 0;
         auto weekRow = [&](const TTimesReport::TWeek& w) {
             html += QStringLiteral("<tr><td class=\"week\" colspan=\"3\">") + H(WeekText(w)) +
                     QStringLiteral("</td>") + Cell(HoursMinutes(w.PauseMinutes), true) +
                     Cell(HoursMinutes(w.WorkMinutes), true) +
+                    (account ? QStringLiteral("<td></td><td></td>") : QString()) +
                     QStringLiteral("<td></td><td></td></tr>");
         };
         std::vector<std::string> notes;
         for (const TWorkDay& day : e.Days) {
+            const auto accountDay = e.Account.find(day.Date);
             if (day.Bookings == 0) {
                 for (const std::string& n : day.Notes)
                     notes.push_back(FormatDateTime("dd.mm.yyyy", day.Date) + ": " + n);
-                continue;
+                if (accountDay == e.Account.end())
+                    continue;
             }
             while (week < e.Weeks.size() && e.Weeks[week].Last < day.Date)
                 weekRow(e.Weeks[week++]);
             std::string dayNotes;
             for (const std::string& n : day.Notes)
                 dayNotes += (dayNotes.empty() ? "" : "; ") + n;
-            html += Row(
-                {Cell(DayText(day.Date)), Cell(DayTimeText(day.Date, day.Begin)),
-                 Cell(DayTimeText(day.Date, day.End)), Cell(HoursMinutes(day.PauseMinutes), true),
-                 Cell(HoursMinutes(day.WorkMinutes), true),
-                 Cell(std::to_string(day.Bookings), true),
-                 QStringLiteral("<td class=\"wrap\">") + H(dayNotes) + QStringLiteral("</td>")});
+            const bool booked = day.Bookings > 0;
+            QString accountCells;
+            if (account) {
+                std::string what;
+                if (accountDay != e.Account.end()) {
+                    what = AbsenceText(accountDay->second);
+                    const std::string holiday = HolidayText(accountDay->second);
+                    what += (what.empty() || holiday.empty() ? "" : ", ") + holiday;
+                }
+                accountCells =
+                    Cell(accountDay != e.Account.end() ? HoursMinutes(accountDay->second.Soll)
+                                                       : std::string(),
+                         true) +
+                    Cell(what);
+            }
+            html += QStringLiteral("<tr>") + Cell(DayText(day.Date)) +
+                    Cell(booked ? DayTimeText(day.Date, day.Begin) : std::string()) +
+                    Cell(booked ? DayTimeText(day.Date, day.End) : std::string()) +
+                    Cell(booked ? HoursMinutes(day.PauseMinutes) : std::string(), true) +
+                    Cell(HoursMinutes(day.WorkMinutes), true) + accountCells +
+                    Cell(std::to_string(day.Bookings), true) +
+                    QStringLiteral("<td class=\"wrap\">") + H(dayNotes) +
+                    QStringLiteral("</td></tr>");
         }
         while (week < e.Weeks.size())
             weekRow(e.Weeks[week++]);
         html += QStringLiteral("<tr><td colspan=\"3\"><b>Summe</b></td>") +
                 Cell(HoursMinutes(e.PauseMinutes), true) + QStringLiteral("<td class=\"n\"><b>") +
                 H(HoursMinutes(e.WorkMinutes)) + QStringLiteral("</b></td>") +
+                (account ? QStringLiteral("<td></td><td></td>") : QString()) +
                 Cell(std::to_string(e.WorkingDays) + " Tage", true) +
                 QStringLiteral("<td></td></tr></table>");
+        if (e.AccountMonth)
+            html += AccountBlockHtml(*e.AccountMonth);
         if (!notes.empty()) {
             html += QStringLiteral("<h2>Hinweise</h2><ul>");
             for (const std::string& n : notes)
@@ -117,6 +146,62 @@ QString TimesReportHtml(const TTimesReport& report)
             "Mitarbeiter/in</td><td width=\"10%\"></td>"
             "<td width=\"45%\" style=\"border-top: 1px solid black;\">Datum, Unterschrift "
             "Arbeitgeber</td></tr></table>");
+    }
+    return html + QStringLiteral("</body></html>");
+}
+
+QString AccountBlockHtml(const TAccountMonth& m)
+{
+    QString html = QStringLiteral("<h2>Zeitkonto</h2>") + QString::fromUtf8(TableStart);
+    auto line = [&](const char* label, const std::string& value) {
+        html += Row({Cell(label), Cell(value, true)});
+    };
+    line("Soll", HoursMinutes(m.Soll));
+    line("Ist", HoursMinutes(m.Ist));
+    line("Gutschrift", HoursMinutes(m.Credit));
+    line("Saldo", HoursMinutes(m.Saldo));
+    line("Saldo gesamt", HoursMinutes(m.SaldoTotal));
+    line("Urlaub genommen", HalfDaysText(m.LeaveTakenHalfDays) + " Tage");
+    line("Urlaub Rest",
+         m.LeaveLeftHalfDays ? HalfDaysText(*m.LeaveLeftHalfDays) + " Tage" : std::string("–"));
+    line("Krank", HalfDaysText(m.SickHalfDays) + " Tage");
+    html += QStringLiteral("</table>");
+    if (!m.Notes.empty()) {
+        html += QStringLiteral("<ul>");
+        for (const std::string& n : m.Notes)
+            html += QStringLiteral("<li>") + H(n) + QStringLiteral("</li>");
+        html += QStringLiteral("</ul>");
+    }
+    return html;
+}
+
+QString AccountReportHtml(const std::vector<TAccountMonth>& months, int year, int month)
+{
+    const std::string title = AccountReportTitle(year, month);
+    QString html =
+        QStringLiteral("<html><head>") + QString::fromUtf8(Style) + QStringLiteral("</head><body>");
+    if (months.empty())
+        html += QStringLiteral("<h1>") + H(title) +
+                QStringLiteral("</h1><p>Kein Mitarbeiter mit Sollzeit oder Buchungen.</p>");
+    bool first = true;
+    for (const TAccountMonth& m : months) {
+        html += first ? QStringLiteral("<h1>")
+                      : QStringLiteral("<h1 style=\"page-break-before: always;\">");
+        first = false;
+        html += H(title) + QStringLiteral("</h1><p><b>") + H(m.Name) +
+                QStringLiteral("</b> (Pers.-Nr. ") + H(std::to_string(m.Nr)) +
+                QStringLiteral(")</p>") + QString::fromUtf8(TableStart) +
+                QStringLiteral("<tr><th width=\"17%\">Datum</th><th class=\"n\">Soll</th>"
+                               "<th class=\"n\">Ist</th><th>Abwesenheit</th><th>Feiertag</th>"
+                               "<th class=\"n\">Saldo</th></tr>");
+        for (const TAccountDay& d : m.Days) {
+            if (d.Soll == 0 && !d.Worked && !d.Absence && !d.Holiday)
+                continue;
+            html += Row({Cell(DayText(d.Date)), Cell(HoursMinutes(d.Soll), true),
+                         Cell(HoursMinutes(d.Ist), true), Cell(AbsenceText(d)),
+                         Cell(HolidayText(d)), Cell(HoursMinutes(d.Saldo), true)});
+        }
+        html += QStringLiteral("</table>") + AccountBlockHtml(m);
     }
     return html + QStringLiteral("</body></html>");
 }

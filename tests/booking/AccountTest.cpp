@@ -1,5 +1,7 @@
+#include "TestSupport.h"
 #include "booking/AccountData.h"
 #include "booking/Settings.h"
+#include "booking/SettingsFile.h"
 #include "booking/TimeAccount.h"
 
 #include "persist/Errors.h"
@@ -369,6 +371,50 @@ TEST(AccountDataTest, FilesRoundTripByteForByte)
             << e.what();
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(AccountSettingsTest, StateTargetAndCompanyDaysRoundTrip)
+{
+    TTempDir dir;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const std::string file = "[config]\r\nOldItems=30\r\nBundesland=BY\r\n"
+                             "Sollzeit=8:00,8:00,8:00,8:00,6:00,0,0\r\n\r\n"
+                             "[Betriebstage]\r\n24.12.=halb\r\n2026-12-28=frei\r\n";
+    WriteFileBytes(dir / SettingsFileName, file);
+    TRecordingDialogs ui;
+    TzeSettings s;
+    LoadSettings(s, dir.Path(), ui, german);
+    EXPECT_EQ(s.Bundesland, "BY");
+    EXPECT_EQ(s.Sollzeit, "8:00,8:00,8:00,8:00,6:00,0,0");
+    const std::vector<std::pair<std::string, std::string>> days = {{"24.12.", "halb"},
+                                                                   {"2026-12-28", "frei"}};
+    EXPECT_EQ(s.Betriebstage, days);
+
+    // Saved unchanged: the account's keys and lines keep their place and bytes.
+    SaveSettings(s, dir.Path(), german);
+    const std::string saved = ReadFileBytes(dir / SettingsFileName);
+    EXPECT_NE(saved.find("Bundesland=BY\r\nSollzeit=8:00,8:00,8:00,8:00,6:00,0,0\r\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("[Betriebstage]\r\n24.12.=halb\r\n2026-12-28=frei\r\n"), std::string::npos)
+        << saved;
+    SaveSettings(s, dir.Path(), german);
+    EXPECT_EQ(ReadFileBytes(dir / SettingsFileName), saved);
+
+    // A company day taken out is gone from the file.
+    s.Betriebstage.pop_back();
+    SaveSettings(s, dir.Path(), german);
+    TzeSettings again;
+    LoadSettings(again, dir.Path(), ui, german);
+    EXPECT_EQ(again.Betriebstage, (std::vector<std::pair<std::string, std::string>>{days[0]}));
+
+    // A file without an account gets none of the keys.
+    TTempDir plain;
+    SaveSettings(TzeSettings{}, plain.Path(), german);
+    const std::string fresh = ReadFileBytes(plain / SettingsFileName);
+    EXPECT_EQ(fresh.find("Bundesland"), std::string::npos);
+    EXPECT_EQ(fresh.find("Sollzeit"), std::string::npos);
+    EXPECT_EQ(fresh.find("Betriebstage"), std::string::npos);
 }
 
 } // namespace

@@ -367,7 +367,7 @@ void TReportsForm::Refresh()
                            QStringLiteral(" Std. Arbeitszeit, ") +
                            Counted(notes, "Hinweis", "Hinweise") + QLatin1Char('.');
             // Pers.-Nr., Pause, Arbeitszeit and Buchungen are numbers.
-            FModel->SetRows(TimesReportHeaders(), std::move(rows), {0, 5, 6, 7});
+            FModel->SetRows(TimesReportHeaders(), std::move(rows), {0, 5, 6, 7, 10});
         } else {
             const std::string prefix = Trim(FromQ(FEdProject->text()));
             FOrders =
