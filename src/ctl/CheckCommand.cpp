@@ -75,7 +75,7 @@ void CheckListFile(TContext& ctx, const char* name, const char* missing, const T
 // A recovery copy newer than Scanlist.bin holds the lists of a window that
 // did not end normally: every changing command refuses until it is taken
 // over, so check names it as a problem.
-void CheckRecoveryCopy(TContext& ctx)
+void CheckRecoveryCopy(TContext& ctx, const TLockState& lock)
 {
     const fs::path copy = ctx.Dir / RecoveryFileName;
     std::error_code ec;
@@ -90,6 +90,13 @@ void CheckRecoveryCopy(TContext& ctx)
     if (!ec && time <= listTime) {
         ctx.Say(std::string(RecoveryFileName) + ": älter als " + ScanListFileName + " vom " + when +
                 "; der nächste Start legt sie ins Archiv (" + copy.string() + ")");
+        return;
+    }
+    // A running holder keeps its unsaved changes there: no unclean end.
+    if (lock.Held() && !lock.Stale()) {
+        ctx.Say(std::string(RecoveryFileName) + " vom " + when + ": Quarnel läuft" +
+                (lock.Holder ? " beim " + LockHolderName(*lock.Holder) : std::string()) +
+                "; die noch nicht gespeicherten Änderungen liegen hier (" + copy.string() + ")");
         return;
     }
     ShowError(ctx.Ui, std::string(RecoveryFileName) + " vom " + when +
@@ -188,13 +195,14 @@ int CmdCheck(TContext& ctx)
     }
 
     bool locked = false;
+    const TLockState lock = ProbeDataFileLock(ctx.Dir);
     CheckListFile(ctx, ScanListFileName, "fehlt (leere Listen)", [&](const fs::path& file) {
         TScanListContent content = ReadScanListFile(file);
         int scans = content.Scans ? content.Scans->Count() : 0;
         int bookings = content.Bookings ? content.Bookings->Count() : 0;
         return std::to_string(scans) + " Scans, " + std::to_string(bookings) + " Buchungen";
     });
-    if (const TLockState lock = ProbeDataFileLock(ctx.Dir); lock.Held()) {
+    if (lock.Held()) {
         if (lock.Stale()) {
             ShowWarning(ctx.Ui, std::string(ScanListFileName) + " ist gesperrt. " +
                                     LockHolderText(lock) +
@@ -202,8 +210,10 @@ int CmdCheck(TContext& ctx)
                                     "Befehl hebt die Sperre auf.");
         } else {
             locked = true;
+            // A known holder that is not known to be gone: the window runs.
             ShowWarning(ctx.Ui, std::string(ScanListFileName) + " ist gesperrt. " +
                                     LockHolderText(lock) +
+                                    (lock.Holder ? " Quarnel läuft dort." : "") +
                                     " Solange sie besteht, enden ändernde Befehle sofort mit "
                                     "Rückgabewert 3, ohne etwas zu ändern." +
                                     (lock.Holder && lock.Holder->Running()
@@ -214,7 +224,7 @@ int CmdCheck(TContext& ctx)
     } else if (fs::exists(ctx.Dir / ScanListFileName)) {
         ctx.Say("Sperre: keine");
     }
-    CheckRecoveryCopy(ctx);
+    CheckRecoveryCopy(ctx, lock);
     CheckListFile(ctx, PersonalScannerFileName, "fehlt (keine personalisierten Scanner)",
                   [&](const fs::path& file) {
                       auto list = ReadPersonalScannerFile(file);
@@ -264,6 +274,9 @@ int CmdCheckBreakLaw(TContext& ctx)
         ReportStartUpError(ctx, e);
         return ctlError;
     }
+    // A window holding the lock: its latest state, not the last saved one.
+    if (const std::string holder = session.ReadHoldersLatestState(); !holder.empty())
+        ShowInformation(ctx.Ui, holder);
     const TzeSettings& settings = session.Settings();
     const std::vector<TBreakLawWarning> warnings =
         CheckBreakLaw(CountedBookings(session.Bookings(), settings, settings.ProjectNumberFormat,

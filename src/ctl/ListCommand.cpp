@@ -154,6 +154,9 @@ int CmdList(TContext& ctx)
         ReportStartUpError(ctx, e);
         return ctlError;
     }
+    // A window holding the lock: its latest state, not the last saved one.
+    if (const std::string holder = session.ReadHoldersLatestState(); !holder.empty())
+        ShowInformation(ctx.Ui, holder);
 
     int32_t employee = 0;
     if (!o.Employee.empty() && !EmployeeOf(o.Employee, session.MasterData(), employee)) {

@@ -214,6 +214,9 @@ int CmdReport(TContext& ctx)
         ReportStartUpError(ctx, e);
         return ctlError;
     }
+    // A window holding the lock: its latest state, not the last saved one.
+    if (const std::string holder = session.ReadHoldersLatestState(); !holder.empty())
+        ShowInformation(ctx.Ui, holder);
     const TzeSettings& settings = session.Settings();
     const TDateTime today = TDayTime::FromDateTime(ctx.Clock.Now()).Date;
 
