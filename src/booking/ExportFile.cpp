@@ -123,12 +123,30 @@ private:
     std::vector<TEntry> FEntries;
 };
 
+// The bytes of an export file still there, for an export that appends;
+// nothing when there is none.
+void CopyExistingExport(const fs::path& file, TStream& out)
+{
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return;
+    TFileStream in(file, TFileStream::TMode::Read);
+    char buffer[65536];
+    char last = '\n';
+    for (size_t n; (n = in.Read(buffer, sizeof buffer)) > 0;) {
+        out.Write(buffer, n);
+        last = buffer[n - 1];
+    }
+    if (last != '\n')
+        out.Write("\r\n", 2);
+}
+
 } // namespace
 
 int ExportToFile(const fs::path& file, TzeProjektBuchungslist& bookings, const std::string& format,
                  const TzeSettings& settings, const TKstList* costCentres, const IClock& clock,
                  const fs::path& journalDir, const std::function<void()>& saveMarks,
-                 const TExportProgress& progress, int* heldBack)
+                 const TExportProgress& progress, int* heldBack, bool append)
 {
     const fs::path target = fs::absolute(file);
     // Leftovers of exports killed on this computer, but never the file of an
@@ -145,6 +163,8 @@ int ExportToFile(const fs::path& file, TzeProjektBuchungslist& bookings, const s
     TMarkSnapshot snapshot(bookings);
     try {
         TFileStream out(journal.Temp, TFileStream::TMode::Create);
+        if (append)
+            CopyExistingExport(target, out);
         journal.Lines =
             ExportTo(bookings, out, format, settings, costCentres, stamp, progress, heldBack);
         out.Flush(true);

@@ -18,6 +18,9 @@
 //   3. saveMarks makes the marked lists durable (raises on failure);
 //   4. the temporary file takes the export file's name (replacing a file of
 //      that name) and the journal is deleted.
+// append keeps what a file of that name holds: its bytes come first in the
+// temporary file, then the new lines (a line end is added when its last
+// line has none).
 // A failure in steps 1 to 3 restores the marks and booking texts in memory,
 // deletes the temporary file and the journal and raises. A failure of the
 // rename restores the marks and saves them again; only when that fails too
@@ -30,7 +33,8 @@ int ExportToFile(const std::filesystem::path& file, TzeProjektBuchungslist& book
                  const std::string& format, const TzeSettings& settings,
                  const TKstList* costCentres, const IClock& clock,
                  const std::filesystem::path& journalDir, const std::function<void()>& saveMarks,
-                 const TExportProgress& progress = {}, int* heldBack = nullptr);
+                 const TExportProgress& progress = {}, int* heldBack = nullptr,
+                 bool append = false);
 
 // Finishes or undoes an export that a killed process left in journalDir:
 // when bookings holds the marks of that export (as many bookings with its

@@ -139,7 +139,7 @@ std::string CheckProject(const std::string& code, const std::string& format)
     if (code[0] == 'E' || code[0] == 'e')
         return {};
     if (!IsProjectOrOrderLetter(code[0]))
-        return "Das Projekt muß mit \"A\" oder \"P\" beginnen";
+        return "Das Projekt muss mit \"A\" oder \"P\" beginnen";
     std::string rest = WithoutKind(code);
     TProjectNumberLayout layout = ProjectNumberLayout(format);
     if (layout.NumberWidth == 0)

@@ -338,6 +338,8 @@ int CmdExport(TContext& ctx)
     if (ctx.Options.FormatGiven)
         UsageError("--format gilt nur mit --dry-run", "export");
     fs::path file = ctx.Options.Positional.at(0);
+    if (ctx.Options.Append && ctx.Options.Replace)
+        UsageError("--append und --replace schließen sich aus", "export");
     if (!ExportMayRun(ctx))
         return ctlError;
     bool exported = false;
@@ -349,8 +351,21 @@ int CmdExport(TContext& ctx)
                               "werden; es wurde nichts exportiert und nichts markiert.");
             return ctlError;
         }
+        // A file still there has not been fetched by the ERP: replacing it
+        // would lose bookings already marked exported. Looked at under the
+        // lock, so that two exports to one file cannot both pass.
+        const bool stillThere = TzeSession::ExportFileStillThere(file);
+        if (stillThere && !ctx.Options.Append && !ctx.Options.Replace) {
+            ShowError(ctx.Ui, "Die Exportdatei " + fs::absolute(file).string() +
+                                  " gibt es noch (das ERP hat sie noch nicht abgeholt); es "
+                                  "wurde nichts exportiert und nichts markiert. Mit --append "
+                                  "werden die neuen Zeilen angehängt, mit --replace wird sie "
+                                  "ersetzt.");
+            return ctlError;
+        }
         int heldBack = 0;
         const TDateTime now = ctx.Clock.Now();
+        fs::path kept;
         const int lines = session.ExportBookings(
             file,
             [&](long long done, long long total) {
@@ -358,7 +373,14 @@ int CmdExport(TContext& ctx)
                 TSignalWatcher::ThrowIfStopRequested();
                 ctx.Ui.Progress("Export", done, total);
             },
-            &heldBack);
+            &heldBack, ctx.Options.Append, &kept);
+        if (lines > 0 && stillThere && ctx.Options.Replace && !kept.empty())
+            ShowInformation(ctx.Ui, "Die bisherige Exportdatei " + fs::absolute(file).string() +
+                                        " wurde ersetzt; sie liegt jetzt in " + kept.string() +
+                                        ".");
+        else if (lines > 0 && stillThere && ctx.Options.Append)
+            ShowInformation(ctx.Ui, "Die neuen Zeilen wurden an die Exportdatei " +
+                                        fs::absolute(file).string() + " angehängt.");
         // File and marks are on disk.
         exported = lines > 0;
         ctx.Say(std::to_string(lines));

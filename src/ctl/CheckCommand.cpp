@@ -76,7 +76,7 @@ void CheckListFile(TContext& ctx, const char* name, const char* missing, const T
 // A recovery copy newer than Scanlist.bin holds the lists of a window that
 // did not end normally: every changing command refuses until it is taken
 // over, so check names it as a problem.
-void CheckRecoveryCopy(TContext& ctx)
+void CheckRecoveryCopy(TContext& ctx, const TLockState& lock)
 {
     const fs::path copy = ctx.Dir / RecoveryFileName;
     std::error_code ec;
@@ -91,6 +91,13 @@ void CheckRecoveryCopy(TContext& ctx)
     if (!ec && time <= listTime) {
         ctx.Say(std::string(RecoveryFileName) + ": älter als " + ScanListFileName + " vom " + when +
                 "; der nächste Start legt sie ins Archiv (" + copy.string() + ")");
+        return;
+    }
+    // A running holder keeps its unsaved changes there: no unclean end.
+    if (lock.Held() && !lock.Stale()) {
+        ctx.Say(std::string(RecoveryFileName) + " vom " + when + ": Quarnel läuft" +
+                (lock.Holder ? " beim " + LockHolderName(*lock.Holder) : std::string()) +
+                "; die noch nicht gespeicherten Änderungen liegen hier (" + copy.string() + ")");
         return;
     }
     ShowError(ctx.Ui, std::string(RecoveryFileName) + " vom " + when +
@@ -189,13 +196,14 @@ int CmdCheck(TContext& ctx)
     }
 
     bool locked = false;
+    const TLockState lock = ProbeDataFileLock(ctx.Dir);
     CheckListFile(ctx, ScanListFileName, "fehlt (leere Listen)", [&](const fs::path& file) {
         TScanListContent content = ReadScanListFile(file);
         int scans = content.Scans ? content.Scans->Count() : 0;
         int bookings = content.Bookings ? content.Bookings->Count() : 0;
         return std::to_string(scans) + " Scans, " + std::to_string(bookings) + " Buchungen";
     });
-    if (const TLockState lock = ProbeDataFileLock(ctx.Dir); lock.Held()) {
+    if (lock.Held()) {
         if (lock.Stale()) {
             ShowWarning(ctx.Ui, std::string(ScanListFileName) + " ist gesperrt. " +
                                     LockHolderText(lock) +
@@ -203,8 +211,10 @@ int CmdCheck(TContext& ctx)
                                     "Befehl hebt die Sperre auf.");
         } else {
             locked = true;
+            // A known holder that is not known to be gone: the window runs.
             ShowWarning(ctx.Ui, std::string(ScanListFileName) + " ist gesperrt. " +
                                     LockHolderText(lock) +
+                                    (lock.Holder ? " Quarnel läuft dort." : "") +
                                     " Solange sie besteht, enden ändernde Befehle sofort mit "
                                     "Rückgabewert 3, ohne etwas zu ändern." +
                                     (lock.Holder && lock.Holder->Running()
@@ -215,7 +225,7 @@ int CmdCheck(TContext& ctx)
     } else if (fs::exists(ctx.Dir / ScanListFileName)) {
         ctx.Say("Sperre: keine");
     }
-    CheckRecoveryCopy(ctx);
+    CheckRecoveryCopy(ctx, lock);
     if (const TJournalVerifyResult journal = VerifyJournal(ctx.Dir); journal.Ok)
         ctx.Say(journal.Text());
     else

@@ -36,6 +36,8 @@ struct TOptions
     bool Quiet = false;
     bool DryRun = false;
     bool Clear = false;
+    bool Append = false;  // export: to an export file that is still there
+    bool Replace = false; // export: over it, the old one kept in Archiv
     bool ArbZG = false;
     bool Verify = false;
     std::string Format = "text";

@@ -122,6 +122,9 @@ std::unique_ptr<TzeSession> StartReadingSession(TContext& ctx, bool masterData,
         ReportStartUpError(ctx, e);
         return nullptr;
     }
+    // A window holding the lock: its latest state, not the last saved one.
+    if (const std::string holder = session->ReadHoldersLatestState(); !holder.empty())
+        ShowInformation(ctx.Ui, holder);
     return session;
 }
 

@@ -40,6 +40,10 @@ const TOptionSpec OptionSpecs[] = {
     {"--project", nullptr, "CODE", "nur Projekte, deren Code so beginnt"},
     {"--dry-run", "-n", nullptr, "nur zeigen, was geschähe: nichts schreiben, nichts markieren"},
     {"--clear", nullptr, nullptr, "danach die Scanner löschen, deren Scans gespeichert sind"},
+    {"--append", nullptr, nullptr,
+     "eine vorhandene Exportdatei behalten und die neuen Zeilen anhängen"},
+    {"--replace", nullptr, nullptr,
+     "eine vorhandene Exportdatei ersetzen (sie bleibt im Archiv erhalten)"},
     {"--arbzg", nullptr, nullptr, "Pausen und Ruhezeiten nach dem Arbeitszeitgesetz prüfen"},
     {"--trace", nullptr, "DATEI",
      "jedes an die Scanner gesendete und empfangene Byte mit Uhrzeit an DATEI anhängen"},
@@ -158,22 +162,27 @@ const std::vector<TCommand>& Commands()
          true,
          CmdReorganize},
         {"export",
-         "export FILE | export --dry-run [--format text|csv [--delimiter Z]]",
+         "export [--append|--replace] FILE | export --dry-run [--format text|csv [--delimiter "
+         "Z]]",
          "exportiert die Buchungen für das ERP",
          "Schreibt alle fehlerfreien, noch nicht exportierten Buchungen nach FILE und markiert\n"
          "sie als exportiert. Gibt die Zahl der geschriebenen Zeilen aus und meldet, wie viele\n"
          "Buchungen zurückgehalten wurden (die Gründe zeigt \"list bookings\" in der Spalte\n"
          "\"Grund\"). Ohne lesbare ERP-Stammdaten (FIBU\\KST.DBF, ADRESSEN\\PERSONAL.DBF) oder\n"
          "mit einem ungültigen Projektnummernformat wird nichts exportiert.\n"
+         "Gibt es FILE noch (das ERP hat die letzte Exportdatei nicht abgeholt), wird nichts\n"
+         "exportiert und nichts markiert, außer mit --append (die neuen Zeilen werden\n"
+         "angehängt) oder --replace (die Datei wird ersetzt; die alte bleibt im Archiv).\n"
          "Mit --dry-run wird nur die Vorschau gezeigt: jede Zeile mit den gespeicherten und\n"
          "den exportierten Zeiten und was die Arbeitszeitregeln geändert haben, die Summen je\n"
          "Mitarbeiter und Tag, die zurückgehaltenen Buchungen mit Grund und die Hinweise zum\n"
          "Arbeitszeitgesetz. Dabei wird nichts geschrieben und nichts markiert.",
-         "quarnelctl --dir /srv/quarnel export /srv/vorda/import/zeiten.csv\n"
+         "quarnelctl --dir /srv/quarnel export /srv/vorda/import/zeiten-$(date +%Y%m%d).csv\n"
+         "quarnelctl --dir /srv/quarnel export --append /srv/vorda/import/zeiten.csv\n"
          "quarnelctl --dir /srv/quarnel export --dry-run\n"
          "quarnelctl --dir /srv/quarnel export --dry-run --format csv --delimiter ';' > "
          "vorschau.csv",
-         {"--dry-run", "--format", "--delimiter", "--yes"},
+         {"--dry-run", "--format", "--delimiter", "--yes", "--append", "--replace"},
          0,
          1,
          true,
@@ -446,11 +455,11 @@ void PrintToolHelp()
         "Meldungen stehen auf der Standardfehlerausgabe, Daten auf der Standardausgabe;\n"
         "das Protokoll steht in quarnelctl.log im Installationsverzeichnis.\n\n"
         "Beispiele (crontab):\n"
-        "  # werktags um 18:30 Scanner lesen und danach löschen\n"
-        "  30 18 * * 1-5  quarnelctl --dir /srv/quarnel --quiet read-scanners --clear\n"
-        "  # freitags um 19:00 exportieren\n"
-        "  0 19 * * 5  quarnelctl --dir /srv/quarnel --quiet export "
-        "/srv/vorda/import/zeiten.csv\n");
+        "  # werktags um 22:00 Scanner lesen und löschen, dann in eine Datei mit dem\n"
+        "  # Datum im Namen exportieren (eine nicht abgeholte Datei wird nie ersetzt)\n"
+        "  0 22 * * 1-5  quarnelctl --dir /srv/quarnel --quiet read-scanners --clear && "
+        "quarnelctl --dir /srv/quarnel --quiet export "
+        "/srv/vorda/import/zeiten-$(date +\\%%Y\\%%m\\%%d).csv\n");
 }
 
 void PrintCommandHelp(const TCommand& c)
@@ -567,6 +576,10 @@ void ApplyOptions(const TParsed& parsed, const TCommand& command, TContext& ctx)
             o.DryRun = true;
         else if (name == "--clear")
             o.Clear = true;
+        else if (name == "--append")
+            o.Append = true;
+        else if (name == "--replace")
+            o.Replace = true;
         else if (name == "--arbzg")
             o.ArbZG = true;
         else if (name == "--verify")
@@ -688,7 +701,8 @@ int RunQuarnelCtl(int argc, char** argv, TInstallationLookupInput where)
     try {
         return RunCommand(*command, ctx, args);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Fehler: %s\n", OneLine(e.what()).c_str());
+        std::fprintf(stderr, "Fehler: %s\n",
+                     OneLine(CommandErrorMessage(command->Name, e)).c_str());
         return ctlError;
     }
 }
@@ -725,7 +739,7 @@ int RunCommand(const TCommand& command, TContext& ctx, const std::vector<std::st
     try {
         rc = command.Run(ctx);
     } catch (const std::exception& e) {
-        ctx.Ui.Message(TMsgType::Error, e.what(), TMsgButtons::Ok);
+        ctx.Ui.Message(TMsgType::Error, CommandErrorMessage(name, e), TMsgButtons::Ok);
         rc = ctlError;
     }
     // Whatever printed "Fehler:" has failed, also where the command went on.

@@ -48,12 +48,16 @@ TErpFile LocateErpFile(const std::string& dirText, const std::string& relativeNa
 {
     TErpFile file;
     std::string dir = Trim(dirText);
+    // A Windows directory text (backslashes only) keeps its separator in the
+    // name shown; any other text is shown as this system writes paths.
+    const bool onlyBackslashes =
+        dir.find('\\') != std::string::npos && dir.find('/') == std::string::npos;
+    const char separator = onlyBackslashes ? '\\' : '/';
     if (dir.empty()) {
-        file.DisplayName = relativeName;
+        for (char c : relativeName)
+            file.DisplayName += IsSeparator(c) ? separator : c;
         return file;
     }
-    bool onlySlashes = dir.find('\\') == std::string::npos && dir.find('/') != std::string::npos;
-    char separator = onlySlashes ? '/' : '\\';
     std::string name = dir;
     if (!IsSeparator(name.back()))
         name += separator;

@@ -15,7 +15,8 @@ struct TErpFile
 {
     // The full file name as messages show it: the trimmed directory text, a
     // separator when it does not end with one, then the relative name. The
-    // separator is "\" unless the directory text uses only "/".
+    // separator is "/" unless the directory text uses only "\" (a Windows
+    // text kept from an old settings file).
     std::string DisplayName;
     // The file as found on disk; empty when it does not exist.
     std::filesystem::path Path;

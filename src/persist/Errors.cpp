@@ -1,5 +1,7 @@
 #include "persist/Errors.h"
 
+#include "persist/Log.h"
+
 #include <cxxabi.h>
 #include <execinfo.h>
 
@@ -63,4 +65,17 @@ std::string ExceptionClassName(const std::exception& e)
     std::unique_ptr<char, decltype(&std::free)> demangled(
         abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
     return status == 0 && demangled ? demangled.get() : mangled;
+}
+
+std::string CommandErrorMessage(const std::string& command, const std::exception& e)
+{
+    if (dynamic_cast<const EQuarnelError*>(&e))
+        return e.what();
+    Log("Interner Fehler im Befehl \"" + command + "\": " + ExceptionClassName(e) + ": " + e.what(),
+        ltError);
+    std::string text = "Der Befehl \"" + command +
+                       "\" wurde wegen eines internen Fehlers abgebrochen. Die Einzelheiten "
+                       "stehen im Protokoll";
+    const std::filesystem::path log = LogFilePath();
+    return text + (log.empty() ? std::string(".") : " " + log.string() + ".");
 }

@@ -51,3 +51,10 @@ std::vector<std::string> SymbolizeStackFrames(const std::vector<void*>& frames);
 // Class name of any exception for reports: our own errors give their class
 // name, others their demangled type name.
 std::string ExceptionClassName(const std::exception& e);
+
+// What a user is told about an error that ended a command: the system's own
+// errors carry their message. Any other (a library's or a programming error,
+// whose text is English and means nothing to a clerk) is written to the log
+// with its class and text, and answered with a German sentence that
+// names the command and points to the log.
+std::string CommandErrorMessage(const std::string& command, const std::exception& e);

@@ -61,6 +61,18 @@ public:
     virtual int Choose(const std::string& caption, const std::string& text,
                        const std::string& listLabel, const std::vector<std::string>& items) = 0;
 
+    // A question whose buttons say what they do ("Anhängen", "Ersetzen",
+    // "Abbrechen"); answers the index of the button chosen. Enter and
+    // closing the box choose defaultButton. Implementations without such
+    // buttons offer the words as a choice.
+    virtual int AskButtons(TMsgType type, const std::string& text,
+                           const std::vector<std::string>& buttons, int defaultButton)
+    {
+        (void)type;
+        const int chosen = Choose("", text, "", buttons);
+        return chosen < 0 ? defaultButton : chosen;
+    }
+
     // Progress of long work: done out of total steps (total 0 when unknown).
     // Called often; implementations decide how much of it to show.
     virtual void Progress(const std::string& what, long long done, long long total)

@@ -191,6 +191,10 @@ bool CreateNewInstallation(const fs::path& dir, std::string& error)
         TzeSettings settings;
         // The settings page asks for the ERP data path of a new installation.
         settings.VordaDataPath.clear();
+        // A break over a project change is taken in part from each booking:
+        // the payroll export then pays what the signed record shows. Older
+        // installations without the key keep their rule.
+        settings.PausenAnteilig = true;
         SaveSettings(settings, dir);
     } catch (const std::exception& e) {
         error = prefix + e.what();

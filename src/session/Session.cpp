@@ -109,6 +109,22 @@ bool IsNewerThan(const fs::path& file, const fs::path& other)
     return ec || time > otherTime;
 }
 
+// Takes the messages of a step whose failure is shown otherwise.
+class TQuietDialogs final : public IUserDialogs
+{
+public:
+    TMsgResult Message(TMsgType, const std::string& text, TMsgButtons) override
+    {
+        Log(text, ltInfo);
+        return TMsgResult::Cancel;
+    }
+    int Choose(const std::string&, const std::string&, const std::string&,
+               const std::vector<std::string>&) override
+    {
+        return -1;
+    }
+};
+
 } // namespace
 
 TzeSession::TzeSession(fs::path dir, IUserDialogs& ui, const IClock& clock, QObject* parent)
@@ -165,8 +181,13 @@ void TzeSession::StartUp(const TStartOptions& options)
     if (options.LoadMasterData) {
         TVordaDocsHolder* loader =
             options.Documents == TDocumentLoad::Background ? FDocuments.get() : nullptr;
+        // A new installation has no ERP folder yet: the window's settings
+        // page asks for it, a box per missing table would only repeat that.
+        // The tool's commands still name each missing table.
+        TQuietDialogs quiet;
+        const bool quietly = ErpFolderMissing() && loader != nullptr;
         FMasterData = LoadVordaData(FSettings.VordaDataPath, FSettings.ProjectNumberFormat, loader,
-                                    FUi, FDir);
+                                    quietly ? static_cast<IUserDialogs&>(quiet) : FUi, FDir);
         if (options.Documents == TDocumentLoad::Now)
             FDocumentsError =
                 FDocuments->LoadNow(FSettings.VordaDataPath, FSettings.ProjectNumberFormat, FDir);
@@ -293,6 +314,36 @@ std::optional<TRecoveryContent> TzeSession::TakeRecoveryCopy(const TStartOptions
         MoveIntoArchive(copy, FClock.Now());
         return std::nullopt;
     }
+}
+
+std::string TzeSession::ReadHoldersLatestState()
+{
+    if (FRunMode != rmReadOnly || FLockTaken)
+        return {};
+    const TLockState lock = ProbeDataFileLock(FDir);
+    if (!lock.Held() || lock.Stale())
+        return {};
+    const std::string holder = lock.Holder ? "Quarnel läuft beim " + LockHolderName(*lock.Holder)
+                                           : std::string("Quarnel läuft (wer, ist nicht bekannt)");
+    const fs::path copy = File(RecoveryFileName);
+    if (!IsNewerThan(copy, File(ScanListFileName)))
+        return holder + "; gezeigt wird der zuletzt gespeicherte Stand (" + ScanListFileName + ").";
+    try {
+        TRecoveryContent content = LoadRecoveryCopy(copy);
+        ResetList(TzeListKind::Scans, [&] { FScans = std::move(content.Lists.Scans); });
+        ResetList(TzeListKind::Bookings, [&] { FBookings = std::move(content.Lists.Bookings); });
+        ResetList(TzeListKind::PersonalScanners,
+                  [&] { FPersonalScanners = std::move(content.PersonalScanners); });
+    } catch (const std::exception& e) {
+        // A copy being written or damaged: the saved state is still whole.
+        Log("Wiederherstellungskopie nicht lesbar: " + std::string(e.what()), ltInfo);
+        return holder + "; gezeigt wird der zuletzt gespeicherte Stand (" + ScanListFileName +
+               "), die ungespeicherten Änderungen sind nicht lesbar.";
+    }
+    return holder +
+           "; gezeigt wird sein aktueller Stand mit den noch nicht gespeicherten "
+           "Änderungen (" +
+           RecoveryFileName + ").";
 }
 
 std::string TzeSession::SaveChangedSettings()
@@ -648,8 +699,17 @@ fs::path TzeSession::ArchiveCopyOfExport(const fs::path& file) const
     return copy;
 }
 
-int TzeSession::ExportBookings(const fs::path& file, const TExportProgress& progress, int* heldBack)
+bool TzeSession::ExportFileStillThere(const fs::path& file)
 {
+    std::error_code ec;
+    return fs::exists(file, ec);
+}
+
+int TzeSession::ExportBookings(const fs::path& file, const TExportProgress& progress, int* heldBack,
+                               bool append, fs::path* keptCopy)
+{
+    if (keptCopy)
+        keptCopy->clear();
     if (FRunMode != rmNormal || !FLockTaken)
         throw EInOutError("Ohne Sperre der Daten kann nicht exportiert werden.");
     if (ExportableBookings() == 0) {
@@ -666,8 +726,11 @@ int TzeSession::ExportBookings(const fs::path& file, const TExportProgress& prog
         return 0;
     }
     CheckJournalWritable();
-    if (const fs::path copy = ArchiveCopyOfExport(file); !copy.empty())
+    if (const fs::path copy = ArchiveCopyOfExport(file); !copy.empty()) {
         Log("Bisherige Exportdatei nach " + copy.string() + " kopiert", ltInfo);
+        if (keptCopy)
+            *keptCopy = copy;
+    }
     int exportedBefore = 0;
     for (int i = 0; i < FBookings->Count(); ++i)
         exportedBefore += (*FBookings)[i]->ExportedAt != 0;
@@ -677,7 +740,7 @@ int TzeSession::ExportBookings(const fs::path& file, const TExportProgress& prog
         lines = ExportToFile(
             file, *FBookings, FSettings.ProjectNumberFormat, FSettings,
             FMasterData.KostenstellenList.get(), FClock, FDir, [this] { SecureLists(); }, progress,
-            heldBack);
+            heldBack, append);
     } catch (...) {
         emit ListReset(TzeListKind::Bookings);
         throw;

@@ -11,6 +11,7 @@
 #include "persist/Errors.h"
 #include "persist/Journal.h"
 #include "persist/NoxStreams.h"
+#include "persist/Text.h"
 
 #include <QObject>
 #include <QTimer>
@@ -257,8 +258,24 @@ public:
     // file of that name is first copied into Archiv (ArchiveCopyOfExport).
     // With nothing to export (ExportableBookings 0) the file is neither
     // created nor touched and NothingToExportText is shown; answers 0.
+    // append keeps such a file and adds the new lines to it (ExportToFile);
+    // keptCopy, when given, receives the copy in Archiv (empty: none).
+    // Whether a file still there may be replaced or appended to the caller
+    // decides (ExportFileStillThere).
     int ExportBookings(const std::filesystem::path& file, const TExportProgress& progress = {},
-                       int* heldBack = nullptr);
+                       int* heldBack = nullptr, bool append = false,
+                       std::filesystem::path* keptCopy = nullptr);
+    // An export file of that name is there: the ERP has not fetched it yet.
+    static bool ExportFileStillThere(const std::filesystem::path& file);
+    // No ERP data folder is set (a new installation): the window opens on
+    // the settings page and asks for it.
+    bool ErpFolderMissing() const { return Trim(FSettings.VordaDataPath).empty(); }
+    // For a run that reads only (TakeLock off) while another program holds
+    // the lock and is alive (on this PC or another): takes that holder's
+    // latest state, its recovery copy when it is newer than Scanlist.bin and
+    // can be read, into the lists. Answers the "Info:" sentence that names
+    // the holder and what is shown; empty when no live holder is there.
+    std::string ReadHoldersLatestState();
     // The current bookings the export would take up now: those it writes
     // and those it would stop at with an error (a project code the format
     // cannot split), so that such an error still shows.

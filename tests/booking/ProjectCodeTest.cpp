@@ -12,7 +12,7 @@ const std::string NoNumberRunSplit =
     "ungültiges Projektnummernformat (weder nnn, noch nnnn, noch nnnnn enthalten";
 const std::string NoYear = "ungültigs Projektnummernformat (kein jj enthalten)";
 const std::string BadYear = "ungültige Jahresangabe in der Projektnummer";
-const std::string BadKind = "Das Projekt muß mit \"A\" oder \"P\" beginnen";
+const std::string BadKind = "Das Projekt muss mit \"A\" oder \"P\" beginnen";
 const std::string Digits4 = "Projektnummer darf nur aus 4 Ziffern bestehen!";
 
 TEST(CheckProject, MessagesByFormat)

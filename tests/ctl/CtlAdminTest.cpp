@@ -502,14 +502,17 @@ TEST_F(CtlAdminTest, CommandLineConventions)
     EXPECT_EQ(help.Code, 0);
     EXPECT_EQ(help.Err, "");
     EXPECT_TRUE(Has(help.Out, "  read-scanners      liest alle Scanner aus\n")) << help.Out;
-    EXPECT_TRUE(Has(help.Out, "30 18 * * 1-5  quarnelctl --dir /srv/quarnel --quiet "
-                              "read-scanners --clear\n"))
+    EXPECT_TRUE(Has(help.Out, "0 22 * * 1-5  quarnelctl --dir /srv/quarnel --quiet "
+                              "read-scanners --clear && quarnelctl --dir /srv/quarnel --quiet "
+                              "export /srv/vorda/import/zeiten-$(date +\\%Y\\%m\\%d).csv\n"))
         << help.Out;
     EXPECT_EQ(Ctl({}, {"--help"}).Out, help.Out);
 
     TRun about = Ctl({}, {"help", "export"});
     EXPECT_EQ(about.Code, 0);
-    EXPECT_EQ(about.Out.rfind("Aufruf: quarnelctl [--dir DIR] [--quiet] export FILE", 0), 0u)
+    EXPECT_EQ(about.Out.rfind(
+                  "Aufruf: quarnelctl [--dir DIR] [--quiet] export [--append|--replace] FILE", 0),
+              0u)
         << about.Out;
     EXPECT_TRUE(Has(about.Out, "\nBeispiele:\n  quarnelctl --dir /srv/quarnel export "))
         << about.Out;
@@ -954,14 +957,77 @@ std::vector<fs::path> ArchivedCopies(const fs::path& inst, const std::string& na
 
 } // namespace
 
-// The export replaces its file, keeping the one it replaces in Archiv; with
-// nothing to export it touches no file and says so, and the run counts as
-// successful (exit code 0).
+// An export file still there has not been fetched by the ERP: the export
+// refuses it (exit 1, the file named, nothing marked) unless told to append
+// to it or to replace it; a replaced file is kept in Archiv and the message
+// says where.
+TEST_F(CtlAdminTest, ExportNeverReplacesAFileTheErpHasNotFetched)
+{
+    const fs::path target = Dir / "zeiten.csv";
+    const std::string unmarked = ReadFileBytes(Inst() / "Scanlist.bin");
+    TRun first = Ctl(Inst(), {"export", Q(target)});
+    ASSERT_EQ(first.Code, 0) << first.Err;
+    EXPECT_EQ(first.Out, "39\n");
+    const std::string written = ReadFileBytes(target);
+
+    // Again, with the bookings unmarked as before: refused.
+    WriteFileBytes(Inst() / "Scanlist.bin", unmarked);
+    TRun again = Ctl(Inst(), {"export", Q(target)});
+    EXPECT_EQ(again.Code, 1);
+    EXPECT_EQ(again.Out, "");
+    EXPECT_EQ(again.Err, "Fehler: Die Exportdatei " + target.string() +
+                             " gibt es noch (das ERP hat sie noch nicht abgeholt); es wurde "
+                             "nichts exportiert und nichts markiert. Mit --append werden die "
+                             "neuen Zeilen angehängt, mit --replace wird sie ersetzt.\n");
+    EXPECT_EQ(ReadFileBytes(target), written);
+    EXPECT_EQ(ReadFileBytes(Inst() / "Scanlist.bin"), unmarked);
+    EXPECT_TRUE(ArchivedCopies(Inst(), "zeiten.csv").empty());
+
+    // --append: the old lines, then the new ones.
+    TRun appended = Ctl(Inst(), {"export", "--append", Q(target)});
+    ASSERT_EQ(appended.Code, 0) << appended.Err;
+    EXPECT_EQ(appended.Out, "39\n");
+    EXPECT_EQ(ReadFileBytes(target), written + written);
+    EXPECT_TRUE(Has(appended.Err, "Die neuen Zeilen wurden an die Exportdatei " + target.string() +
+                                      " angehängt."))
+        << appended.Err;
+    EXPECT_NE(ReadFileBytes(Inst() / "Scanlist.bin"), unmarked);
+
+    // --replace: the new lines alone; the old file kept in Archiv, where the
+    // message says.
+    WriteFileBytes(Inst() / "Scanlist.bin", unmarked);
+    WriteFileBytes(target, "last week");
+    fs::remove_all(Inst() / "Archiv");
+    TRun replaced = Ctl(Inst(), {"export", "--replace", Q(target)});
+    ASSERT_EQ(replaced.Code, 0) << replaced.Err;
+    EXPECT_EQ(ReadFileBytes(target), written);
+    std::vector<fs::path> copies = ArchivedCopies(Inst(), "zeiten.csv");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(copies[0]), "last week");
+    EXPECT_TRUE(Has(replaced.Err, "Die bisherige Exportdatei " + target.string() +
+                                      " wurde ersetzt; sie liegt jetzt in " + copies[0].string() +
+                                      "."))
+        << replaced.Err;
+
+    // An appended file whose last line has no line end gets one first.
+    WriteFileBytes(Inst() / "Scanlist.bin", unmarked);
+    WriteFileBytes(target, "last week");
+    ASSERT_EQ(Ctl(Inst(), {"export", "--append", Q(target)}).Code, 0);
+    EXPECT_EQ(ReadFileBytes(target), "last week\r\n" + written);
+
+    TRun both = Ctl(Inst(), {"export", "--append", "--replace", Q(target)});
+    EXPECT_EQ(both.Code, 2);
+    EXPECT_TRUE(Has(both.Err, "--append und --replace schließen sich aus")) << both.Err;
+}
+
+// The export replaces its file when told to, keeping the one it replaces in
+// Archiv; with nothing to export it touches no file and says so, and the run
+// counts as successful (exit code 0).
 TEST_F(CtlAdminTest, ExportKeepsTheReplacedFileAndWritesNothingWhenNothingIsDue)
 {
     const fs::path target = Dir / "vorda.csv";
     WriteFileBytes(target, "last week\r\n");
-    TRun first = Ctl(Inst(), {"export", Q(target)});
+    TRun first = Ctl(Inst(), {"export", "--replace", Q(target)});
     ASSERT_EQ(first.Code, 0) << first.Err;
     EXPECT_EQ(first.Out, "39\n");
     const std::string written = ReadFileBytes(target);
@@ -973,7 +1039,7 @@ TEST_F(CtlAdminTest, ExportKeepsTheReplacedFileAndWritesNothingWhenNothingIsDue)
     const std::string scanList = ReadFileBytes(Inst() / "Scanlist.bin");
     for (const fs::path& file : {target, Dir / "new.csv"}) {
         SCOPED_TRACE(file.string());
-        TRun again = Ctl(Inst(), {"export", Q(file)});
+        TRun again = Ctl(Inst(), {"export", "--append", Q(file)});
         EXPECT_EQ(again.Code, 0) << again.Err;
         EXPECT_EQ(again.Out, "0\n");
         // The reason first, then what was held back.

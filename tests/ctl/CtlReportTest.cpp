@@ -163,6 +163,30 @@ TEST_F(CtlReportTest, TextShowsSumsAndNotes)
     EXPECT_TRUE(Has(orders.Out, "\nGesamt: ")) << orders.Out;
 }
 
+// The hours per order of a period in which one employee worked, with one
+// booking or several, in every format.
+TEST_F(CtlReportTest, OrdersOfOneEmployeeInEveryFormat)
+{
+    for (const QStringList& period : {QStringList{"--from", "31.12.2025", "--to", "31.12.2025"},
+                                      QStringList{"--from", "31.12.2025", "--to", "02.01.2026"}}) {
+        for (const char* format : {"text", "csv", "json", "pdf"}) {
+            const std::string what = period.join(' ').toStdString() + " " + format;
+            const fs::path pdf = Dir / "auftraege.pdf";
+            QStringList args = QStringList{"report", "orders"} + period;
+            args << "--format" << format;
+            if (std::string(format) == "pdf")
+                args << "-o" << Q(pdf);
+            const TRun run = Ctl(args);
+            EXPECT_EQ(run.Code, 0) << what << run.Err;
+            EXPECT_EQ(run.Err, "") << what;
+            const std::string shown =
+                std::string(format) == "pdf" ? RunProgram("pdftotext", {Q(pdf), "-"}).Out : run.Out;
+            EXPECT_TRUE(Has(shown, "Anna Schröder")) << what << shown;
+            EXPECT_TRUE(Has(shown, "P1201/25")) << what << shown;
+        }
+    }
+}
+
 // Bad input: exit 1 with a message naming the value, nothing on standard
 // output and no file written; misuse of the options: exit 2.
 TEST_F(CtlReportTest, BadInputNamesTheValue)

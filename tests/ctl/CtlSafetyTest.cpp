@@ -826,6 +826,71 @@ TEST_F(CtlSafetyTest, LockMessagesNameTheHolderAndAStaleOneIsLifted)
     LiftDataFileLock(Inst());
 }
 
+// A window that runs and holds the lock keeps its unsaved changes in its
+// recovery copy: the reading commands show them and say whose state they
+// show in one "Info:" line; check tells the running window from an unclean
+// end ("läuft").
+TEST_F(CtlSafetyTest, ReadingCommandsShowTheRunningWindowsUnsavedChanges)
+{
+    const QStringList report = {"report", "times",      "--from",   "01.01.2000",
+                                "--to",   "31.12.2099", "--format", "csv"};
+    const TResult saved = Ctl(Inst(), report);
+    ASSERT_EQ(saved.Code, 0) << saved.Err;
+    ASSERT_GT(std::count(saved.Out.begin(), saved.Out.end(), '\n'), 1) << saved.Out;
+
+    // The window's day: in the recovery copy only, Scanlist.bin still empty.
+    {
+        TScanListContent lists = LoadScanList(Inst() / "Scanlist.bin");
+        TzePersonalScannerList none;
+        SaveRecoveryCopy(Inst() / RecoveryFileName, *lists.Scans, *lists.Bookings, none);
+        TzeScanList scans;
+        TzeProjektBuchungslist bookings;
+        SaveScanList(Inst() / "Scanlist.bin", scans, bookings);
+        fs::last_write_time(Inst() / "Scanlist.bin",
+                            fs::last_write_time(Inst() / RecoveryFileName) -
+                                std::chrono::seconds(60));
+    }
+    const TLockNote note{ComputerName(), "anna", 1, EncodeDateTime(2015, 3, 2, 7, 0, 0),
+                         ProcessStartTime(1).value_or(0)};
+    WriteFileBytes(Inst() / LockNoteFileName, FormatLockNote(note));
+    ::chmod((Inst() / "Scanlist.bin").c_str(), 0444);
+    const std::string holder =
+        "Quarnel läuft beim Benutzer \"anna\" auf diesem PC (Prozess 1) seit 02.03.2015 07:00:00";
+
+    const TResult running = Ctl(Inst(), report);
+    EXPECT_EQ(running.Code, 0) << running.Err;
+    EXPECT_EQ(running.Out, saved.Out);
+    EXPECT_EQ(running.Err, "Info: " + holder +
+                               "; gezeigt wird sein aktueller Stand mit den noch nicht "
+                               "gespeicherten Änderungen (Scanlist.recovery).\n");
+
+    const TResult check = Ctl(Inst(), {"check"});
+    EXPECT_EQ(check.Code, 3) << check.Err;
+    EXPECT_NE(check.Err.find("Quarnel läuft dort."), std::string::npos) << check.Err;
+    EXPECT_NE(check.Out.find("Scanlist.recovery vom "), std::string::npos) << check.Out;
+    EXPECT_NE(check.Out.find(": Quarnel läuft beim Benutzer \"anna\""), std::string::npos)
+        << check.Out;
+    EXPECT_EQ(check.Err.find("nicht ordnungsgemäß"), std::string::npos) << check.Err;
+
+    // The holder gone: the copy is what an unclean end left, the commands
+    // read the saved state and say nothing about a holder.
+    pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const TLockNote gone{ComputerName(), "anna", child, EncodeDateTime(2015, 3, 2, 7, 0, 0),
+                         ProcessStartTime(1).value_or(0)};
+    WriteFileBytes(Inst() / LockNoteFileName, FormatLockNote(gone));
+    const TResult afterCrash = Ctl(Inst(), report);
+    EXPECT_EQ(afterCrash.Err.find("Info: Quarnel läuft"), std::string::npos) << afterCrash.Err;
+    EXPECT_EQ(std::count(afterCrash.Out.begin(), afterCrash.Out.end(), '\n'), 1)
+        << afterCrash.Out; // the header alone
+    const TResult unclean = Ctl(Inst(), {"check"});
+    EXPECT_NE(unclean.Err.find("nicht ordnungsgemäß beendet"), std::string::npos) << unclean.Err;
+    LiftDataFileLock(Inst());
+    fs::remove(Inst() / RecoveryFileName);
+}
+
 // A recovery copy of a window that did not end normally: check names it
 // with its time and the way to take it over; the changing commands refuse
 // until then.

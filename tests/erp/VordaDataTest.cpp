@@ -145,13 +145,13 @@ TEST_F(VordaDataTest, MissingTablesAreReportedWithTheirFullNameAndLeaveTheirList
         std::vector<std::string> messages;
     };
     const TCase cases[] = {
-        {false, true, true, {"Kann Datei ERP\\FIBU\\KST.DBF nicht finden!"}},
-        {true, false, true, {"Kann Datei ERP\\ADRESSEN\\PERSONAL.DBF nicht finden!"}},
+        {false, true, true, {"Kann Datei ERP/FIBU/KST.DBF nicht finden!"}},
+        {true, false, true, {"Kann Datei ERP/ADRESSEN/PERSONAL.DBF nicht finden!"}},
         {false,
          false,
          false,
-         {"Kann Datei ERP\\FIBU\\KST.DBF nicht finden!",
-          "Kann Datei ERP\\ADRESSEN\\PERSONAL.DBF nicht finden!"}},
+         {"Kann Datei ERP/FIBU/KST.DBF nicht finden!",
+          "Kann Datei ERP/ADRESSEN/PERSONAL.DBF nicht finden!"}},
         {true, true, false, {}},
     };
     for (const auto& c : cases) {
@@ -164,7 +164,7 @@ TEST_F(VordaDataTest, MissingTablesAreReportedWithTheirFullNameAndLeaveTheirList
         fx.WriteCostTypes = c.writeItm;
         TErpDir dir(fx);
         TRecordingDialogs dialogs;
-        // A relative directory text, as the ERP's own notation writes it.
+        // A relative directory text.
         Data = LoadVordaData("ERP", "nnnn/jj", nullptr, dialogs, dir.Base());
 
         EXPECT_EQ(dialogs.Texts(), c.messages);
@@ -342,14 +342,14 @@ TEST(LocateErpFile, DirectoryTextsWithEitherSeparator)
         {"daten\\Vorda", "daten\\Vorda\\FIBU\\KST.DBF", true},
         {"daten\\Vorda\\", "daten\\Vorda\\FIBU\\KST.DBF", true},
         {"  DATEN/vorda  ", "DATEN/vorda/FIBU/KST.DBF", true},
-        {"daten/Vorda\\", "daten/Vorda\\FIBU\\KST.DBF", true},
+        {"daten/Vorda\\", "daten/Vorda\\FIBU/KST.DBF", true},
         {"./daten/../daten/Vorda/", "./daten/../daten/Vorda/FIBU/KST.DBF", true},
         {base.Path().string() + "/daten/Vorda", base.Path().string() + "/daten/Vorda/FIBU/KST.DBF",
          true},
         {"C:\\ERP", "C:\\ERP\\FIBU\\KST.DBF", false},
-        {"daten", "daten\\FIBU\\KST.DBF", false},
-        {"", "FIBU\\KST.DBF", false},
-        {"   ", "FIBU\\KST.DBF", false},
+        {"daten", "daten/FIBU/KST.DBF", false},
+        {"", "FIBU/KST.DBF", false},
+        {"   ", "FIBU/KST.DBF", false},
     };
     for (const auto& c : cases) {
         TErpFile file = LocateErpFile(c.dirText, "FIBU\\KST.DBF", base.Path());
@@ -372,8 +372,8 @@ TEST_F(VordaDataTest, AnEmptyDirectoryTextFindsNoFilesEvenBesideTheProgram)
     Data = LoadVordaData("", "nnnn/jj", nullptr, ui, base.Path());
 
     EXPECT_EQ(ui.Texts(),
-              (std::vector<std::string>{"Kann Datei FIBU\\KST.DBF nicht finden!",
-                                        "Kann Datei ADRESSEN\\PERSONAL.DBF nicht finden!"}));
+              (std::vector<std::string>{"Kann Datei FIBU/KST.DBF nicht finden!",
+                                        "Kann Datei ADRESSEN/PERSONAL.DBF nicht finden!"}));
     EXPECT_EQ(Data.KostenstellenList->Count(), 0);
     EXPECT_EQ(Data.PersonalList->Count(), 0);
     EXPECT_EQ(Data.KostenartenList->Count(), 0);

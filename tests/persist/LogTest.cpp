@@ -1,10 +1,13 @@
 #include "persist/Log.h"
 #include "TestSupport.h"
 #include "persist/DateTime.h"
+#include "persist/Errors.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
+#include <unordered_map>
 
 namespace {
 
@@ -97,6 +100,50 @@ TEST(Log, AppendingLogRotatesAtItsLimitKeepingFive)
     EXPECT_FALSE(std::filesystem::exists(numbered(6)));
 
     EXPECT_THROW(PrepareAppendingLogFile(dir / "missing" / "x.log", 100, 5), std::exception);
+}
+
+// An error that ends a command: the system's own messages reach the user as
+// they are; a library's text never does, it goes to the log with its class
+// and the command, and the user reads a German sentence naming the command.
+TEST(Log, CommandErrorMessageHidesInternalTexts)
+{
+    TTempDir dir;
+    const std::filesystem::path log = dir / "quarnelctl.log";
+    SetLogFilePath(log);
+    WriteFileBytes(log, "");
+    struct TCase
+    {
+        std::function<void()> Raise;
+        std::string Shown;  // exactly, or
+        std::string Logged; // for the internal ones: in the log
+    } cases[] = {
+        {[] { throw EInOutError("Die Datei x.csv kann nicht angelegt werden."); },
+         "Die Datei x.csv kann nicht angelegt werden.", ""},
+        {[] { std::unordered_map<int, int>().at(1); },
+         "Der Befehl \"report\" wurde wegen eines internen Fehlers abgebrochen. Die "
+         "Einzelheiten stehen im Protokoll " +
+             log.string() + ".",
+         "Interner Fehler im Befehl \"report\": std::out_of_range: unordered_map::at"},
+        {[] { throw std::logic_error("a reference list takes no owned entries"); },
+         "Der Befehl \"report\" wurde wegen eines internen Fehlers abgebrochen. Die "
+         "Einzelheiten stehen im Protokoll " +
+             log.string() + ".",
+         "std::logic_error: a reference list takes no owned entries"},
+    };
+    for (const TCase& c : cases) {
+        try {
+            c.Raise();
+            ADD_FAILURE() << "nothing raised";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(CommandErrorMessage("report", e), c.Shown);
+        }
+        const std::string logged = ReadFileBytes(log);
+        if (c.Logged.empty())
+            EXPECT_EQ(logged, "");
+        else
+            EXPECT_NE(logged.find(c.Logged), std::string::npos) << logged;
+    }
+    SetLogFilePath({});
 }
 
 } // namespace

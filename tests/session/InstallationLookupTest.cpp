@@ -248,12 +248,18 @@ TEST_F(InstallationLookupTest, NewInstallation)
     LoadSettings(settings, dir, ui);
     EXPECT_EQ(settings.VordaDataPath, "");
     EXPECT_EQ(settings.ProjectNumberFormat, TzeSettings().ProjectNumberFormat);
+    // Breaks are taken in part from each booking: record and export agree.
+    EXPECT_TRUE(settings.PausenAnteilig);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
-    // An existing installation is left as it is.
+    // An existing installation is left as it is, and one without the key
+    // keeps the old rule.
     Touch(dir / "Quarnel.ini", "[config]\nVordaDataPath=/erp\n");
     ASSERT_TRUE(CreateNewInstallation(dir, error)) << error;
     EXPECT_EQ(ReadFileBytes(dir / "Quarnel.ini"), "[config]\nVordaDataPath=/erp\n");
+    TzeSettings older;
+    LoadSettings(older, dir, ui);
+    EXPECT_FALSE(older.PausenAnteilig);
 
     Touch(Temp / "file");
     EXPECT_FALSE(CreateNewInstallation(Temp / "file/Quarnel", error));

@@ -85,6 +85,20 @@ int TRecordingDialogs::Choose(const std::string& caption, const std::string& tex
     return items.empty() ? -1 : 0;
 }
 
+int TRecordingDialogs::AskButtons(TMsgType type, const std::string& text,
+                                  const std::vector<std::string>& buttons, int defaultButton)
+{
+    Messages.push_back({type, text, TMsgButtons::Cancel, Command()});
+    Buttons.push_back(buttons);
+    ButtonDefaults.push_back(defaultButton);
+    if (!ButtonAnswers.empty()) {
+        const int answer = ButtonAnswers.front();
+        ButtonAnswers.erase(ButtonAnswers.begin());
+        return answer;
+    }
+    return defaultButton;
+}
+
 std::vector<std::string> TRecordingDialogs::Texts() const
 {
     std::vector<std::string> texts;

@@ -49,8 +49,15 @@ public:
                    TMsgResult defaultButton) override;
     int Choose(const std::string& caption, const std::string& text, const std::string& listLabel,
                const std::vector<std::string>& items) override;
+    // Recorded as a message (buttons Cancel) with its buttons in Buttons;
+    // answered from ButtonAnswers, else with its default.
+    int AskButtons(TMsgType type, const std::string& text, const std::vector<std::string>& buttons,
+                   int defaultButton) override;
 
     std::vector<TEntry> Messages;
+    std::vector<std::vector<std::string>> Buttons;      // the buttons of each AskButtons
+    std::vector<int> ButtonDefaults;                    // and its default
+    std::vector<int> ButtonAnswers;                     // consumed from the front
     std::vector<std::vector<std::string>> Choices;      // the entries of each choice offered
     std::string ChoiceCaption, ChoiceText, ChoiceLabel; // of the last choice
     std::vector<TMsgResult> Answers;                    // consumed from the front

@@ -179,6 +179,8 @@ TDemoInstallation CreateDemoInstallation(const fs::path& dir, const fs::path& si
 
     TzeSettings settings;
     settings.VordaDataPath = demo.ErpDir.string() + "/";
+    // As every new installation: record and payroll export agree.
+    settings.PausenAnteilig = true;
     SaveSettings(settings, demo.Dir);
 
     // The Monday of the week before the clock's week.

@@ -210,7 +210,7 @@ TEST_F(InputTerminalTest, ChecksRunInOrderWithTheirBoxesAndLeaveTheFields)
          "ComboBox1"},
         {"Maier", "", "", "", "Das Projekt darf nicht leer sein", TMsgButtons::Ok, "edProjektName"},
         {"Maier", "X1234/15", "08:00:00", "10:00:00",
-         "Das Projekt muß mit \"A\" oder \"P\" beginnen", TMsgButtons::Ok, "edProjektName"},
+         "Das Projekt muss mit \"A\" oder \"P\" beginnen", TMsgButtons::Ok, "edProjektName"},
         {"Maier", "P1234/15", "", "", beginText, TMsgButtons::Ok, "edStart"},
         {"Maier", "P1234/15", "00:00:00", "10:00:00", beginText, TMsgButtons::Ok, "edStart"},
         {"Maier", "P1234/15", "25:00:00", "10:00:00", beginText, TMsgButtons::Ok, "edStart"},

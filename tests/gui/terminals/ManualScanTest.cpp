@@ -440,7 +440,7 @@ TEST_F(ManualScanTest, FieldExitsSplitTheWageTypeAndTurnNumbersIntoNames)
         {"cbPersonal", "17x", "17x", "", noNumber},
         {"cbPersonal", "", "", "", ""}, // empty: the wage type stays as it was
         {"edProjekt", "P12a4/15", "P12a4/15", "", "Projektnummer darf nur aus 4 Ziffern bestehen!"},
-        {"edProjekt", "X", "X", "", "Das Projekt muß mit \"A\" oder \"P\" beginnen"},
+        {"edProjekt", "X", "X", "", "Das Projekt muss mit \"A\" oder \"P\" beginnen"},
         {"edKostenstelle", "0012", "Werkstatt", "", ""},
         {"edKostenstelle", "12", "12", "", "Die angegebene Kostenstelle ist nicht vorhanden!"},
         {"edKostenart", "3", "Fremdleistung", "", ""},
