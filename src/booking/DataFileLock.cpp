@@ -3,12 +3,15 @@
 #include "booking/DomainData.h"
 #include "booking/ExportFile.h"
 #include "persist/Errors.h"
+#include "persist/FaultInjection.h"
 #include "persist/Log.h"
 #include "persist/Processes.h"
+#include "persist/SharedFiles.h"
 #include "persist/Streams.h"
 #include "persist/TempFiles.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -26,26 +30,52 @@ namespace {
 constexpr fs::perms WriteBits =
     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
 
-// Read without changing it: umask() alone can only be read by setting it,
-// which would race with threads creating files.
-unsigned ProcessUmask()
+fs::perms NewFileMode(const fs::path& dir)
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
-    return 022;
-}
-
-fs::perms NewFileMode()
-{
-    return static_cast<fs::perms>(0666u & ~ProcessUmask());
+    return static_cast<fs::perms>(SharedFileMode(dir));
 }
 
 fs::path NotePath(const fs::path& dir)
 {
     return dir / LockNoteFileName;
+}
+
+// The notes this process holds, each open with an flock lock on it: the
+// kernel drops the lock when the process ends, however it ends, so a dead
+// holder is known for sure. Keyed by the note's path.
+std::mutex HeldNotesMutex;
+std::map<std::string, int>& HeldNotes()
+{
+    static std::map<std::string, int> notes;
+    return notes;
+}
+
+void KeepNoteLocked(const fs::path& note, int fd)
+{
+    std::lock_guard<std::mutex> lock(HeldNotesMutex);
+    auto [at, added] = HeldNotes().emplace(note.string(), fd);
+    if (!added) {
+        ::close(at->second);
+        at->second = fd;
+    }
+}
+
+void DropNoteLock(const fs::path& note)
+{
+    std::lock_guard<std::mutex> lock(HeldNotesMutex);
+    auto at = HeldNotes().find(note.string());
+    if (at != HeldNotes().end()) {
+        ::close(at->second);
+        HeldNotes().erase(at);
+    }
+}
+
+void RefuseLink(const fs::path& path)
+{
+    if (IsSymbolicLink(path))
+        throw EInOutError("\"" + path.string() +
+                          "\" ist eine Verknüpfung. Ihr wird nicht gefolgt; bitte löschen Sie "
+                          "sie.");
 }
 
 bool NoteExists(const fs::path& dir)
@@ -61,72 +91,146 @@ void RemoveNote(const fs::path& dir)
     if (ec)
         throw EInOutError("Datei \"" + NotePath(dir).string() +
                           "\" kann nicht gelöscht werden: " + ec.message());
+    DropNoteLock(NotePath(dir));
 }
 
-// Creates the note only if none exists. The text is written to a temporary
-// file first and linked to the note's name, so that no reader ever sees a
-// half-written note; file systems without hard links get the note created
-// exclusively and written in place. False when a note exists.
+bool WriteAll(int fd, const std::string& text)
+{
+    for (size_t done = 0; done < text.size();) {
+        if (InjectedWriteFault())
+            return false;
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return ::fsync(fd) == 0;
+}
+
+// Creates the note only if none exists, locked (flock) before it has its
+// name, so that nobody sees a note whose holder does not hold its lock. The
+// text is written to an exclusively created temporary file first and linked
+// to the note's name, so that no reader ever sees a half-written note; file
+// systems without hard links get the note created exclusively and written in
+// place. The descriptor stays open while the lock is held. False when a note
+// exists.
 bool ClaimNote(const fs::path& note, const std::string& text)
 {
-    fs::path temp = TemporaryPathFor(note);
-    try {
-        TFileStream file(temp, TFileStream::TMode::Create);
-        if (file.Write(text.data(), text.size()) != text.size())
-            throw EWriteError("Fehler beim Schreiben von \"" + temp.string() +
-                              "\": " + std::strerror(errno));
-        file.Flush(true);
-        file.Close();
-    } catch (...) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        throw;
+    RefuseLink(note);
+    TTemporaryFile temp = CreateTemporaryFileFor(note);
+    if (::flock(temp.Fd, LOCK_EX | LOCK_NB) != 0 || !WriteAll(temp.Fd, text)) {
+        const int error = errno;
+        ::close(temp.Fd);
+        ::unlink(temp.Path.c_str());
+        throw EWriteError("Fehler beim Schreiben von \"" + temp.Path.string() +
+                          "\": " + WriteErrorText(error));
     }
-    int linked = ::link(temp.c_str(), note.c_str());
+    int linked = ::link(temp.Path.c_str(), note.c_str());
     int error = errno;
-    std::error_code ec;
-    fs::remove(temp, ec);
-    if (linked == 0)
+    ::unlink(temp.Path.c_str());
+    if (linked == 0) {
+        KeepNoteLocked(note, temp.Fd);
         return true;
+    }
+    ::close(temp.Fd);
     if (error == EEXIST)
         return false;
-    int fd = ::open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    int fd = CreateFileExclusive(note);
     if (fd < 0) {
         if (errno == EEXIST)
             return false;
         throw EInOutError("Datei \"" + note.string() +
                           "\" kann nicht erstellt werden: " + std::strerror(errno));
     }
-    bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                   ::fsync(fd) == 0;
-    int writeError = errno;
-    ::close(fd);
-    if (!written) {
-        fs::remove(note, ec);
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    if (!WriteAll(fd, text)) {
+        const int writeError = errno;
+        ::close(fd);
+        ::unlink(note.c_str());
         throw EWriteError("Fehler beim Schreiben von \"" + note.string() +
-                          "\": " + std::strerror(writeError));
+                          "\": " + WriteErrorText(writeError));
     }
+    KeepNoteLocked(note, fd);
     return true;
 }
 
+bool OwnedByThisUser(const fs::path& file)
+{
+    struct stat st;
+    return ::stat(file.c_str(), &st) == 0 && (st.st_uid == ::geteuid() || ::geteuid() == 0);
+}
+
+// The read-only attribute is a courtesy to older programs, which know only
+// it as the lock: it is set where this user may (the file's owner), and its
+// failure is no error.
 void SetAttribute(const fs::path& dir)
 {
     fs::path file = dir / ScanListFileName;
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec))
+    if (IsSymbolicLink(file) || !fs::is_regular_file(file, ec) || !OwnedByThisUser(file))
         return;
     fs::permissions(file, WriteBits, fs::perm_options::remove, ec);
     if (ec)
-        throw EInOutError("Der Schreibschutz von \"" + file.string() +
-                          "\" kann nicht gesetzt werden: " + ec.message());
+        Log("Schreibschutz von \"" + file.string() + "\" nicht gesetzt: " + ec.message());
 }
 
 bool AttributeSet(const fs::path& dir)
 {
     std::error_code ec;
-    fs::file_status status = fs::status(dir / ScanListFileName, ec);
+    fs::file_status status = fs::symlink_status(dir / ScanListFileName, ec);
     return !ec && fs::is_regular_file(status) &&
            (status.permissions() & WriteBits) == fs::perms::none;
+}
+
+// Clears the attribute. Only the owner may change a file's mode; for
+// everybody else who may write the folder the file is replaced by a copy of
+// itself with write permission (same bytes, same group), which is what the
+// owner's chmod would have given.
+void ClearAttribute(const fs::path& dir)
+{
+    const fs::path file = dir / ScanListFileName;
+    if (!AttributeSet(dir))
+        return;
+    const auto mode = static_cast<mode_t>(ReleasedDataFileMode(dir));
+    if (OwnedByThisUser(file)) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const bool done = fd >= 0 && ::fchmod(fd, mode) == 0;
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (!done)
+            throw EInOutError("Der Schreibschutz von \"" + file.string() +
+                              "\" kann nicht aufgehoben werden: " + std::strerror(error));
+        return;
+    }
+    const fs::path temp = TemporaryPathFor(file);
+    try {
+        CopyFileExclusive(file, temp);
+        const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat old;
+        if (fd >= 0 && ::stat(file.c_str(), &old) == 0) {
+            [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        }
+        const bool done = fd >= 0 && ::fchmod(fd, mode) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        std::error_code ec;
+        if (done)
+            fs::rename(temp, file, ec);
+        if (!done || ec)
+            throw EInOutError("Der Schreibschutz von \"" + file.string() +
+                              "\" kann nicht aufgehoben werden: " +
+                              (ec ? ec.message() : std::string(std::strerror(errno))));
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(temp, ec);
+        throw;
+    }
 }
 
 } // namespace
@@ -144,6 +248,10 @@ bool TLockNote::ThisProcess() const
 bool TLockNote::Stale() const
 {
     if (!ThisComputer() || ThisProcess())
+        return false;
+    // Its holder still holds the note's file lock: it runs, whatever the
+    // process table tells (another process namespace, say).
+    if (FileLocked.value_or(false))
         return false;
     if (!IsProcessRunning(Pid))
         return true;
@@ -227,12 +335,30 @@ std::optional<TLockNote> ParseLockNote(const std::string& text)
 
 std::optional<TLockNote> ReadLockNote(const fs::path& dir)
 {
-    std::ifstream in(NotePath(dir), std::ios::binary);
-    if (!in)
+    // Never through a link: a planted one is no note.
+    const int fd = ::open(NotePath(dir).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseLockNote(text.str());
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0 && text.size() < 65536;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    std::optional<TLockNote> note = ParseLockNote(text);
+    if (note) {
+        // A shared lock is refused exactly while the holder keeps its own;
+        // taken, it goes again with the close below.
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+            note->FileLocked = false;
+        else if (errno == EWOULDBLOCK)
+            note->FileLocked = true;
+    }
+    ::close(fd);
+    return note;
 }
 
 TLockState ProbeDataFileLock(const fs::path& dir)
@@ -247,6 +373,7 @@ TLockState ProbeDataFileLock(const fs::path& dir)
 
 bool TakeDataFileLock(const fs::path& dir, TDateTime now, TLockState* held)
 {
+    RefuseLink(dir / ScanListFileName);
     const std::string text = FormatLockNote(CurrentLockNote(now));
     // A few rounds: a leftover note is removed and the claim tried again.
     for (int round = 0; round < 3; ++round) {
@@ -257,13 +384,7 @@ bool TakeDataFileLock(const fs::path& dir, TDateTime now, TLockState* held)
             return false;
         }
         if (ClaimNote(NotePath(dir), text)) {
-            try {
-                SetAttribute(dir);
-            } catch (...) {
-                std::error_code ec;
-                fs::remove(NotePath(dir), ec);
-                throw;
-            }
+            SetAttribute(dir);
             // A killed export's file waits for its journal to be resolved
             // once the lists are loaded.
             std::vector<fs::path> keep;
@@ -299,16 +420,24 @@ bool TakeDataFileLock(const fs::path& dir, TDateTime now, TLockState* held)
 
 void LiftDataFileLock(const fs::path& dir)
 {
-    fs::path file = dir / ScanListFileName;
-    std::error_code ec;
-    if (fs::is_regular_file(file, ec) && AttributeSet(dir)) {
-        fs::permissions(file, ReleasedDataFileMode(dir), ec);
-        if (ec)
-            throw EInOutError("Der Schreibschutz von \"" + file.string() +
-                              "\" kann nicht aufgehoben werden: " + ec.message());
-    }
+    ClearAttribute(dir);
     if (NoteExists(dir))
         RemoveNote(dir);
+}
+
+void ReleaseAttribute(const fs::path& dir)
+{
+    const fs::path file = dir / ScanListFileName;
+    std::error_code ec;
+    if (IsSymbolicLink(file) || !AttributeSet(dir) || !OwnedByThisUser(file))
+        return;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::fchmod(fd, static_cast<mode_t>(ReleasedDataFileMode(dir))) != 0)
+        Log("Schreibschutz von \"" + file.string() +
+            "\" nicht aufgehoben: " + std::strerror(errno));
+    ::close(fd);
 }
 
 bool LiftStaleDataFileLock(const fs::path& dir, const TLockNote& stale)
@@ -328,6 +457,8 @@ void RemoveOwnLockNote(const fs::path& dir)
     std::optional<TLockNote> note = ReadLockNote(dir);
     if (note && note->ThisProcess())
         RemoveNote(dir);
+    else
+        DropNoteLock(NotePath(dir));
 }
 
 bool LockTakenByOther(const fs::path& dir)
@@ -340,7 +471,7 @@ fs::perms LockedDataFileMode(const fs::path& dir)
 {
     std::error_code ec;
     fs::file_status status = fs::status(dir / ScanListFileName, ec);
-    fs::perms mode = !ec && fs::is_regular_file(status) ? status.permissions() : NewFileMode();
+    fs::perms mode = !ec && fs::is_regular_file(status) ? status.permissions() : NewFileMode(dir);
     return mode & ~WriteBits;
 }
 
@@ -349,15 +480,15 @@ fs::perms ReleasedDataFileMode(const fs::path& dir)
     std::error_code ec;
     fs::file_status status = fs::status(dir / ScanListFileName, ec);
     if (ec || !fs::is_regular_file(status))
-        return NewFileMode();
-    // Write permission comes back wherever read permission is, as far as the
-    // umask lets a new file have it: the permissions the file had before it
-    // was locked, for files the program created itself.
+        return NewFileMode(dir);
+    // Write permission comes back wherever read permission is, as far as a
+    // new file in the folder may have it: the permissions the file had
+    // before it was locked, for files the program created itself.
     auto bits = static_cast<unsigned>(status.permissions());
-    unsigned write = (bits & 0444u) >> 1 & ~ProcessUmask();
+    unsigned write = (bits & 0444u) >> 1 & static_cast<unsigned>(NewFileMode(dir));
     if (write == 0)
         write = 0200u;
-    return static_cast<fs::perms>((bits & 07777u) | write);
+    return static_cast<fs::perms>(((bits & 07777u) | write) & ~0002u);
 }
 
 std::string LockHolderText(const TLockState& state)

@@ -6,13 +6,21 @@
 #include <optional>
 #include <string>
 
-// The data-file lock: the read-only attribute of Scanlist.bin (on Linux: no
-// write permission bit) together with a note beside it that names the
-// holder. The note is taken first and exclusively (created under its final
-// name only if no note exists), so two processes can never both take the
-// lock; the attribute follows and keeps older versions out. Releasing the
-// lock deletes the note. A lock without a note (set by an older version or
-// by hand) has an unknown holder.
+// The data-file lock is the note Scanlist.lock beside Scanlist.bin that
+// names the holder. Every user who may write the folder can take it: it is
+// created exclusively under its final name only if no note exists, so two
+// processes can never both take the lock, and its holder keeps an flock lock
+// on it while the program runs, so that the end of the holder on this
+// computer is known for sure. Releasing the lock deletes the note. The
+// read-only attribute of Scanlist.bin (on Linux: no write permission bit) is
+// set besides, where this user may (as the file's owner), as a courtesy to
+// older versions that know only it; its failure is no error. An attribute
+// without a note (set by an older version or by hand) is a lock with an
+// unknown holder.
+//
+// Asking who holds the lock: ProbeDataFileLock(dir).Holder (none when the
+// holder is unknown), LockHolderName for the text; Running/Stale tell
+// whether the holder still runs.
 
 inline constexpr const char* LockNoteFileName = "Scanlist.lock";
 
@@ -26,6 +34,9 @@ struct TLockNote
     long long Pid = 0;
     TDateTime Since = 0;
     long long Started = 0; // unknown: 0
+    // Whether the holder keeps the note's file lock, as ReadLockNote found
+    // it; none when it could not tell. Not part of the text.
+    std::optional<bool> FileLocked = std::nullopt;
 
     // The holder ran on this computer.
     bool ThisComputer() const;
@@ -60,8 +71,9 @@ struct TLockState
 TLockState ProbeDataFileLock(const std::filesystem::path& dir);
 
 // Takes the lock for this process: the note, then the attribute when
-// Scanlist.bin exists. A note that a process of this computer left behind
-// without the attribute (it died while taking or releasing the lock) is
+// Scanlist.bin exists and this user may set it. A link where Scanlist.bin or
+// the note should be is refused (EInOutError), never followed. A note that a process of this
+// computer left behind without the attribute (it died while taking or releasing the lock) is
 // removed and the lock taken. When the lock is taken, temporary files of
 // processes of this computer that no longer run are removed. False when
 // another holds the lock; held then tells who. Raises EInOutError when the
@@ -69,13 +81,18 @@ TLockState ProbeDataFileLock(const std::filesystem::path& dir);
 bool TakeDataFileLock(const std::filesystem::path& dir, TDateTime now, TLockState* held = nullptr);
 
 // Lifts a lock whoever holds it: clears the attribute and deletes the note.
+// A user who does not own Scanlist.bin clears the attribute by replacing the
+// file with a writable copy of itself. Raises EInOutError.
 void LiftDataFileLock(const std::filesystem::path& dir);
+// Clears the attribute of Scanlist.bin at release where this user may (its
+// owner); otherwise, or when it fails, it stays: no error.
+void ReleaseAttribute(const std::filesystem::path& dir);
 
 // Lifts a stale lock (TLockState::Stale) when the note still names that
 // holder; false when the lock changed hands meanwhile.
 bool LiftStaleDataFileLock(const std::filesystem::path& dir, const TLockNote& stale);
 
-// Deletes the note when it is this process's.
+// Deletes the note when it is this process's and lets go of its file lock.
 void RemoveOwnLockNote(const std::filesystem::path& dir);
 // The note names another process: this one's lock was lifted and taken by
 // another, so this one must not write the lists.
@@ -83,7 +100,8 @@ bool LockTakenByOther(const std::filesystem::path& dir);
 
 // The modes Scanlist.bin gets from its holder: while the lock is held (no
 // write bit) and at release (write permission wherever there is read
-// permission, as far as the umask allows). For a file that does not exist
+// permission, as far as a new file in the folder gets it: the umask, group
+// write in a group-writable folder, never for others). For a file that does not exist
 // yet, those of a new file.
 std::filesystem::perms LockedDataFileMode(const std::filesystem::path& dir);
 std::filesystem::perms ReleasedDataFileMode(const std::filesystem::path& dir);

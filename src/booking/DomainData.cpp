@@ -1,6 +1,8 @@
 #include "booking/DomainData.h"
 
 #include "persist/Errors.h"
+#include "persist/Processes.h"
+#include "persist/SharedFiles.h"
 #include "persist/Streams.h"
 
 #include <cerrno>
@@ -87,13 +89,34 @@ TScanListContent LoadScanList(const std::filesystem::path& file)
 
 std::filesystem::path ArchiveFolderFor(const std::filesystem::path& file, TDateTime now)
 {
-    return file.parent_path() / "Archiv" / FormatDateTime("yyyy-mm-dd_hh-nn-ss", now);
+    return file.parent_path() / "Archiv" /
+           (FormatDateTime("yyyy-mm-dd_hh-nn-ss-zzz", now) + "_" +
+            std::to_string(CurrentProcessId()));
+}
+
+std::filesystem::path NewArchiveFolder(const std::filesystem::path& file, TDateTime now)
+{
+    const std::filesystem::path archive = file.parent_path() / "Archiv";
+    ForceSharedDirectories(archive);
+    const std::filesystem::path first = ArchiveFolderFor(file, now);
+    // Taken by a save of this process in the same millisecond, or a
+    // leftover: the next free name, never that folder.
+    for (int n = 1; n < 1000; ++n) {
+        const std::filesystem::path folder =
+            n == 1 ? first : std::filesystem::path(first.string() + "-" + std::to_string(n));
+        if (CreateSharedDirectory(folder))
+            return folder;
+        if (errno != EEXIST)
+            throw EInOutError("Verzeichnis \"" + folder.string() +
+                              "\" kann nicht erstellt werden: " + std::strerror(errno));
+    }
+    throw EInOutError("Im Ordner \"" + archive.string() +
+                      "\" ist kein Name für eine Sicherung frei.");
 }
 
 std::filesystem::path MoveIntoArchive(const std::filesystem::path& file, TDateTime now)
 {
-    std::filesystem::path folder = ArchiveFolderFor(file, now);
-    ForceDirectories(folder);
+    std::filesystem::path folder = NewArchiveFolder(file, now);
     std::filesystem::path target = folder / file.filename();
     std::error_code ec;
     std::filesystem::rename(file, target, ec);
@@ -107,11 +130,7 @@ void SaveScanList(const std::filesystem::path& file, TzeScanList& scans,
                   TzeProjektBuchungslist& bookings, const IClock& clock,
                   std::optional<std::filesystem::perms> holderMode)
 {
-    if (FileExists(file)) {
-        std::filesystem::path folder = ArchiveFolderFor(file, clock.Now());
-        ForceDirectories(folder);
-        CopyFileReplacing(file, folder / file.filename());
-    }
+    const bool exists = FileExists(file);
     TReplacingFileStream stream(file);
     if (holderMode)
         stream.SetTargetMode(*holderMode);
@@ -119,6 +138,17 @@ void SaveScanList(const std::filesystem::path& file, TzeScanList& scans,
         writer.WriteObject(&scans);
         writer.WriteObject(&bookings);
     });
+    if (exists && stream.SameAsTarget()) {
+        // Nothing changed: no backup and no new file. Only the mode the
+        // holder asks for, where this user may give it.
+        if (holderMode) {
+            std::error_code ec;
+            std::filesystem::permissions(file, *holderMode, ec);
+        }
+        return;
+    }
+    if (exists)
+        CopyFileExclusive(file, NewArchiveFolder(file, clock.Now()) / file.filename());
     stream.Commit();
 }
 

@@ -29,8 +29,10 @@ struct TScanListContent
 TScanListContent LoadScanList(const std::filesystem::path& file);
 // A path that exists but is no regular file (a directory) raises
 // EFOpenError instead of reading as no file.
-// Copies the existing file to Archiv/<YYYY-MM-DD_HH-NN-SS>/ beside it, then
-// replaces it with the two lists. The file is written to a temporary file
+// Copies the existing file to a new folder Archiv/<YYYY-MM-DD_HH-NN-SS-ZZZ>_<pid>/
+// beside it (NewArchiveFolder), then replaces it with the two lists. When
+// the lists give the very bytes the file holds, nothing is written and no
+// copy made. The file is written to a temporary file
 // first: a failure leaves the previous file intact and raises. A
 // write-protected file (the data-file lock) is replaced only by its holder,
 // who gives holderMode: the new file takes that mode as it replaces the old
@@ -39,11 +41,16 @@ void SaveScanList(const std::filesystem::path& file, TzeScanList& scans,
                   TzeProjektBuchungslist& bookings, const IClock& clock = SystemClock(),
                   std::optional<std::filesystem::perms> holderMode = std::nullopt);
 
-// The archive folder of a save at time now: Archiv/<YYYY-MM-DD_HH-NN-SS>
-// beside file.
+// The name of the archive folder of a save at time now:
+// Archiv/<YYYY-MM-DD_HH-NN-SS-ZZZ>_<pid> beside file (milliseconds and this
+// process's id, so that saves never meet in one folder).
 std::filesystem::path ArchiveFolderFor(const std::filesystem::path& file, TDateTime now);
-// Moves file into its archive folder (created when missing). Raises
-// EInOutError.
+// Creates a new archive folder for a save at time now, group-writable as the
+// installation is (SharedFiles.h): ArchiveFolderFor, or with "-2", "-3"
+// behind when that is taken. Never uses an existing folder, so an old
+// read-only leftover never blocks a save. Raises EInOutError.
+std::filesystem::path NewArchiveFolder(const std::filesystem::path& file, TDateTime now);
+// Moves file into a new archive folder. Raises EInOutError.
 std::filesystem::path MoveIntoArchive(const std::filesystem::path& file, TDateTime now);
 
 // The recovery copy beside Scanlist.bin: what the lists held after the last

@@ -2,15 +2,18 @@
 
 #include "booking/ZeProjektBuchung.h"
 #include "persist/Errors.h"
+#include "persist/SharedFiles.h"
 #include "persist/Streams.h"
 #include "persist/TempFiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -141,14 +144,33 @@ void CopyExistingExport(const fs::path& file, TStream& out)
         out.Write("\r\n", 2);
 }
 
+bool Inside(const fs::path& path, const fs::path& dir)
+{
+    const fs::path p = fs::absolute(path).lexically_normal();
+    const fs::path d = fs::absolute(dir).lexically_normal();
+    auto [end, at] = std::mismatch(d.begin(), d.end(), p.begin(), p.end());
+    return end == d.end() || (std::next(end) == d.end() && end->empty());
+}
+
 } // namespace
+
+fs::path ExportTarget(const fs::path& file, const fs::path& installationDir)
+{
+    if (!IsSymbolicLink(file))
+        return file;
+    if (!installationDir.empty() && Inside(file.parent_path(), installationDir))
+        throw EFOpenError("Die Exportdatei \"" + file.string() +
+                          "\" ist eine Verknüpfung im Installationsordner; ihr wird nicht "
+                          "gefolgt.");
+    return FinalLinkTarget(file);
+}
 
 int ExportToFile(const fs::path& file, TzeProjektBuchungslist& bookings, const std::string& format,
                  const TzeSettings& settings, const TKstList* costCentres, const IClock& clock,
                  const fs::path& journalDir, const std::function<void()>& saveMarks,
                  const TExportProgress& progress, int* heldBack, bool append)
 {
-    const fs::path target = fs::absolute(file);
+    const fs::path target = ExportTarget(fs::absolute(file), journalDir);
     // Leftovers of exports killed on this computer, but never the file of an
     // export whose journal still waits.
     std::vector<fs::path> keep;
@@ -159,10 +181,11 @@ int ExportToFile(const fs::path& file, TzeProjektBuchungslist& bookings, const s
     // One time for the whole export: it marks every booking written, and the
     // journal finds the marks by it.
     const TFixedClock stamp(clock.Now());
-    TJournal journal{TemporaryPathFor(target), target, stamp.Now(), 0};
+    TTemporaryFile temp = CreateTemporaryFileFor(target);
+    TJournal journal{temp.Path, target, stamp.Now(), 0};
     TMarkSnapshot snapshot(bookings);
     try {
-        TFileStream out(journal.Temp, TFileStream::TMode::Create);
+        TFileStream out(temp.Fd, temp.Path);
         if (append)
             CopyExistingExport(target, out);
         journal.Lines =

@@ -29,6 +29,13 @@
 // resolves it with the lists it loaded. Answers the number of lines.
 inline constexpr const char* ExportJournalFileName = "Scanlist.export";
 
+// The file an export named file writes: file itself, or for a link the
+// file it leads to, which is replaced while the link stays. A link inside
+// the installation folder is never followed (EFOpenError): anybody of the
+// office group may have planted it there.
+std::filesystem::path ExportTarget(const std::filesystem::path& file,
+                                   const std::filesystem::path& installationDir);
+
 int ExportToFile(const std::filesystem::path& file, TzeProjektBuchungslist& bookings,
                  const std::string& format, const TzeSettings& settings,
                  const TKstList* costCentres, const IClock& clock,

@@ -44,14 +44,6 @@ TRunMode DetermineRunMode(const std::vector<std::string>& args, const fs::path& 
 
 void ReleaseDataFileLock(const fs::path& dir)
 {
-    fs::path file = dir / ScanListFileName;
-    std::error_code ec;
-    fs::file_status status = fs::status(file, ec);
-    if (!ec && fs::is_regular_file(status)) {
-        fs::permissions(file, ReleasedDataFileMode(dir), ec);
-        if (ec)
-            throw EInOutError("Der Schreibschutz von \"" + file.string() +
-                              "\" kann nicht aufgehoben werden: " + ec.message());
-    }
+    ReleaseAttribute(dir);
     RemoveOwnLockNote(dir);
 }

@@ -16,9 +16,8 @@ enum TRunMode
     rmManualScan = 4     // manual scan terminal window only
 };
 
-// The data-file lock is the read-only attribute of Scanlist.bin in the
-// installation directory (on Linux a file without any write permission bit
-// stands for the attribute) with a note naming its holder, see
+// The data-file lock is the note Scanlist.lock naming its holder, with the
+// read-only attribute of Scanlist.bin as a courtesy to older versions, see
 // DataFileLock.h.
 
 // "/I" or "-I" as the first argument (without the program path, compared
@@ -33,9 +32,9 @@ std::optional<TRunMode> TerminalRunMode(const std::vector<std::string>& args);
 TRunMode DetermineRunMode(const std::vector<std::string>& args, const std::filesystem::path& dir,
                           const IClock& clock = SystemClock());
 
-// Clears the read-only attribute of Scanlist.bin, keeping the other
-// permission bits (nothing when the file does not exist), and deletes this
-// process's lock note.
+// Clears the read-only attribute of Scanlist.bin where this user may,
+// keeping the other permission bits (nothing when the file does not exist
+// or belongs to another user), and deletes this process's lock note.
 void ReleaseDataFileLock(const std::filesystem::path& dir);
 
 // Scanlist.bin exists and carries the read-only attribute.

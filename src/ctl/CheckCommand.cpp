@@ -15,7 +15,13 @@
 #include "erp/VordaLoader.h"
 #include "persist/Journal.h"
 
+#include "persist/Processes.h"
+
 #include <QDateTime>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -123,10 +129,13 @@ std::string ResolvedErpDir(const std::string& text, const fs::path& base)
     return dir.lexically_normal().string();
 }
 
+void CheckErpPathPlace(TContext& ctx, const TzeSettings& settings);
+
 void CheckErp(TContext& ctx, const TzeSettings& settings)
 {
     ctx.Say("ERP-Datenverzeichnis: \"" + settings.VordaDataPath +
             "\" = " + ResolvedErpDir(settings.VordaDataPath, ctx.Dir));
+    CheckErpPathPlace(ctx, settings);
     for (const std::string& problem : ErpTableProblems(settings, ctx.Dir))
         ShowError(ctx.Ui, problem);
     TNoDialogs none;
@@ -162,6 +171,83 @@ void CheckErp(TContext& ctx, const TzeSettings& settings)
             ")");
     if (!docs.LoadDamage().empty())
         ShowWarning(ctx.Ui, docs.LoadDamage());
+}
+
+// The ERP path as written: an absolute one outside the installation keeps
+// pointing at the old place after the installation moved.
+void CheckErpPathPlace(TContext& ctx, const TzeSettings& settings)
+{
+    std::string path = settings.VordaDataPath;
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    if (path.empty() || path.front() != '/')
+        return;
+    const fs::path erp = fs::path(path).lexically_normal();
+    const fs::path relative = erp.lexically_relative(ctx.Dir.lexically_normal());
+    if (!relative.empty() && *relative.begin() != "..")
+        return;
+    ShowWarning(ctx.Ui, "Das ERP-Datenverzeichnis \"" + settings.VordaDataPath +
+                            "\" ist ein absoluter Pfad außerhalb der Installation. Wird die "
+                            "Installation verschoben, zeigt er weiter auf den alten Ort; ein "
+                            "relativer Pfad (z. B. \"vorda\") zieht mit um.");
+}
+
+std::string GroupName(gid_t gid)
+{
+    if (const group* g = ::getgrgid(gid); g && g->gr_name)
+        return g->gr_name;
+    return std::to_string(gid);
+}
+
+// Files and folders of the installation the current user cannot write, or
+// that another group than the folder's owns: in a folder shared by the
+// office group each of them shuts somebody out. Answers whether any was
+// found; the mending command follows them.
+bool CheckPermissions(TContext& ctx)
+{
+    struct stat folder;
+    if (::stat(ctx.Dir.c_str(), &folder) != 0)
+        return false;
+    const std::string group = GroupName(folder.st_gid);
+    std::vector<fs::path> paths{ctx.Dir};
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(ctx.Dir, ec))
+        paths.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(ctx.Dir / "Archiv", ec))
+        if (entry.is_directory(ec))
+            paths.push_back(entry.path());
+    bool found = false;
+    for (const fs::path& path : paths) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+            continue;
+        // The lock's courtesy attribute makes Scanlist.bin read-only on
+        // purpose; the lock is reported above.
+        const bool lockAttribute = path == ctx.Dir / ScanListFileName && (st.st_mode & 0222) == 0;
+        std::vector<std::string> problems;
+        if (!lockAttribute && ::access(path.c_str(), W_OK) != 0)
+            problems.push_back("für den Benutzer \"" + UserName() + "\" nicht schreibbar");
+        if (st.st_gid != folder.st_gid)
+            problems.push_back("gehört der Gruppe \"" + GroupName(st.st_gid) +
+                               "\", nicht der Gruppe \"" + group +
+                               "\" des Installationsverzeichnisses");
+        if (problems.empty())
+            continue;
+        found = true;
+        std::string text = std::string(S_ISDIR(st.st_mode) ? "Verzeichnis " : "Datei ") +
+                           path.string() + ": " + problems.front();
+        for (size_t i = 1; i < problems.size(); ++i)
+            text += "; " + problems[i];
+        ShowError(ctx.Ui, text + ".");
+    }
+    if (found) {
+        const std::string dir = "'" + ctx.Dir.string() + "'";
+        ShowError(ctx.Ui, "Abhilfe (als Administrator): sudo chgrp -R " + group + " " + dir +
+                              " && sudo chmod -R g+rwX,o-w " + dir + " && sudo find " + dir +
+                              " -type d -exec chmod g+s {} +");
+    }
+    return found;
 }
 
 } // namespace
@@ -230,6 +316,8 @@ int CmdCheck(TContext& ctx)
         ctx.Say(journal.Text());
     else
         ShowError(ctx.Ui, journal.Text());
+    if (!CheckPermissions(ctx))
+        ctx.Say("Rechte: alle Dateien für den Benutzer \"" + UserName() + "\" schreibbar");
     CheckListFile(ctx, PersonalScannerFileName, "fehlt (keine personalisierten Scanner)",
                   [&](const fs::path& file) {
                       auto list = ReadPersonalScannerFile(file);

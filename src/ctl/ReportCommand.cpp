@@ -9,6 +9,7 @@
 #include "booking/ZeProjektBuchung.h"
 #include "ctl/TableOutput.h"
 #include "erp/VordaLoader.h"
+#include "persist/SharedFiles.h"
 #include "persist/Streams.h"
 #include "persist/Text.h"
 #include "print/ReportDocument.h"
@@ -16,6 +17,7 @@
 
 #include <QString>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -116,11 +118,17 @@ public:
             return;
         }
         cookie_io_functions_t io{};
-        io.write = [](void* stream, const char* bytes, size_t size) -> ssize_t {
-            const size_t written = static_cast<TStream*>(stream)->Write(bytes, size);
-            return written == size ? static_cast<ssize_t>(size) : -1;
+        // The C library wants the count of bytes taken, never -1: a short
+        // count marks the stream as failed.
+        io.write = [](void* cookie, const char* bytes, size_t size) -> ssize_t {
+            auto* output = static_cast<TOutput*>(cookie);
+            errno = 0;
+            const size_t written = output->FStream->Write(bytes, size);
+            if (written != size && !output->FWriteError)
+                output->FWriteError = errno ? errno : EIO;
+            return static_cast<ssize_t>(written);
         };
-        FOut = fopencookie(FStream.get(), "w", io);
+        FOut = fopencookie(this, "w", io);
     }
     ~TOutput()
     {
@@ -144,25 +152,30 @@ public:
         if (FOut)
             std::fclose(FOut);
         FOut = nullptr;
-        if (!written)
-            return Error();
+        if (!written) {
+            FStream.reset(); // the temporary file goes
+            return Error(WriteErrorText(FWriteError));
+        }
         try {
             FStream->Commit();
-        } catch (const std::exception&) {
-            return Error();
+        } catch (const std::exception& e) {
+            FStream.reset();
+            return Error(e.what());
         }
         return {};
     }
 
 private:
-    std::string Error() const
+    std::string Error(const std::string& why = {}) const
     {
-        return "Die Datei " + FFile.string() + " kann nicht geschrieben werden.";
+        return "Die Datei " + FFile.string() + " kann nicht geschrieben werden" +
+               (why.empty() ? std::string(".") : ": " + why);
     }
 
     fs::path FFile;
     std::unique_ptr<TReplacingFileStream> FStream;
     FILE* FOut = nullptr;
+    int FWriteError = 0;
 };
 
 // The rows of the time account, one per employee.

@@ -2,8 +2,14 @@
 
 #include "persist/Errors.h"
 #include "persist/InstallDir.h"
+#include "persist/Processes.h"
+#include "persist/SharedFiles.h"
 #include "persist/Text.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,9 +68,18 @@ std::string FormatLogLine(TDateTime now, const std::string& text, TGlobalLogType
     return FromQ(stamp) + " - " + LevelNames[index] + " - " + text;
 }
 
+std::string LogSource()
+{
+    // Several users' programs may write one log: each line names its writer.
+    static const std::string source =
+        UserName() + " (Prozess " + std::to_string(CurrentProcessId()) + ")";
+    return source;
+}
+
 void Log(const std::string& text, TGlobalLogType level)
 {
     std::string line = FormatLogLine(SystemClock().Now(), text, level);
+    line.insert(std::min(line.find(" - "), line.size()), " - " + LogSource());
     std::string kind, message;
     std::filesystem::path path = LogFilePath();
     // Appended to, and the file must exist: Log never creates it. Append
@@ -119,20 +134,28 @@ void PrepareAppendingLogFile(const std::filesystem::path& path, std::uintmax_t m
                 fs::rename(Numbered(path, n), Numbered(path, n + 1), ec);
         fs::rename(path, Numbered(path, 1), ec);
     }
-    FILE* f = std::fopen(path.c_str(), "ab");
-    if (!f)
+    // Created with the shared mode of the folder, never through a link.
+    int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ApplySharedMode(fd, path.parent_path(), SharedFileMode(path.parent_path()));
+        ::close(fd);
+        return;
+    }
+    if (errno == EEXIST)
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         throw EFOpenError("Cannot open file \"" + path.string() + "\". " + std::strerror(errno));
-    std::fclose(f);
+    ::close(fd);
 }
 
 void CreateLogFile()
 {
-    std::filesystem::path path = LogFilePath();
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        throw EFOpenError("Cannot create file \"" + path.string() + "\". " + std::strerror(errno));
-    std::fclose(f);
+    const std::filesystem::path path = LogFilePath();
+    if (path == "/dev/null") {
+        Log("Logfile angelegt", ltInfo);
+        return;
+    }
+    PrepareAppendingLogFile(path, ProgramLogLimit, ProgramLogFilesKept);
     Log("Logfile angelegt", ltInfo);
 }

@@ -17,13 +17,18 @@ enum TGlobalLogType
 
 extern const char* const LevelNames[4];
 
-// Appends one entry "time - level - text" and a CR LF to the log file,
+// Appends one entry "time - user (Prozess pid) - level - text" and a CR LF
+// to the log file,
 // opening and closing the file for each entry. Never fails towards its
 // caller: a failure is reported as one line on the diagnostic output.
 void Log(const std::string& text, TGlobalLogType level = ltInfo);
 
-// Deletes the log file (a failed deletion is ignored), creates it empty and
-// logs "Logfile angelegt". A failure to create the file raises EFOpenError.
+// Begins the program's log: the file is kept and appended to (another
+// user's program may be writing it), rotated by size as
+// PrepareAppendingLogFile does, then "Logfile angelegt" is logged. A failure
+// to create the file raises EFOpenError.
+inline constexpr std::uintmax_t ProgramLogLimit = 1024 * 1024;
+inline constexpr int ProgramLogFilesKept = 5;
 void CreateLogFile();
 
 // A log that lives across runs (the command-line tool's): when path has

@@ -2,6 +2,7 @@
 
 #include "persist/Errors.h"
 #include "persist/FaultInjection.h"
+#include "persist/SharedFiles.h"
 #include "persist/TempFiles.h"
 
 #include <fcntl.h>
@@ -58,6 +59,11 @@ TFileStream::TFileStream(const std::filesystem::path& path, TMode mode) : FPath(
         if (::fstat(FFd, &st) == 0 && S_ISREG(st.st_mode))
             FSize = st.st_size;
     }
+    FBuffer = std::make_unique<char[]>(FileBufferSize);
+}
+
+TFileStream::TFileStream(int fd, const std::filesystem::path& path) : FPath(path), FFd(fd)
+{
     FBuffer = std::make_unique<char[]>(FileBufferSize);
 }
 
@@ -207,7 +213,7 @@ void TFileStream::Flush(bool sync)
         return;
     if (InjectedWriteFault() || !WritePending() || (sync && ::fsync(FFd) != 0))
         throw EWriteError("Fehler beim Schreiben von \"" + FPath.string() +
-                          "\": " + std::strerror(errno));
+                          "\": " + WriteErrorText(errno));
 }
 
 void TFileStream::Close()
@@ -226,11 +232,51 @@ void TFileStream::Close()
     }
     if (!written)
         throw EWriteError("Fehler beim Schreiben von \"" + FPath.string() +
-                          "\": " + std::strerror(error));
+                          "\": " + WriteErrorText(error));
 }
 
-TReplacingFileStream::TReplacingFileStream(const std::filesystem::path& target)
-    : TFileStream(TemporaryPathFor(target), TMode::Create), FTarget(target)
+namespace {
+
+std::filesystem::path ReplacedTarget(const std::filesystem::path& target, bool followLink)
+{
+    if (!IsSymbolicLink(target))
+        return target;
+    if (!followLink)
+        throw EFOpenError("\"" + target.string() +
+                          "\" ist eine Verknüpfung; ihr wird nicht gefolgt, die Datei wird "
+                          "nicht geschrieben.");
+    return FinalLinkTarget(target);
+}
+
+} // namespace
+
+std::filesystem::path FinalLinkTarget(const std::filesystem::path& path)
+{
+    std::filesystem::path current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (!IsSymbolicLink(current))
+            return current;
+        std::error_code ec;
+        std::filesystem::path next = std::filesystem::read_symlink(current, ec);
+        if (ec)
+            throw EFOpenError("Die Verknüpfung \"" + current.string() +
+                              "\" kann nicht gelesen werden: " + ec.message());
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    throw EFOpenError("\"" + path.string() + "\": zu viele Verknüpfungen hintereinander.");
+}
+
+TReplacingFileStream::TReplacingFileStream(const std::filesystem::path& target, bool followLink)
+    : TReplacingFileStream(ReplacedTarget(target, followLink), nullptr)
+{}
+
+TReplacingFileStream::TReplacingFileStream(const std::filesystem::path& finalTarget, std::nullptr_t)
+    : TReplacingFileStream(CreateTemporaryFileFor(finalTarget), finalTarget)
+{}
+
+TReplacingFileStream::TReplacingFileStream(const TTemporaryFile& temp,
+                                           const std::filesystem::path& finalTarget)
+    : TFileStream(temp.Fd, temp.Path), FTarget(finalTarget)
 {}
 
 TReplacingFileStream::~TReplacingFileStream()
@@ -241,28 +287,55 @@ TReplacingFileStream::~TReplacingFileStream()
     }
 }
 
+bool TReplacingFileStream::SameAsTarget()
+{
+    Flush(false);
+    const int target = ::open(FTarget.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (target < 0)
+        return false;
+    struct stat st;
+    bool same = ::fstat(target, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == Size();
+    std::unique_ptr<char[]> mine = std::make_unique<char[]>(FileBufferSize);
+    std::unique_ptr<char[]> theirs = std::make_unique<char[]>(FileBufferSize);
+    for (off_t at = 0; same && at < st.st_size;) {
+        const ssize_t a = ::pread(Fd(), mine.get(), FileBufferSize, at);
+        const ssize_t b = ::pread(target, theirs.get(), FileBufferSize, at);
+        same =
+            a > 0 && a == b && std::memcmp(mine.get(), theirs.get(), static_cast<size_t>(a)) == 0;
+        at += a > 0 ? a : 0;
+    }
+    ::close(target);
+    return same;
+}
+
 void TReplacingFileStream::Commit()
 {
+    // The new file takes the old one's group and permissions, set on the
+    // descriptor. A file without any write permission (the read-only
+    // attribute) is not replaced, just as opening it for writing would fail.
+    struct stat old;
+    const bool exists = ::lstat(FTarget.c_str(), &old) == 0;
+    if (exists && S_ISLNK(old.st_mode))
+        throw EFOpenError("\"" + FTarget.string() +
+                          "\" ist eine Verknüpfung; ihr wird nicht gefolgt, die Datei wird nicht "
+                          "geschrieben.");
+    if (exists) {
+        if (old.st_gid != 0 || ::getegid() == 0) {
+            [[maybe_unused]] int ignored = ::fchown(Fd(), static_cast<uid_t>(-1), old.st_gid);
+        }
+    }
+    if (FTargetMode) {
+        if (::fchmod(Fd(), static_cast<mode_t>(*FTargetMode) & 07777) != 0)
+            throw EInOutError("Die Rechte von \"" + Path().string() +
+                              "\" können nicht gesetzt werden: " + std::strerror(errno));
+    } else if (exists) {
+        if ((old.st_mode & 0222) == 0)
+            throw EFOpenError("Datei \"" + FTarget.string() + "\" ist schreibgeschützt.");
+        [[maybe_unused]] int ignored = ::fchmod(Fd(), old.st_mode & 07775);
+    }
     Flush(true);
     Close();
     std::error_code ec;
-    // The new file takes the old one's permissions. A file without any write
-    // permission (the read-only attribute) is not replaced, just as opening
-    // it for writing would fail.
-    auto status = std::filesystem::status(FTarget, ec);
-    if (FTargetMode) {
-        std::filesystem::permissions(Path(), *FTargetMode, ec);
-        if (ec)
-            throw EInOutError("Die Rechte von \"" + Path().string() +
-                              "\" können nicht gesetzt werden: " + ec.message());
-    } else if (!ec && std::filesystem::exists(status)) {
-        using std::filesystem::perms;
-        perms mode = status.permissions();
-        if ((mode & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none)
-            throw EFOpenError("Datei \"" + FTarget.string() + "\" ist schreibgeschützt.");
-        std::filesystem::permissions(Path(), mode, ec);
-    }
-    ec.clear();
     std::filesystem::rename(Path(), FTarget, ec);
     if (ec)
         throw EInOutError("Datei \"" + FTarget.string() +
@@ -287,6 +360,60 @@ void CopyFileReplacing(const std::filesystem::path& from, const std::filesystem:
     if (ec)
         throw EInOutError("Datei \"" + from.string() + "\" kann nicht nach \"" + to.string() +
                           "\" kopiert werden: " + ec.message());
+}
+
+void CopyFileExclusive(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    auto fail = [&](int error) {
+        throw EInOutError("Datei \"" + from.string() + "\" kann nicht nach \"" + to.string() +
+                          "\" kopiert werden: " + WriteErrorText(error));
+    };
+    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        fail(errno);
+    const int out = CreateFileExclusive(to);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        fail(error);
+    }
+    std::unique_ptr<char[]> buffer = std::make_unique<char[]>(FileBufferSize);
+    int error = 0;
+    for (;;) {
+        ssize_t n = ::read(in, buffer.get(), FileBufferSize);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n && !error;) {
+            if (InjectedWriteFault()) {
+                error = errno;
+                break;
+            }
+            ssize_t w = ::write(out, buffer.get() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                error = w < 0 ? errno : EIO;
+            else
+                done += w;
+        }
+        if (error)
+            break;
+    }
+    if (!error && ::fsync(out) != 0)
+        error = errno;
+    ::close(in);
+    if (::close(out) != 0 && !error)
+        error = errno;
+    if (error) {
+        ::unlink(to.c_str());
+        fail(error);
+    }
 }
 
 void ForceDirectories(const std::filesystem::path& dir)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "persist/TempFiles.h"
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -94,6 +96,9 @@ public:
     };
 
     TFileStream(const std::filesystem::path& path, TMode mode);
+    // Takes over a descriptor open for reading and writing (a file just
+    // created); the stream closes it.
+    TFileStream(int fd, const std::filesystem::path& path);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -112,6 +117,7 @@ public:
     const std::filesystem::path& Path() const { return FPath; }
 
 protected:
+    int Fd() const { return FFd; }
     size_t DoRead(void* buffer, size_t count) override;
     size_t DoWrite(const void* buffer, size_t count) override;
 
@@ -135,23 +141,39 @@ private:
 };
 
 // Writes a file so that it is never seen half-written: the bytes go to a
-// temporary file in the same directory (TemporaryPathFor), and Commit flushes it to the disk
-// and renames it over the target. Without Commit (an error midway) the
-// temporary file is removed and the target stays as it was.
+// temporary file in the same directory (CreateTemporaryFileFor: exclusive,
+// unpredictable name), and Commit flushes it to the disk and renames it over
+// the target. Without Commit (an error midway) the temporary file is removed
+// and the target stays as it was. A replaced file keeps its group and mode;
+// a new one gets the shared mode of its folder (SharedFiles.h).
+//
+// A target that is a symbolic link is refused (EFOpenError naming it): a
+// link planted in a shared folder must not send the data elsewhere. With
+// followLink a link is written through instead: its final target is
+// replaced and the link stays (for files the user names).
 class TReplacingFileStream final : public TFileStream
 {
 public:
-    explicit TReplacingFileStream(const std::filesystem::path& target);
+    explicit TReplacingFileStream(const std::filesystem::path& target, bool followLink = false);
     ~TReplacingFileStream() override;
 
     // Raises EWriteError or EInOutError; the target is then unchanged.
     void Commit();
+
+    // Flushes the bytes written and answers whether the target holds the very
+    // same bytes (then there is nothing to replace). Raises EWriteError.
+    bool SameAsTarget();
+    // The file that Commit replaces (the link's target when one is followed).
+    const std::filesystem::path& Target() const { return FTarget; }
 
     // For the holder of the data-file lock: Commit replaces the target even
     // when it is write-protected, and the new file gets this mode.
     void SetTargetMode(std::filesystem::perms mode) { FTargetMode = mode; }
 
 private:
+    TReplacingFileStream(const std::filesystem::path& finalTarget, std::nullptr_t);
+    TReplacingFileStream(const TTemporaryFile& temp, const std::filesystem::path& finalTarget);
+
     std::filesystem::path FTarget;
     std::optional<std::filesystem::perms> FTargetMode;
     bool FCommitted = false;
@@ -159,5 +181,14 @@ private:
 
 // Copies a file, replacing the target. Raises EInOutError on failure.
 void CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+// Copies a file to a new file (exclusive create, no link followed at either
+// end), with the shared mode of its folder, synced to the disk. Raises
+// EInOutError; a partial copy is removed.
+void CopyFileExclusive(const std::filesystem::path& from, const std::filesystem::path& to);
 // Creates a directory with its parents when missing. Raises EInOutError.
 void ForceDirectories(const std::filesystem::path& dir);
+
+// Where a link leads in the end (every link along the chain resolved, a
+// missing final file allowed); the path itself when it is no link. Raises
+// EFOpenError for a loop.
+std::filesystem::path FinalLinkTarget(const std::filesystem::path& path);

@@ -1,15 +1,18 @@
 #include "persist/TempFiles.h"
 
+#include "persist/Errors.h"
 #include "persist/Processes.h"
+#include "persist/SharedFiles.h"
 #include "persist/Streams.h"
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -38,9 +41,13 @@ size_t NameLimit(const fs::path& dir)
 
 fs::path TemporaryPathFor(const fs::path& target)
 {
-    static std::atomic<unsigned> counter{0};
+    // The last part is random: a colleague who may write the folder cannot
+    // plant links for the names a process will use next.
+    static std::random_device random;
+    const unsigned long long n =
+        (static_cast<unsigned long long>(random()) << 32 | random()) % 1000000000000000ull;
     const std::string suffix = "." + ComputerName() + "-" + std::to_string(CurrentProcessId()) +
-                               "-" + std::to_string(counter++) + TempSuffix;
+                               "-" + std::to_string(n) + TempSuffix;
     std::string name = target.filename().string();
     const size_t limit = NameLimit(target.parent_path());
     if (name.size() + suffix.size() > limit) {
@@ -52,6 +59,28 @@ fs::path TemporaryPathFor(const fs::path& target)
         name.resize(std::min(keep, name.size()));
     }
     return target.parent_path() / (name + suffix);
+}
+
+TTemporaryFile CreateTemporaryFileFor(const fs::path& target)
+{
+    // Something already there under a fresh random name was planted: try
+    // another name, never that one.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        fs::path temp;
+        {
+            static std::mutex mutex; // random_device is not thread-safe
+            std::lock_guard<std::mutex> lock(mutex);
+            temp = TemporaryPathFor(target);
+        }
+        const int fd = CreateFileExclusive(temp);
+        if (fd >= 0)
+            return {fd, temp};
+        if (errno != EEXIST)
+            throw EFOpenError("Datei \"" + temp.string() + "\" kann nicht erstellt werden. " +
+                              std::strerror(errno));
+    }
+    throw EFOpenError("Im Ordner \"" + target.parent_path().string() +
+                      "\" kann keine temporäre Datei angelegt werden: jeder Name ist belegt.");
 }
 
 std::optional<TTemporaryFileOwner> TemporaryFileOwner(const fs::path& file)

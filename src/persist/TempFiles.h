@@ -7,7 +7,8 @@
 #include <vector>
 
 // Temporary files are written beside the file they become, named after it,
-// this computer and this process: "<target>.<computer>-<pid>-<n>.tmp". A
+// this computer and this process: "<target>.<computer>-<pid>-<n>.tmp", n a
+// random number so that nobody can tell the next name in advance. A
 // process killed while writing leaves such a file behind; the name tells a
 // later process whether its writer can still be running. Where that name
 // would be longer than the folder's file system allows, the target's name is
@@ -15,6 +16,16 @@
 // the file system accepts can be written through a temporary file.
 
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& target);
+
+// A temporary file for target, created exclusively under a fresh name (never
+// through a link or over anything already there), with the shared mode of
+// its folder (SharedFiles.h). Raises EFOpenError.
+struct TTemporaryFile
+{
+    int Fd = -1;
+    std::filesystem::path Path;
+};
+TTemporaryFile CreateTemporaryFileFor(const std::filesystem::path& target);
 
 // Writes bytes as the whole file or not at all: a temporary file beside it
 // takes its name only when complete, so a failure leaves an earlier file as

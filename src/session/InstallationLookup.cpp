@@ -60,6 +60,19 @@ TInstallationLookup TakeConfigured(const fs::path& file, TInstallationSource sou
                         ", das es nicht (mehr) gibt.";
         return stale;
     }
+    if (!HoldsInstallation(folder)) {
+        // An unmounted share or a moved installation: starting there would
+        // silently begin a new, empty installation.
+        TInstallationLookup empty;
+        empty.StaleConfigFile = file;
+        empty.StaleFolder = folder;
+        empty.Problem = "Die " + std::string(whose + 4) + " " + file.string() +
+                        " nennt das Installationsverzeichnis " + folder +
+                        ", das keine Quarnel-Dateien enthält (weder Quarnel.ini noch "
+                        "Scanlist.bin). Ist das Laufwerk nicht eingebunden oder wurde die "
+                        "Installation verschoben?";
+        return empty;
+    }
     return Won(folder, source, std::string("gewählt in ") + whose + " " + file.string());
 }
 

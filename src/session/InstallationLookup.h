@@ -41,8 +41,9 @@ struct TInstallationLookup
     TInstallationSource Source = TInstallationSource::None;
     // Which source won and why, one German sentence (info box, check).
     std::string Reason;
-    // A configuration file naming a folder that does not exist (any more):
-    // the file, the folder and the message to show. Dir is then empty.
+    // A configuration file naming a folder that does not exist (any more)
+    // or holds no Quarnel files (empty, an unmounted share): the file, the
+    // folder and the message to show. Dir is then empty.
     std::filesystem::path StaleConfigFile;
     std::filesystem::path StaleFolder;
     std::string Problem;

@@ -688,14 +688,9 @@ fs::path TzeSession::ArchiveCopyOfExport(const fs::path& file) const
     std::error_code ec;
     if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) == 0 || ec)
         return {};
-    const fs::path folder = ArchiveFolderFor(File(ScanListFileName), FClock.Now());
-    ForceDirectories(folder);
-    // Two exports to one name within a second: both earlier files stay.
-    fs::path copy = folder / file.filename();
-    for (int n = 2; fs::exists(copy, ec); ++n)
-        copy = folder /
-               (file.stem().string() + " (" + std::to_string(n) + ")" + file.extension().string());
-    CopyFileReplacing(file, copy);
+    const fs::path folder = NewArchiveFolder(File(ScanListFileName), FClock.Now());
+    const fs::path copy = folder / file.filename();
+    CopyFileExclusive(file, copy);
     return copy;
 }
 

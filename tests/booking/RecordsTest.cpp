@@ -3,6 +3,7 @@
 #include "booking/MasterData.h"
 #include "booking/ZeScan.h"
 #include "persist/Errors.h"
+#include "persist/Processes.h"
 
 #include <gtest/gtest.h>
 
@@ -759,6 +760,20 @@ protected:
     std::unique_ptr<TzeProjektBuchungslist> Bookings;
 };
 
+// The backups of one second's saves in the folders they made, oldest first.
+std::vector<std::string> ArchivedCopies(const std::filesystem::path& dir)
+{
+    std::vector<std::filesystem::path> folders;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "Archiv", ec))
+        folders.push_back(entry.path());
+    std::sort(folders.begin(), folders.end());
+    std::vector<std::string> copies;
+    for (const auto& folder : folders)
+        copies.push_back(ReadFileBytes(folder / "Scanlist.bin"));
+    return copies;
+}
+
 TEST_F(DomainFilesTest, ScanListRoundTripsAndArchivesTheOldFile)
 {
     TFixedClock clock(EncodeDateTime(2014, 10, 6, 17, 45, 3));
@@ -771,15 +786,29 @@ TEST_F(DomainFilesTest, ScanListRoundTripsAndArchivesTheOldFile)
     ASSERT_EQ(loaded.Bookings->Count(), 1);
     SaveScanList(File, *loaded.Scans, *loaded.Bookings, clock);
     EXPECT_EQ(ReadFileBytes(File), first); // unchanged lists, same bytes
-    EXPECT_EQ(ReadFileBytes(Dir / "Archiv" / "2014-10-06_17-45-03" / "Scanlist.bin"), first);
+    EXPECT_FALSE(std::filesystem::exists(Dir / "Archiv")) << "a save that changes nothing";
 
-    // A second save in the same second replaces the copy.
+    // Saves in the same millisecond each leave their own backup.
     Scans->AddScan("12A0B00FF", "E", "Code 128", Monday + 0.6, "");
     Save(clock);
     std::string second = ReadFileBytes(File);
     Scans->AddScan("12A0B00FF", "E", "Code 128", Monday + 0.7, "");
     Save(clock);
-    EXPECT_EQ(ReadFileBytes(Dir / "Archiv" / "2014-10-06_17-45-03" / "Scanlist.bin"), second);
+    EXPECT_EQ(ArchivedCopies(Dir.Path()), (std::vector<std::string>{first, second}));
+    const std::string name = "2014-10-06_17-45-03-000_" + std::to_string(CurrentProcessId());
+    EXPECT_TRUE(std::filesystem::is_directory(Dir / "Archiv" / name));
+    EXPECT_TRUE(std::filesystem::is_directory(Dir / "Archiv" / (name + "-2")));
+
+    // A read-only leftover under the next name does not block a save.
+    Scans->AddScan("12A0B00FF", "E", "Code 128", Monday + 0.8, "");
+    const std::string third = ReadFileBytes(File);
+    std::filesystem::create_directory(Dir / "Archiv" / (name + "-3"));
+    WriteFileBytes(Dir / "Archiv" / (name + "-3") / "Scanlist.bin", "old");
+    std::filesystem::permissions(Dir / "Archiv" / (name + "-3"), std::filesystem::perms(0555));
+    Save(clock);
+    EXPECT_EQ(ReadFileBytes(Dir / "Archiv" / (name + "-4") / "Scanlist.bin"), third);
+    EXPECT_EQ(ReadFileBytes(Dir / "Archiv" / (name + "-3") / "Scanlist.bin"), "old");
+    std::filesystem::permissions(Dir / "Archiv" / (name + "-3"), std::filesystem::perms(0755));
 }
 
 TEST_F(DomainFilesTest, FailedSaveLeavesThePreviousFile)

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "persist/DateTime.h"
 #include "persist/Errors.h"
+#include "persist/Processes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,8 @@ TEST(Log, LineFormAndLevelNames)
     EXPECT_STREQ(LevelNames[ltInfo], "INFO");
 }
 
-TEST(Log, CreateTruncatesAndEntriesEndWithCrLf)
+// Another user's program may still write the log: a start appends to it.
+TEST(Log, CreateAppendsAndEntriesNameUserAndProcess)
 {
     TTempDir dir;
     SetLogFilePath(dir / "quarnel.log");
@@ -28,7 +30,10 @@ TEST(Log, CreateTruncatesAndEntriesEndWithCrLf)
     CreateLogFile();
     Log("second", ltInfo);
     std::string content = ReadFileBytes(dir / "quarnel.log");
-    std::regex form(R"(^[^\r\n]+ - INFO - Logfile angelegt\r\n[^\r\n]+ - INFO - second\r\n$)");
+    const std::string source =
+        " - " + UserName() + " \\(Prozess " + std::to_string(CurrentProcessId()) + "\\) - INFO - ";
+    std::regex form("^old run\r\n[^\r\n ]+ [^\r\n ]+" + source +
+                    "Logfile angelegt\r\n[^\r\n ]+ [^\r\n ]+" + source + "second\r\n$");
     EXPECT_TRUE(std::regex_match(content, form)) << content;
     SetLogFilePath({});
 }

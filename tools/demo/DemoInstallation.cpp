@@ -178,7 +178,8 @@ TDemoInstallation CreateDemoInstallation(const fs::path& dir, const fs::path& si
     WriteErpFixture(demo.ErpDir, DemoErpData());
 
     TzeSettings settings;
-    settings.VordaDataPath = demo.ErpDir.string() + "/";
+    // Relative to the installation: it moves with it.
+    settings.VordaDataPath = "erp/";
     // As every new installation: record and payroll export agree.
     settings.PausenAnteilig = true;
     SaveSettings(settings, demo.Dir);
