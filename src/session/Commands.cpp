@@ -120,7 +120,13 @@ std::vector<const T*> OlderThan(const TzeSession& session, const std::vector<con
 
 int DeleteOldScans(TzeSession& session, const std::vector<const TzeScan*>& scans)
 {
-    auto old = OlderThan(session, scans, [](const TzeScan& s) { return s.ScanTime; });
+    // A scan without a trustworthy time has no age: it stays until the user
+    // deletes it by hand.
+    std::vector<const TzeScan*> dated;
+    for (const TzeScan* scan : scans)
+        if (!scan->RawTimeStamp())
+            dated.push_back(scan);
+    auto old = OlderThan(session, dated, [](const TzeScan& s) { return s.ScanTime; });
     TzeSession::TJournalScope scope(session, "Alte Buchungen löschen");
     return session.DeleteScans(old) ? static_cast<int>(old.size()) : 0;
 }

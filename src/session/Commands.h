@@ -55,7 +55,8 @@ void ReorganizeBookings(TzeSession& session);
 int AgeInDays(TDateTime now, TDateTime reference);
 // Deletes those of the given records whose age (scans by ScanTime, bookings
 // by ScanBegin) is more than the setting OldItems; only the records given
-// are looked at (the rows of one view). Answers how many were deleted.
+// are looked at (the rows of one view); scans without a trustworthy time
+// (a raw scanner stamp) have no age and stay. Answers how many were deleted.
 int DeleteOldScans(TzeSession& session, const std::vector<const TzeScan*>& scans);
 int DeleteOldBookings(TzeSession& session, const std::vector<const TzeProjektBuchung*>& bookings);
 

@@ -4,6 +4,9 @@
 #include "ProcessRun.h"
 #include "PtyScanner.h"
 #include "TestSupport.h"
+#include "booking/DomainData.h"
+#include "booking/ZeProjektBuchung.h"
+#include "scanner/ScannerReadout.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -156,6 +159,25 @@ TEST_F(CtlScanners, NoClearWhenTheScansCannotBeSaved)
     EXPECT_EQ(Anna.Records().size(), 2u);
     EXPECT_EQ(Bert.Records().size(), 1u);
     EXPECT_EQ(Anna.LastClear(), std::chrono::system_clock::time_point{});
+}
+
+// A doubtful scanner clock: the scan is kept with its raw stamp and saved,
+// so the scanner is cleared; it makes no booking; an unattended run says so
+// and ends with 1.
+TEST_F(CtlScanners, ADoubtfulScannerTimeIsNamedEvenWhenQuiet)
+{
+    Bert.AddRecord(0x03, "P1234/26", StampBytes(2025, 6, 16, 8, 30, 63));
+    TRun read = Ctl({"--quiet", "read-scanners", "--clear"});
+    EXPECT_EQ(read.Code, 1) << read.Err;
+    EXPECT_NE(read.Err.find("Warnung: " + ScannerTexts::DoubtfulTimes("B02", 1)), std::string::npos)
+        << read.Err;
+    EXPECT_EQ(SavedBarcodes().count("P1234/26"), 1u);
+    EXPECT_TRUE(Anna.Records().empty());
+    EXPECT_TRUE(Bert.Records().empty()) << "saved raw, so it may be cleared";
+    RegisterDomainClasses();
+    const TScanListContent saved = LoadScanList(Inst() / "Scanlist.bin");
+    for (int i = 0; i < saved.Bookings->Count(); ++i)
+        EXPECT_NE((*saved.Bookings)[i]->Begin, 0) << "no booking at a made-up time";
 }
 
 TEST_F(CtlScanners, NoAnsweringScannerIsAnError)

@@ -332,7 +332,8 @@ TEST_F(SessionCommandsTest, DeletingOldLooksOnlyAtTheRecordsGiven)
         bookings.Clear();
         scans.AddScan("S1", "E", "Code 128", dec31, "");
         scans.AddScan("S1", "E", "Code 128", jan1, "");
-        scans.AddScan("S1", "X", "EAN-13", dec31, ""); // not handed in: stays
+        scans.AddScan("S1", "X", "EAN-13", dec31, "");       // not handed in: stays
+        scans.AddRawScan("S1", "E", "Code 128", 0xFC03A90E); // no time, no age: stays
         bookings.AddBooking(1, "S1", "P1", dec31, dec31, 0, "", "");
         bookings.AddBooking(1, "S1", "P1", jan1, jan1, 0, "", "");
         int a = bookings.AddBooking(2, "S1", "P1", dec31, dec31, dec31 + 0.01, "", "");
@@ -343,10 +344,11 @@ TEST_F(SessionCommandsTest, DeletingOldLooksOnlyAtTheRecordsGiven)
         if (session->Scans()[i]->CodeType != "EAN-13")
             visible.push_back(session->Scans()[i]);
     EXPECT_EQ(DeleteOldScans(*session, visible), 1);
-    ASSERT_EQ(session->Scans().Count(), 2);
+    ASSERT_EQ(session->Scans().Count(), 3);
     for (int i = 0; i < session->Scans().Count(); ++i)
         EXPECT_TRUE(session->Scans()[i]->ScanTime == jan1 ||
-                    session->Scans()[i]->CodeType == "EAN-13");
+                    session->Scans()[i]->CodeType == "EAN-13" ||
+                    session->Scans()[i]->RawTimeStamp());
 
     EXPECT_EQ(DeleteOldBookings(*session, Current(*session)), 1);
     ASSERT_EQ(Current(*session).size(), 1u);
