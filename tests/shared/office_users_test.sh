@@ -129,9 +129,12 @@ for mask in 022 002; do
     kill "$tracer" 2>/dev/null
   fi
 
-  # Backups: one folder per save, none collides.
-  copies=$(find "$dir/Archiv" -name Scanlist.bin | wc -l)
-  [ "$copies" -ge 3 ] || fail "umask $mask: only $copies backups"
+  # Backups: one folder per save that changed Scanlist.bin, each with its
+  # copy (saves that change nothing leave none).
+  folders=$(find "$dir/Archiv" -mindepth 1 -maxdepth 1 -type d -name '20*_*' | wc -l)
+  copies=$(find "$dir/Archiv" -mindepth 2 -maxdepth 2 -name Scanlist.bin | wc -l)
+  [ "$copies" -ge 1 ] || fail "umask $mask: no backup of Scanlist.bin"
+  [ "$folders" -ge "$copies" ] || fail "umask $mask: $copies copies in $folders folders"
 
   # A file the user cannot write is named by check, with the mending.
   chown "$a" "$dir/PersScanner.bin"
