@@ -15,6 +15,18 @@ find src tests tools bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
+# An office group and two of its users for the tests that run commands as
+# unprivileged users sharing one installation (only as root; created once).
+export QUARNEL_TEST_OFFICE_GROUP=quarnel-office QUARNEL_TEST_USER_A=quarnel-a \
+  QUARNEL_TEST_USER_B=quarnel-b
+if [ "$(id -u)" = 0 ]; then
+  getent group "$QUARNEL_TEST_OFFICE_GROUP" >/dev/null || groupadd --system "$QUARNEL_TEST_OFFICE_GROUP"
+  for user in "$QUARNEL_TEST_USER_A" "$QUARNEL_TEST_USER_B"; do
+    id "$user" >/dev/null 2>&1 ||
+      useradd --system --no-create-home --shell /usr/sbin/nologin -G "$QUARNEL_TEST_OFFICE_GROUP" "$user"
+  done
+fi
+
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_WERROR=ON \
   -DQUARNEL_TEST_HOOKS=ON
 cmake --build build-test -j "$jobs"

@@ -70,6 +70,21 @@ void DropNoteLock(const fs::path& note)
     }
 }
 
+// The note file open as fd is one this process holds the file lock of.
+bool HeldByThisProcess(int fd)
+{
+    struct stat note;
+    if (::fstat(fd, &note) != 0)
+        return false;
+    std::lock_guard<std::mutex> lock(HeldNotesMutex);
+    for (const auto& [path, held] : HeldNotes()) {
+        struct stat st;
+        if (::fstat(held, &st) == 0 && st.st_dev == note.st_dev && st.st_ino == note.st_ino)
+            return true;
+    }
+    return false;
+}
+
 void RefuseLink(const fs::path& path)
 {
     if (IsSymbolicLink(path))
@@ -249,8 +264,10 @@ bool TLockNote::Stale() const
 {
     if (!ThisComputer() || ThisProcess())
         return false;
-    // Its holder still holds the note's file lock: it runs, whatever the
-    // process table tells (another process namespace, say).
+    if (!IsProcessRunning(Pid))
+        return true;
+    // Its process still holds the note's file lock: it runs, whatever its
+    // start time reads.
     if (FileLocked.value_or(false))
         return false;
     if (!IsProcessRunning(Pid))
@@ -352,10 +369,13 @@ std::optional<TLockNote> ReadLockNote(const fs::path& dir)
     if (note) {
         // A shared lock is refused exactly while the holder keeps its own;
         // taken, it goes again with the close below.
+        // This process's own file lock under a note naming another process
+        // (it was rewritten after this process took it) is not the named
+        // holder's.
         if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
             note->FileLocked = false;
         else if (errno == EWOULDBLOCK)
-            note->FileLocked = true;
+            note->FileLocked = note->ThisProcess() || !HeldByThisProcess(fd);
     }
     ::close(fd);
     return note;

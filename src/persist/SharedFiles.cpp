@@ -87,9 +87,6 @@ bool CreateSharedDirectory(const fs::path& dir)
 void ForceSharedDirectories(const fs::path& dir)
 {
     std::error_code ec;
-    if (IsSymbolicLink(dir))
-        throw EInOutError("\"" + dir.string() +
-                          "\" ist eine Verknüpfung und wird nicht als Verzeichnis benutzt.");
     if (fs::is_directory(dir, ec))
         return;
     if (dir.has_parent_path() && dir.parent_path() != dir)

@@ -30,8 +30,8 @@ int CreateFileExclusive(const std::filesystem::path& path);
 // Creates the folder dir (not its parents) with SharedFileMode of its parent.
 // Answers false with errno set; EEXIST when anything is there.
 bool CreateSharedDirectory(const std::filesystem::path& dir);
-// Creates dir and its missing parents as shared folders. A link where a
-// folder should be is refused. Raises EInOutError.
+// Creates dir and its missing parents as shared folders. Raises
+// EInOutError.
 void ForceSharedDirectories(const std::filesystem::path& dir);
 
 // Path names a symbolic link (not followed).

@@ -418,9 +418,5 @@ void CopyFileExclusive(const std::filesystem::path& from, const std::filesystem:
 
 void ForceDirectories(const std::filesystem::path& dir)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec || !std::filesystem::is_directory(dir))
-        throw EInOutError("Verzeichnis \"" + dir.string() +
-                          "\" kann nicht erstellt werden: " + ec.message());
+    ForceSharedDirectories(dir);
 }

@@ -185,7 +185,8 @@ void CopyFileReplacing(const std::filesystem::path& from, const std::filesystem:
 // end), with the shared mode of its folder, synced to the disk. Raises
 // EInOutError; a partial copy is removed.
 void CopyFileExclusive(const std::filesystem::path& from, const std::filesystem::path& to);
-// Creates a directory with its parents when missing. Raises EInOutError.
+// Creates a directory with its parents when missing, each with the shared
+// mode of its parent (SharedFiles.h). Raises EInOutError.
 void ForceDirectories(const std::filesystem::path& dir);
 
 // Where a link leads in the end (every link along the chain resolved, a

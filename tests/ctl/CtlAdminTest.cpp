@@ -169,9 +169,9 @@ TEST_F(CtlAdminTest, EveryErrorEndsWithExitCodeOne)
     fs::rename(Inst() / "erp", Dir / "erp-away");
     TRun list = Ctl(Inst(), {"list", "personal-scanners"});
     EXPECT_EQ(list.Code, 1);
-    EXPECT_EQ(list.Err, "Fehler: Kann Datei " + (Inst() / "erp/FIBU/KST.DBF").string() +
+    EXPECT_EQ(list.Err, "Fehler: Kann Datei " + std::string("erp/FIBU/KST.DBF") +
                             " nicht finden!\nFehler: Kann Datei " +
-                            (Inst() / "erp/ADRESSEN/PERSONAL.DBF").string() + " nicht finden!\n");
+                            std::string("erp/ADRESSEN/PERSONAL.DBF") + " nicht finden!\n");
     EXPECT_EQ(Lines(list.Out).size(), 2u);
 }
 
@@ -212,9 +212,9 @@ TEST_F(CtlAdminTest, ExportRefusesWithoutMasterDataOrWithABrokenFormat)
     TRun r = Ctl(Inst(), {"export", Q(target)});
     EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "Fehler: Kann Datei " + (Inst() / "erp/FIBU/KST.DBF").string() +
+    EXPECT_EQ(r.Err, "Fehler: Kann Datei " + std::string("erp/FIBU/KST.DBF") +
                          " nicht finden!\nFehler: Kann Datei " +
-                         (Inst() / "erp/ADRESSEN/PERSONAL.DBF").string() +
+                         std::string("erp/ADRESSEN/PERSONAL.DBF") +
                          " nicht finden!\nFehler: Export abgebrochen: die ERP-Stammdaten fehlen; "
                          "es wurde nichts exportiert und nichts markiert.\n");
     EXPECT_FALSE(fs::exists(target));
@@ -293,7 +293,13 @@ TEST_F(CtlAdminTest, ExportRefusesWithoutMasterDataOrWithABrokenFormat)
 // to its backups; standard output stays fit for --format json.
 TEST_F(CtlAdminTest, DamagedScanListIsNamedWithItsBackups)
 {
-    ASSERT_EQ(Ctl(Inst(), {"rebuild"}).Code, 0); // the second save leaves a backup
+    // A rebuild that changes nothing leaves no backup; the one a changing
+    // save leaves is made here.
+    ASSERT_EQ(Ctl(Inst(), {"rebuild"}).Code, 0);
+    EXPECT_FALSE(fs::exists(Inst() / "Archiv" / "2026-01-01_00-00-00-000_1"));
+    fs::create_directories(Inst() / "Archiv" / "2026-01-01_00-00-00-000_1");
+    fs::copy_file(Inst() / "Scanlist.bin",
+                  Inst() / "Archiv" / "2026-01-01_00-00-00-000_1" / "Scanlist.bin");
     const fs::path scanList = Inst() / "Scanlist.bin";
     std::string bytes = ReadFileBytes(scanList);
     WriteFileBytes(scanList, bytes.substr(0, bytes.size() / 2));
@@ -325,7 +331,7 @@ TEST_F(CtlAdminTest, ListWithoutDocumentsShowsNoPlaceholders)
     TRun r = Ctl(Inst(), {"list", "bookings", "--format", "json"});
     EXPECT_EQ(r.Code, 0);
     EXPECT_EQ(r.Err, "Warnung: Keine ERP-Dokumente geladen (Kann Datei " +
-                         (Inst() / "erp/DATEN/DOKUMENT.DBF").string() +
+                         std::string("erp/DATEN/DOKUMENT.DBF") +
                          " nicht finden!): \"Betreff\" und \"Kunde\" bleiben leer.\n");
     QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(r.Out)).array();
     ASSERT_EQ(rows.size(), 40);
@@ -344,7 +350,7 @@ TEST_F(CtlAdminTest, ADamagedDocumentTableIsNamedWithItsReason)
 {
     const fs::path table = Inst() / "erp/DATEN/DOKUMENT.DBF";
     WriteFileBytes(table, "kein dBase");
-    const std::string why = "Kann Datei " + table.string() +
+    const std::string why = std::string("Kann Datei erp/DATEN/DOKUMENT.DBF") +
                             " nicht lesen: keine lesbare dBase-Tabelle: die Datei hat nur 10 "
                             "Bytes, der Tabellenkopf braucht 32";
     const std::string warning = "Warnung: Keine ERP-Dokumente geladen (" + why +
@@ -433,8 +439,7 @@ TEST_F(CtlAdminTest, CheckReportsWhatTheExportNeeds)
               "nnn, noch nnnn, noch nnnnn enthalten\n"
               "Fehler: RoundFirstAndLast RoundToStop=7: unbekannter Index für Zeitrundung "
               "erste/letzte Buchung\n"
-              "Fehler: Kann Datei " +
-                  erp + "/FIBU/KST.DBF nicht finden!\n");
+              "Fehler: Kann Datei erp/FIBU/KST.DBF nicht finden!\n");
 
     // An INI file that cannot be read is no silent "defaults apply".
     fs::remove(Inst() / "Quarnel.ini");

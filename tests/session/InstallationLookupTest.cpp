@@ -67,6 +67,9 @@ protected:
     {
         for (const fs::path& d : {CmdDir, EnvDir, ExeDir, UserDir, SystemDir})
             fs::create_directories(d);
+        // A configured folder counts only when it holds an installation.
+        Touch(UserDir / "Quarnel.ini");
+        Touch(SystemDir / "Scanlist.bin");
     }
 
     TInstallationLookupInput All()
@@ -159,6 +162,32 @@ TEST_F(InstallationLookupTest, ConfigurationNamingMissingFolder)
 // The files come from the environment: XDG_CONFIG_HOME (else HOME/.config)
 // and QUARNEL_SYSTEM_CONFIG. Two users remember separate choices; the
 // computer's default applies to both.
+// An empty configured folder (an unmounted share, a moved installation) is
+// refused naming the file that names it, never taken as a new
+// installation; --dir and QUARNEL_DIR name a folder on purpose.
+TEST_F(InstallationLookupTest, ConfiguredFolderWithoutQuarnelFilesIsRefused)
+{
+    const fs::path empty = Temp / "share";
+    fs::create_directories(empty);
+    for (const fs::path& file : {UserFile, SystemFile}) {
+        Configure(file, empty);
+        TInstallationLookupInput input;
+        input.UserConfigFile = UserFile;
+        input.SystemConfigFile = SystemFile;
+        TInstallationLookup lookup = LookupInstallation(input);
+        EXPECT_FALSE(lookup.Found()) << file;
+        EXPECT_EQ(lookup.Dir, fs::path());
+        EXPECT_EQ(lookup.StaleFolder, empty);
+        EXPECT_NE(lookup.Problem.find(file.string()), std::string::npos) << lookup.Problem;
+        EXPECT_NE(lookup.Problem.find("keine Quarnel-Dateien"), std::string::npos)
+            << lookup.Problem;
+        fs::remove(file);
+    }
+    TInstallationLookupInput named;
+    named.EnvironmentDir = empty.string();
+    EXPECT_EQ(LookupInstallation(named).Source, TInstallationSource::Environment);
+}
+
 TEST_F(InstallationLookupTest, TwoUsersSeparateChoicesSharedDefault)
 {
     TScopedEnv system(SystemConfigVariable, SystemFile.string());

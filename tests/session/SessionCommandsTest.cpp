@@ -11,6 +11,7 @@
 #include "booking/ZeScan.h"
 #include "erp/ExchangeFiles.h"
 #include "persist/NoxStreams.h"
+#include "persist/Processes.h"
 #include "persist/Streams.h"
 #include "session/Commands.h"
 #include "session/ScannerWork.h"
@@ -432,7 +433,9 @@ TEST_F(SessionCommandsTest, ExportKeepsTheFileItReplacesAndLeavesItAloneWhenNoth
                 EXPECT_EQ(ReadFileBytes(file), c.Existing);
             }
         }
-        const std::string stamp = FormatDateTime("yyyy-mm-dd_hh-nn-ss", Clock.Now());
+        // One folder per backup: the time to the millisecond and the process.
+        const std::string stamp = FormatDateTime("yyyy-mm-dd_hh-nn-ss-zzz", Clock.Now()) + "_" +
+                                  std::to_string(CurrentProcessId());
         std::vector<std::string> kept;
         for (const std::string& f : ArchiveFiles(Dir.Path()))
             if (f.find("vorda") != std::string::npos)
@@ -457,9 +460,10 @@ TEST_F(SessionCommandsTest, TwoExportsToOneNameWithinASecondKeepBothEarlierFiles
     const std::string second = ReadFileBytes(file);
     UndoExport(*session, Archived(*session));
     EXPECT_EQ(session->ExportBookings(file), 2);
-    const std::string stamp = FormatDateTime("yyyy-mm-dd_hh-nn-ss", Clock.Now());
+    const std::string stamp = FormatDateTime("yyyy-mm-dd_hh-nn-ss-zzz", Clock.Now()) + "_" +
+                              std::to_string(CurrentProcessId());
     EXPECT_EQ(ReadFileBytes(Dir / "Archiv" / stamp / "vorda.csv"), "first\r\n");
-    EXPECT_EQ(ReadFileBytes(Dir / "Archiv" / stamp / "vorda (2).csv"), second);
+    EXPECT_EQ(ReadFileBytes(Dir / "Archiv" / (stamp + "-2") / "vorda.csv"), second);
     session->ShutDown({});
 }
 

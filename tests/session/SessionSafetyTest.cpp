@@ -225,11 +225,14 @@ TEST_F(SessionSafetyTest, AfterACrashTheStartOffersTheLockAndTheLastSession)
         session->ShutDown({});
         EXPECT_EQ(CountScans(Dir / "Scanlist.bin"), c.scans);
         EXPECT_FALSE(fs::exists(Copy()));
+        // The save backs the original up when it replaces it; declined, the
+        // lists are the original's and nothing is saved or backed up.
         bool originalArchived = false;
-        for (auto& e : fs::recursive_directory_iterator(Dir / "Archiv"))
+        std::error_code ec;
+        for (auto& e : fs::recursive_directory_iterator(Dir / "Archiv", ec))
             originalArchived |=
                 e.path().filename() == "Scanlist.bin" && ReadFileBytes(e.path()) == Original;
-        EXPECT_TRUE(originalArchived);
+        EXPECT_EQ(originalArchived, c.answer == TMsgResult::Yes);
     }
 }
 
