@@ -210,7 +210,7 @@ TEST_F(ExportPreviewTest, AnswersTrueOnlyForExportieren)
             seen = true;
             c.Act(*form);
         });
-        EXPECT_EQ(ShowExportPreview(session, nullptr), c.Expected) << c.Name;
+        EXPECT_EQ(ShowExportPreview(session, Files, nullptr), c.Expected) << c.Name;
         EXPECT_TRUE(seen) << c.Name;
     }
 }

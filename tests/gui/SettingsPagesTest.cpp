@@ -410,7 +410,7 @@ TEST_F(TSettingsPagesTest, PagesShowTheLoadedSettingsWithTheirSwitches)
     TzeSettings settings;
     LoadSettings(settings, Dir.Path(), Ui);
     settings.ProjectNumberFormat = "nnnnn/jj";
-    settings.OldItems() = 45;
+    settings.OldItems = 45;
     settings.AutoReadManual = false;
     settings.AutoReadInterval = 77;
     settings.LohnartErfassen = false;
@@ -477,7 +477,7 @@ TEST_F(TSettingsPagesTest, ChangedFieldsReachTheSettingsAndQuarnelIni)
     Type(config.edKommenScan(), "K0MMEN");
     EXPECT_EQ(settings.KommenScan, "K0MMEN");
     config.OldItems()->setValue(60);
-    EXPECT_EQ(settings.OldItems(), 60);
+    EXPECT_EQ(settings.OldItems, 60);
     config.cbAutoReadManual()->setChecked(true);
     config.edAutoReadInterval()->setValue(25);
     EXPECT_EQ(settings.AutoReadInterval, 25);
@@ -519,7 +519,7 @@ TEST_F(TSettingsPagesTest, ChangedFieldsReachTheSettingsAndQuarnelIni)
     LoadSettings(saved, Dir.Path(), Ui);
     EXPECT_EQ(saved.ProjectNumberFormat, "nnnnn/jj");
     EXPECT_EQ(saved.KommenScan, "K0MMEN");
-    EXPECT_EQ(saved.OldItems(), 60);
+    EXPECT_EQ(saved.OldItems, 60);
     EXPECT_TRUE(saved.AutoReadManual);
     EXPECT_EQ(saved.AutoReadInterval, 25);
     EXPECT_FALSE(saved.LohnartErfassen);
@@ -567,7 +567,7 @@ TEST_F(TSettingsPagesTest, NumberFieldsKeepTheirRangesAndTheSwitchEnablesTheInte
     EXPECT_EQ(config.OldItems()->maximum(), 99999999);
     EXPECT_EQ(config.edAutoReadInterval()->minimum(), 1);
     EXPECT_EQ(config.edAutoReadInterval()->maximum(), 999999);
-    EXPECT_EQ(settings.OldItems(), 99999999);
+    EXPECT_EQ(settings.OldItems, 99999999);
     EXPECT_EQ(settings.AutoReadInterval, 999999);
 
     // The fixture starts with the pick-up off.

@@ -128,7 +128,7 @@ TEST_F(TSettingsSavingTest, AReadOnlyRunNeverWritesTheSettings)
     auto second = Open(secondUi);
     ASSERT_EQ(second->RunMode(), rmReadOnly);
     const std::string before = Ini();
-    second->Session().Settings().OldItems() = 5;
+    second->Session().Settings().OldItems = 5;
     EXPECT_EQ(second->Session().SaveChangedSettings(), "");
     EXPECT_EQ(Ini(), before);
     EXPECT_TRUE(second->close());
