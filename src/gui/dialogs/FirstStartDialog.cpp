@@ -97,6 +97,25 @@ TFirstStartDialog::TFirstStartDialog(TOptions options, QWidget* parent)
     DemoButton = Button(this, "DemoButton", QStringLiteral("Demo-Installation anlegen"));
     QuitButton = Button(this, "QuitButton", QStringLiteral("Beenden"));
     NewButton->setDefault(true);
+    // One sentence per choice: what it does and when it fits.
+    auto hint = [this](const char* name, QPushButton* button, const char* text) {
+        auto* label = new QLabel(QString::fromUtf8(text), this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setAccessibleName(button->accessibleName() + QStringLiteral(": Erklärung"));
+        label->setWordWrap(true);
+        label->setIndent(12);
+        button->setAccessibleDescription(label->text());
+        return label;
+    };
+    NewHint = hint("NewHint", NewButton,
+                   "Legt im Ordner oben eine leere Installation an. Danach tragen Sie auf der "
+                   "Seite \"Einstellungen\" den Ordner der Vorda-Daten ein.");
+    OpenHint = hint("OpenHint", OpenButton,
+                    "Für einen Ordner, in dem Quarnel schon arbeitet (zum Beispiel auf dem "
+                    "Server): Quarnel merkt sich ihn und öffnet ihn künftig gleich.");
+    DemoHint = hint("DemoHint", DemoButton,
+                    "Zum Ausprobieren: eine Installation mit erfundenen Mitarbeitern, Aufträgen "
+                    "und simulierten Scannern, getrennt von Ihren echten Daten.");
 
     connect(ChooseNewFolderButton, &QPushButton::clicked, this, [this] {
         QString folder =
@@ -117,9 +136,12 @@ TFirstStartDialog::TFirstStartDialog(TOptions options, QWidget* parent)
     layout->addWidget(QuestionLabel);
     layout->addLayout(newRow);
     layout->addWidget(NewButton);
+    layout->addWidget(NewHint);
     layout->addSpacing(8);
     layout->addWidget(OpenButton);
+    layout->addWidget(OpenHint);
     layout->addWidget(DemoButton);
+    layout->addWidget(DemoHint);
     layout->addSpacing(8);
     layout->addWidget(QuitButton, 0, Qt::AlignRight);
     resize(560, sizeHint().height());

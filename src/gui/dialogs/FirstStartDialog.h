@@ -49,6 +49,10 @@ public:
 
     QLabel* ProblemLabel;
     QLabel* QuestionLabel;
+    // What each choice does, below its button.
+    QLabel* NewHint;
+    QLabel* OpenHint;
+    QLabel* DemoHint;
     QLineEdit* NewFolderEdit;
     QPushButton* ChooseNewFolderButton;
     QPushButton* NewButton;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+class QMessageBox;
 class QPrinter;
 class QString;
 class QWidget;
@@ -40,6 +41,8 @@ public:
                    TMsgResult defaultButton) override;
     int Choose(const std::string& caption, const std::string& text, const std::string& listLabel,
                const std::vector<std::string>& items) override;
+    int AskButtons(TMsgType type, const std::string& text, const std::vector<std::string>& buttons,
+                   int defaultButton) override;
     void Progress(const std::string& what, long long done, long long total) override;
     // The long work ended: the progress window goes.
     void FinishProgress();
@@ -48,6 +51,8 @@ public:
     void SetParent(QWidget* parent);
 
 private:
+    // The box of Show: icon, title and text.
+    void Prepare(QMessageBox& box, TMsgType type, const std::string& text);
     TMsgResult Show(TMsgType type, const std::string& text, TMsgButtons buttons,
                     std::optional<TMsgResult> defaultButton);
 

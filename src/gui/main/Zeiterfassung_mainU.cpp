@@ -12,6 +12,7 @@
 #include "gui/main/StatusBar.h"
 #include "gui/main/StayingToolTips.h"
 #include "gui/main/UserPreferences.h"
+#include "gui/main/WindowShortcuts.h"
 #include "gui/pages/BookingPage.h"
 #include "gui/pages/ScanPage.h"
 #include "gui/reports/ReportsForm.h"
@@ -105,6 +106,13 @@ TZeiterfassung_Mainform::TZeiterfassung_Mainform(TzeSession& session, IUserDialo
     reports->setShortcut(reportsKey);
     reports->setToolTip(ToolTipWithKey(FBtnReports->accessibleName(), reportsKey));
     FMainMenu->AddLaterEntries({FUndoAction, FRedoAction, reports});
+    // A new installation: first the ERP folder, without a box per table.
+    if (FSession.ErpFolderMissing() && RunMode() == rmNormal) {
+        FPageControl1->setCurrentWidget(FTabConfig);
+        FTabConfig->ShowErpFolderNeeded();
+    }
+    // Installed by the window on the application and removed with it.
+    qApp->installEventFilter(new TWindowShortcuts(*this, {FUndoAction, FRedoAction}));
     if (RunMode() != rmReadOnly)
         StartPickUp();
 }
@@ -447,6 +455,8 @@ void TZeiterfassung_Mainform::btnExportClick()
     // Neither a preview nor a file dialog for nothing: the file the last
     // export wrote stays. Why a booking is held back its row's tooltip says.
     TDialogCommand dialogs(FUi, "Export");
+    if (!PageControl1Changing())
+        return;
     if (FSession.ExportableBookings() == 0) {
         ShowInformation(FUi, TzeSession::NothingToExportText);
         return;
@@ -462,18 +472,30 @@ void TZeiterfassung_Mainform::btnExportClick()
                                            : ChooseExportFile(offered, this);
     if (file.empty())
         return;
+    // A file still there has not been fetched by the ERP: replacing it
+    // unasked would lose bookings already marked exported.
+    bool append = false;
+    if (TzeSession::ExportFileStillThere(file)) {
+        const int answer =
+            FUi.AskButtons(TMsgType::Confirmation, ExportFileStillThereQuestion(file),
+                           {"Anhängen", "Ersetzen", "Abbrechen"}, 2);
+        if (answer != 0 && answer != 1)
+            return;
+        append = answer == 0;
+    }
     FSession.Settings().LastExportName = file.string();
 
     TCommandScope command(*this);
     auto refill = qScopeGuard([this] { FillBookingViews(); });
     int lines = 0, heldBack = 0;
+    std::filesystem::path kept;
     try {
         lines = FSession.ExportBookings(
             file,
             [this](long long done, long long total) {
                 FUi.Progress("Export der Projektbuchungen", done, total);
             },
-            &heldBack);
+            &heldBack, append, &kept);
     } catch (const std::exception& e) {
         // The export is one transaction: the file and the marks are as
         // before, so the run goes on.
@@ -486,7 +508,19 @@ void TZeiterfassung_Mainform::btnExportClick()
     // The next export's dialog starts where this one wrote.
     UserPreferences::SetLastExportFolder(ToQ(file.parent_path().string()));
     FStatusBar->ShowResult(ExportResult(file, lines, heldBack));
-    ShowInformation(FUi, ExportResultMessage(file, lines, heldBack));
+    std::string said = ExportResultMessage(file, lines, heldBack);
+    if (!append && !kept.empty())
+        said += "\r\nDie bisherige Exportdatei liegt jetzt in " + kept.string() + ".";
+    ShowInformation(FUi, said);
+}
+
+std::string TZeiterfassung_Mainform::ExportFileStillThereQuestion(const std::filesystem::path& file)
+{
+    return "Die Exportdatei \"" + file.string() +
+           "\" gibt es noch: das ERP hat sie noch nicht abgeholt.\r\n"
+           "Anhängen: die neuen Buchungen werden an die Datei angehängt.\r\n"
+           "Ersetzen: die Datei wird ersetzt, die bisherige bleibt im Archiv.\r\n"
+           "Abbrechen: es wird nichts exportiert.";
 }
 
 TReportsForm* TZeiterfassung_Mainform::ReportsForm() const
@@ -496,6 +530,8 @@ TReportsForm* TZeiterfassung_Mainform::ReportsForm() const
 
 void TZeiterfassung_Mainform::btnReportsClick()
 {
+    if (!PageControl1Changing())
+        return;
     if (FReportsForm) {
         FReportsForm->FillEmployees();
         FReportsForm->Refresh();

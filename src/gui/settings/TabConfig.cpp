@@ -33,7 +33,7 @@ namespace {
 
 const char* const OldItemsHint =
     "Auf den Seiten \"Scans\", \"Projektbuchungen\" und \"Archiv\" können Sie mit der "
-    "rechten\r\nMaustaste ein Kontextmenü öffnen, daß den Menüpunkt \"Alte Buchungen "
+    "rechten\r\nMaustaste ein Kontextmenü öffnen, das den Menüpunkt \"Alte Buchungen "
     "löschen\"\r\nbeinhaltet.\r\n\r\nLegen Sie hier fest, wie alt Buchungen sein müssen, damit "
     "sie mit dieser Funktion gelöscht werden.";
 
@@ -90,6 +90,12 @@ TTabConfig::TTabConfig(TzeSession& session, IUserDialogs& ui, QWidget* parent)
         row->addWidget(edVordaDataPath, 1);
         row->addWidget(btnVordaDataPath);
     }
+    lblErpNeeded = new QLabel(QString::fromUtf8(ErpFolderNeededText), this);
+    lblErpNeeded->setObjectName(QStringLiteral("lblErpNeeded"));
+    lblErpNeeded->setAccessibleName(QStringLiteral("Hinweis zum Datenverzeichnis"));
+    lblErpNeeded->setWordWrap(true);
+    lblErpNeeded->hide();
+    left->addWidget(lblErpNeeded);
     left->addWidget(gbVordaDataPath);
 
     gbPersonalScanner = Group("gbPersonalScanner", " personalisierte Scanner ", this);
@@ -169,7 +175,7 @@ TTabConfig::TTabConfig(TzeSession& session, IUserDialogs& ui, QWidget* parent)
         for (QCheckBox* box : {cbLohnarterfassen, cbKostenstelleErfassen, cbBuchungstexterfassen,
                                cbKostenarterfassen, cbTreeDropdown, cbTimeScanStart})
             grid->addWidget(box, row++, 0, 1, 2);
-        grid->addWidget(LabelFor("Scan für kommen", edKommenScan, gbManualBookings), row, 0);
+        grid->addWidget(LabelFor("Scan für Kommen", edKommenScan, gbManualBookings), row, 0);
         grid->addWidget(edKommenScan, row, 1);
         grid->setColumnStretch(1, 1);
     }
@@ -294,12 +300,23 @@ void TTabConfig::edVordaDataPathEditingDone()
         return;
     }
     edVordaDataPath->setProperty("refused", false);
+    edVordaDataPath->setProperty("needed", false);
     edVordaDataPath->setStyleSheet({});
     edVordaDataPath->setToolTip({});
+    lblErpNeeded->hide();
     edVordaDataPath->setText(dir);
     edVordaDataPath->setModified(false);
     FSession->Settings().VordaDataPath = text;
     FSession->ReloadMasterData();
+}
+
+void TTabConfig::ShowErpFolderNeeded()
+{
+    edVordaDataPath->setProperty("needed", true);
+    edVordaDataPath->setStyleSheet(QStringLiteral("QLineEdit { background: #fff3b0; }"));
+    edVordaDataPath->setToolTip(lblErpNeeded->text());
+    lblErpNeeded->show();
+    edVordaDataPath->setFocus(Qt::OtherFocusReason);
 }
 
 void TTabConfig::btnVordaDataPathClick()
@@ -343,8 +360,8 @@ void TTabConfig::BitBtn2Click()
     if (!FSession)
         return;
     TDialogCommand command(*FUi, "Einstellungen");
-    if (FUi->Message(TMsgType::Confirmation, DeleteScannersQuestion, TMsgButtons::YesNo) !=
-        TMsgResult::Yes)
+    if (FUi->Ask(TMsgType::Confirmation, DeleteScannersQuestion, TMsgButtons::YesNo,
+                 TMsgResult::No) != TMsgResult::Yes)
         return;
     std::vector<const TzePersonalScanner*> scanners;
     for (const TNoxPersistent* record : FPersonalScannerView->SelectedRecords())

@@ -7,6 +7,7 @@
 class IUserDialogs;
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -53,10 +54,18 @@ public:
     void BitBtn1Click();
     // "Löschen": the selected personal scanners, after the question.
     void BitBtn2Click();
+    // A new installation without ERP data: the field is marked (property
+    // "needed", a yellow background) and lblErpNeeded says what is needed.
+    void ShowErpFolderNeeded();
+
+    static constexpr const char* ErpFolderNeededText =
+        "Quarnel braucht die Stammdaten von Vorda (Mitarbeiter, Kostenstellen): Bitte tragen Sie "
+        "hier den Ordner der Vorda-Daten ein, in dem ADRESSEN/PERSONAL.DBF liegt.";
 
     QGroupBox* gbVordaDataPath;
     QLineEdit* edVordaDataPath;
     QToolButton* btnVordaDataPath; // chooses the directory
+    QLabel* lblErpNeeded;          // hidden unless ShowErpFolderNeeded
     QGroupBox* gbPersonalScanner;
     QPushButton* BitBtn1; // "Neu"
     QPushButton* BitBtn2; // "Löschen"
