@@ -143,7 +143,9 @@ TTabKernarbeitszeit::TTabKernarbeitszeit(QWidget* parent) : TSettingsPage(parent
 
 void TTabKernarbeitszeit::Attach(TzeSession& session, IUserDialogs& ui)
 {
-    FSession = &session;
+    // Not attached while the fields are filled: a half-filled page must not
+    // be taken over (the fields' changes try to).
+    FSession = nullptr;
     FUi = &ui;
     const TzeSettings& settings = session.Settings();
     const auto& core = settings.Kernarbeitszeit;
@@ -165,6 +167,7 @@ void TTabKernarbeitszeit::Attach(TzeSession& session, IUserDialogs& ui)
     edRundenKarenzStop->setText(QString::number(round.KarenzzeitStop));
     cbKernarbeitszeitClick();
     cbRoundFirstAndLastClick();
+    FSession = &session;
     // A read-only run saves nothing and its pages cannot be edited: a check
     // could only keep the window from closing over values nobody can fix.
     if (session.RunMode() == rmNormal) {

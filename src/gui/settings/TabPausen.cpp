@@ -101,7 +101,9 @@ TTabPausen::TTabPausen(QWidget* parent) : TSettingsPage(parent)
 
 void TTabPausen::Attach(TzeSession& session, IUserDialogs& ui)
 {
-    FSession = &session;
+    // Not attached while the fields are filled: a half-filled page must not
+    // be taken over (the fields' changes try to).
+    FSession = nullptr;
     FUi = &ui;
     const TzeSettings& settings = session.Settings();
     for (int d = 1; d <= 7; ++d)
@@ -113,6 +115,7 @@ void TTabPausen::Attach(TzeSession& session, IUserDialogs& ui)
             PEnableClick(Enable[d][n]);
         }
     chkPausenAnteilig->setChecked(settings.PausenAnteilig);
+    FSession = &session;
     // A read-only run saves nothing and its pages cannot be edited: a check
     // could only keep the window from closing over values nobody can fix.
     if (session.RunMode() == rmNormal) {
