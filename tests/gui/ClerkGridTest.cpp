@@ -159,8 +159,8 @@ TEST_F(TClerkGridTest, MovingNeverOpensAnEditorNorChangesARecord)
     Ui.Messages.clear();
     Ui.Answers = {TMsgResult::No};
     Press(&view, Qt::Key_Delete);
-    ASSERT_EQ(Ui.Texts(), std::vector<std::string>{
-                              "Soll die eine markierte Buchung wirklich gelöscht werden?"});
+    ASSERT_EQ(Ui.Texts(),
+              std::vector<std::string>{"Soll die markierte Buchung wirklich gelöscht werden?"});
     EXPECT_EQ(Ui.Messages[0].Default, TMsgResult::No);
     EXPECT_EQ(Lists(*form), lists);
     form->close();
@@ -345,8 +345,8 @@ TEST_F(TClerkGridTest, CommandsThatReplaceTheListsClearTheHistory)
     Mark(view, RowF);
     Ui.Answers = {TMsgResult::Yes};
     form->BookingPage()->DeleteMarkedAction()->trigger();
-    ASSERT_EQ(Ui.Texts(), std::vector<std::string>{
-                              "Soll die eine markierte Buchung wirklich gelöscht werden?"});
+    ASSERT_EQ(Ui.Texts(),
+              std::vector<std::string>{"Soll die markierte Buchung wirklich gelöscht werden?"});
     ASSERT_EQ(stack.count(), 1);
     EXPECT_TRUE(form->UndoAction()->isEnabled());
     Ui.Answers = {TMsgResult::Yes};

@@ -13,8 +13,12 @@
 #include "gui/dialogs/GuiDialogs.h"
 #include "gui/dialogs/ProgressForm.h"
 #include "gui/main/StatusBar.h"
+#include "gui/pages/BookingPage.h"
+#include "gui/settings/TabPausen.h"
 #include "gui/views/RecordView.h"
+#include "gui/widgets/TimeEdit.h"
 #include "models/BookingTableModel.h"
+#include "models/ExportPreviewModel.h"
 #include "models/ScanTableModel.h"
 #include "persist/NoxStreams.h"
 #include "persist/Streams.h"
@@ -86,8 +90,12 @@ protected:
         options.ShowSplash = false;
         options.Window.ScannerWalk.Registry = &NoScanners;
         options.Window.ScannerWalk.LibraryFile = Library;
-        options.Window.ExportPreview = [this](TzeSession&, QWidget*) {
+        options.Window.ExportPreview = [this](TzeSession& session, QWidget*) {
             ++Previews;
+            // The break minutes the preview shows.
+            LastPreviewBreaks = 0;
+            for (const TExportPreviewDay& day : ComputeExportPreview(session).Days)
+                LastPreviewBreaks += day.BreakMinutes;
             return Preview;
         };
         Files.OnSaveExportFile = [this](const fs::path& last) {
@@ -121,6 +129,7 @@ protected:
     std::string Library = QUARNEL_SCANSIM_LIBRARY;
     bool Preview = true;
     int Previews = 0;
+    int LastPreviewBreaks = -1;
     fs::path ExportFile;
     std::vector<std::string> LastOffered;
 };
@@ -244,16 +253,41 @@ TEST_F(TCommandsTest, ExportUndoAndExportAgainWithTheFileDecisions)
     EXPECT_EQ(ReadFileBytes(ExportFile), first);
     EXPECT_TRUE(FilesBelow(Dir / "Archiv", "vorda.csv").empty());
 
-    // Undo for every archived row: all of them are current again.
+    // Undo for every archived row, asked first with "Nein" as the default
+    // (the file may be in the ERP already): "Nein" keeps everything.
     ShowOn(*form, form->ArchivePage());
     form->ArchivePage()->View()->selectAll();
+    Ui.Messages.clear();
+    Ui.Answers = {TMsgResult::No};
+    form->ArchivePage()->UndoExportAction()->trigger();
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    EXPECT_EQ(Ui.Messages[0].Text, TBookingPage::UndoExportQuestion(archived + written));
+    EXPECT_EQ(Ui.Messages[0].Default, TMsgResult::No);
+    EXPECT_EQ(Rows(*form->ArchivePage()->View()), archived + written);
+    // "Ja": all of them are current again.
+    Ui.Answers = {TMsgResult::Yes};
     form->ArchivePage()->UndoExportAction()->trigger();
     EXPECT_EQ(Rows(*form->ArchivePage()->View()), 0);
     EXPECT_EQ(Rows(*form->BookingPage()->View()), current + archived);
 
-    // The next export writes them again; the file it replaces goes into
-    // Archiv first, and the dialog offers today's name in the last folder.
+    // The file is still there (the ERP has not fetched it): the export asks
+    // first, "Abbrechen" by default, and then touches nothing.
     Ui.Messages.clear();
+    form->btnExport()->click();
+    ASSERT_EQ(Ui.Buttons.size(), 1u);
+    EXPECT_EQ(Ui.Buttons[0], (std::vector<std::string>{"Anhängen", "Ersetzen", "Abbrechen"}));
+    EXPECT_EQ(Ui.ButtonDefaults[0], 2);
+    EXPECT_EQ(Ui.Texts(), std::vector<std::string>{
+                              TZeiterfassung_Mainform::ExportFileStillThereQuestion(ExportFile)});
+    EXPECT_EQ(ReadFileBytes(ExportFile), first);
+    EXPECT_EQ(Rows(*form->ArchivePage()->View()), 0);
+    EXPECT_TRUE(FilesBelow(Dir / "Archiv", "vorda.csv").empty());
+
+    // "Ersetzen" writes them again; the file it replaces goes into Archiv
+    // first, the message says where, and the dialog offers today's name in
+    // the last folder.
+    Ui.Messages.clear();
+    Ui.ButtonAnswers = {1};
     form->btnExport()->click();
     EXPECT_EQ(LastOffered.back(), (ExportFile.parent_path() / "Zeiten_2015-03-03.csv").string());
     const std::string second = ReadFileBytes(ExportFile);
@@ -262,6 +296,64 @@ TEST_F(TCommandsTest, ExportUndoAndExportAgainWithTheFileDecisions)
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(ReadFileBytes(copies[0]), first);
     EXPECT_EQ(Rows(*form->ArchivePage()->View()), archived + written);
+    ASSERT_FALSE(Ui.Messages.empty());
+    EXPECT_NE(Ui.Messages.back().Text.find("Die bisherige Exportdatei liegt jetzt in " +
+                                           copies[0].string() + "."),
+              std::string::npos)
+        << Ui.Messages.back().Text;
+
+    // Undone once more, "Anhängen" adds the lines to the file.
+    ShowOn(*form, form->ArchivePage());
+    form->ArchivePage()->View()->selectAll();
+    form->ArchivePage()->UndoExportAction()->trigger();
+    Ui.ButtonAnswers = {0};
+    form->btnExport()->click();
+    EXPECT_EQ(ReadFileBytes(ExportFile), second + second);
+    form->close();
+}
+
+// A break typed on "Pausenzeiten" counts at once: Ctrl+E pressed in its
+// time field, without leaving the page, previews and writes it. A break the
+// page refuses stops the export with the page's message.
+TEST_F(TCommandsTest, BreakTypedOnThePageCountsInTheExportStartedFromIt)
+{
+    WriteAnnasDay();
+    ExportFile = Dir / "zeiten.csv";
+    auto form = OpenWindow();
+    ShowOn(*form, form->TabPausen());
+    TTabPausen& page = *form->TabPausen();
+    auto type = [](TTimeEdit* field, const char* text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(text));
+    };
+    // Monday's lunch break alone, first the wrong way round.
+    for (int n = 1; n <= 3; ++n)
+        page.Enable[1][n]->setChecked(n == 2);
+    type(page.Start[1][2], "11:30");
+    type(page.End[1][2], "11:00");
+    ASSERT_EQ(page.End[1][2]->time(), QTime(11, 0));
+    Ui.Messages.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(Previews, 0);
+    EXPECT_FALSE(fs::exists(ExportFile));
+    EXPECT_EQ(Ui.Texts(),
+              std::vector<std::string>{"Das Ende der Pause muss nach dem Beginn sein!"});
+    EXPECT_EQ(form->PageControl1()->currentWidget(), form->TabPausen());
+
+    type(page.Start[1][2], "11:00");
+    type(page.End[1][2], "11:30");
+    ASSERT_EQ(QApplication::focusWidget(), page.End[1][2]);
+    Ui.Messages.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(Previews, 1);
+    ASSERT_TRUE(fs::exists(ExportFile));
+    EXPECT_EQ(form->PageControl1()->currentWidget(), form->TabPausen());
+    const std::string line = ReadFileBytes(ExportFile);
+    const QStringList fields = QString::fromStdString(line).split(QLatin1Char(';'));
+    ASSERT_GT(fields.size(), 8) << line;
+    EXPECT_EQ(fields[8].toStdString(), "30") << line;
+    EXPECT_EQ(LastPreviewBreaks, 30);
     form->close();
 }
 

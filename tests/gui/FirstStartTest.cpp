@@ -71,6 +71,21 @@ TEST_F(FirstStartTest, ControlsHaveNamesAndTheDefaultFolder)
     EXPECT_EQ(fs::path(dialog.NewFolderEdit()->text().toStdString()), DefaultNewInstallationDir());
     EXPECT_TRUE(dialog.NewFolderEdit()->text().endsWith("/Quarnel"));
     EXPECT_TRUE(dialog.ProblemLabel()->isHidden());
+    // Each choice says what it does, below its button and to a screen reader.
+    const struct
+    {
+        QPushButton* Button;
+        QLabel* Hint;
+        const char* Says;
+    } choices[] = {{dialog.NewButton(), dialog.NewHint(), "leere Installation"},
+                   {dialog.OpenButton(), dialog.OpenHint(), "schon arbeitet"},
+                   {dialog.DemoButton(), dialog.DemoHint(), "simulierten Scannern"}};
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.Button->text().toStdString());
+        EXPECT_TRUE(c.Hint->text().contains(QString::fromUtf8(c.Says)))
+            << c.Hint->text().toStdString();
+        EXPECT_EQ(c.Button->accessibleDescription(), c.Hint->text());
+    }
 }
 
 // A new installation in a chosen folder: Quarnel.ini with an empty ERP

@@ -26,6 +26,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
@@ -269,6 +271,40 @@ TEST_F(TWindowTest, PickUpAtStartTakesOverTheTerminalsBookings)
     std::vector<std::string> texts =
         ColumnTexts(*form->BookingPage()->View()->model(), B::colBuchungstext);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "getippt"), texts.end());
+}
+
+// A new installation without ERP data: no box per missing table, the
+// window opens on "Einstellungen" with the data-folder field marked and one
+// sentence on what is needed; a folder with the ERP data takes the mark away.
+// An installation with ERP data opens as before.
+TEST_F(TWindowTest, NewInstallationOpensOnTheDataFolderWithoutErrorBoxes)
+{
+    for (const bool erpSet : {false, true}) {
+        SCOPED_TRACE(erpSet ? "ERP folder set" : "new installation");
+        TzeSettings settings;
+        settings.VordaDataPath = erpSet ? (Dir / "erp").string() + "/" : "";
+        SaveSettings(settings, Dir.Path());
+        Ui.Messages.clear();
+        auto form = Open();
+        EXPECT_TRUE(Ui.Texts().empty()) << Ui.Texts().front();
+        TTabConfig& page = *form->TabConfig();
+        // (With ERP data the window opens on the page shown last.)
+        if (!erpSet) {
+            EXPECT_EQ(form->PageControl1()->currentWidget(), &page);
+        }
+        EXPECT_EQ(page.edVordaDataPath->property("needed").toBool(), !erpSet);
+        EXPECT_EQ(page.lblErpNeeded->isVisibleTo(&page), !erpSet);
+        if (!erpSet) {
+            EXPECT_EQ(page.lblErpNeeded->text().toStdString(), TTabConfig::ErpFolderNeededText);
+            page.edVordaDataPath->setText(QString::fromStdString((Dir / "erp").string()));
+            page.edVordaDataPathEditingDone();
+            EXPECT_TRUE(Ui.Texts().empty()) << Ui.Texts().front();
+            EXPECT_FALSE(page.edVordaDataPath->property("needed").toBool());
+            EXPECT_FALSE(page.lblErpNeeded->isVisibleTo(&page));
+            EXPECT_GT(form->Session().MasterData().PersonalList->Count(), 0);
+        }
+        form->close();
+    }
 }
 
 TEST_F(TWindowTest, PickUpTickWaitsForAnEditAndLeavesTheViewsAloneWithNothingToTake)

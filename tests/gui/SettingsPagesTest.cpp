@@ -33,14 +33,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const EndBeforeBegin = "Das Ende der Pause muß nach dem Beginn sein!";
+const char* const EndBeforeBegin = "Das Ende der Pause muss nach dem Beginn sein!";
 const char* const LunchTooEarly =
-    "Die Mittagspause kann nicht beginnen bevor die Frühstückspause endet!";
+    "Die Mittagspause kann nicht beginnen, bevor die Frühstückspause endet!";
 const char* const CoffeeAfterBreakfast =
-    "Die Kaffepause kann nicht beginnen bevor die Frühstückspause endet!";
+    "Die Kaffeepause kann nicht beginnen, bevor die Frühstückspause endet!";
 const char* const CoffeeAfterLunch =
-    "Die Kaffeepause kann nicht beginnen bevor die Mittagspause endet!";
-const char* const CoreTimeOrder = "Der Beginn der Kernarbeitszeit muß vor dem Ende sein!";
+    "Die Kaffeepause kann nicht beginnen, bevor die Mittagspause endet!";
+const char* const CoreTimeOrder = "Der Beginn der Kernarbeitszeit muss vor dem Ende sein!";
 const char* const Karenz = "Bitte geben Sie die Karenzzeit als ganze Zahl von Minuten ein!";
 
 TDateTime T(int hour, int minute)
@@ -224,8 +224,9 @@ TEST_F(TSettingsPagesTest, BreakBoxesSwitchTheirFieldsAndMondayIsCopied)
     EXPECT_TRUE(page.Enable[6][1]->isChecked());
     EXPECT_EQ(page.Start[6][1]->time(), Q(10, 0));
     EXPECT_FALSE(page.Enable[7][1]->isChecked());
-    // Only the controls changed.
-    EXPECT_EQ(form->Session().Settings().Pausen[2][1].Enable, before[2][1].Enable);
+    // The copied breaks are valid: the settings follow the page at once.
+    EXPECT_EQ(form->Session().Settings().Pausen[2][1].Enable, page.Enable[2][1]->isChecked());
+    (void)before;
 
     QTest::mouseClick(page.btnMon2Sun(), Qt::LeftButton);
     for (int d = 2; d <= 7; ++d)
@@ -497,22 +498,28 @@ TEST_F(TSettingsPagesTest, ChangedFieldsReachTheSettingsAndQuarnelIni)
     EXPECT_TRUE(settings.AutoReadManual);
     EXPECT_EQ(form->AutoReadTimer()->isActive(), timerWasActive);
 
-    // Core times reach the settings when their page is left.
+    // Core times reach the settings as soon as the page holds valid ones,
+    // without leaving it.
     form->PageControl1()->setCurrentWidget(form->TabKernarbeitszeit());
     TTabKernarbeitszeit& core = *form->TabKernarbeitszeit();
     core.cbKernarbeitszeit()->setChecked(true);
     core.dtpKernarbeitszeitStart[1]->setTime(Q(7, 0));
     core.dtpKernarbeitszeitEnde[1]->setTime(Q(16, 0));
     core.edKarenzzeit()->setText("15");
-    EXPECT_FALSE(settings.Kernarbeitszeit.Enabled);
+    EXPECT_TRUE(settings.Kernarbeitszeit.Enabled);
+    EXPECT_DOUBLE_EQ(settings.Kernarbeitszeit.Beginn[1], T(7, 0));
+    // An invalid tolerance is not taken; the valid values stay.
+    core.edKarenzzeit()->setText("x");
+    EXPECT_EQ(settings.Kernarbeitszeit.Karenz, 15);
+    core.edKarenzzeit()->setText("15");
     form->PageControl1()->setCurrentWidget(form->BookingPage());
     EXPECT_TRUE(settings.Kernarbeitszeit.Enabled);
     EXPECT_DOUBLE_EQ(settings.Kernarbeitszeit.Beginn[1], T(7, 0));
 
-    // Switched off again: a changed Monday is not taken, the old one saved.
+    // Switched off again: the group keeps the values it had while on.
     form->PageControl1()->setCurrentWidget(form->TabKernarbeitszeit());
-    core.dtpKernarbeitszeitStart[1]->setTime(Q(8, 0));
     core.cbKernarbeitszeit()->setChecked(false);
+    core.dtpKernarbeitszeitStart[1]->setTime(Q(8, 0));
     EXPECT_TRUE(form->close());
 
     TzeSettings saved;

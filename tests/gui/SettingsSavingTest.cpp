@@ -96,7 +96,8 @@ TEST_F(TSettingsSavingTest, SettingsAreWrittenWhenAPageAcceptsThem)
     SetBreak(breaks, 3, 1, QTime(10, 0), QTime(9, 0));
     form->PageControl1()->setCurrentWidget(form->ArchivePage());
     EXPECT_EQ(form->PageControl1()->currentWidget(), form->TabPausen());
-    EXPECT_EQ(Ui.Texts(), std::vector<std::string>{"Das Ende der Pause muß nach dem Beginn sein!"});
+    EXPECT_EQ(Ui.Texts(),
+              std::vector<std::string>{"Das Ende der Pause muss nach dem Beginn sein!"});
     EXPECT_EQ(Ini(), text);
     // Losing the focus on that page writes nothing either: its values count
     // once the page is left.

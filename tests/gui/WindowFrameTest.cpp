@@ -320,7 +320,7 @@ TEST_F(TWindowFrameTest, EveryMenuKeyRunsItsCommand)
     EXPECT_EQ(buchTree.columnWidth(0), defaultWidth);
     EXPECT_EQ(buchTree.horizontalHeader()->visualIndex(0), 0);
 
-    // F1: the manual, from the documents beside the program.
+    // F1: the German user guide, from the documents beside the program.
     Ui.Messages.clear();
     Type(*form, Qt::Key_F1);
     EXPECT_TRUE(Ui.Texts().empty()) << Ui.Texts().front();
@@ -328,8 +328,10 @@ TEST_F(TWindowFrameTest, EveryMenuKeyRunsItsCommand)
     ASSERT_NE(manual, nullptr);
     EXPECT_TRUE(manual->isVisible());
     EXPECT_EQ(manual->windowTitle(), "Quarnel – Handbuch");
-    EXPECT_TRUE(manual->Browser()->toPlainText().contains("Quarnel"));
-    EXPECT_TRUE(manual->Browser()->source().toLocalFile().endsWith("share/doc/quarnel/README.md"))
+    EXPECT_TRUE(manual->Browser()->toPlainText().contains("Quarnel – Benutzerhandbuch"));
+    EXPECT_TRUE(manual->Browser()->toPlainText().contains("Abends: Scanner auslesen"));
+    EXPECT_TRUE(manual->Browser()->source().toLocalFile().endsWith(
+        "share/doc/quarnel/docs/benutzerhandbuch.md"))
         << manual->Browser()->source().toString().toStdString();
     manual->close();
 

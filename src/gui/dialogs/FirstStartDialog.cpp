@@ -87,6 +87,25 @@ TFirstStartDialog::TFirstStartDialog(TOptions options, QWidget* parent)
     FDemoButton = Button(QStringLiteral("Demo-Installation anlegen"), "DemoButton", this, true);
     FQuitButton = Button(QStringLiteral("Beenden"), "QuitButton", this, true);
     FNewButton->setDefault(true);
+    // One sentence per choice: what it does and when it fits.
+    auto hint = [this](const char* name, QPushButton* button, const char* text) {
+        auto* label = new QLabel(QString::fromUtf8(text), this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setAccessibleName(button->accessibleName() + QStringLiteral(": Erklärung"));
+        label->setWordWrap(true);
+        label->setIndent(12);
+        button->setAccessibleDescription(label->text());
+        return label;
+    };
+    FNewHint = hint("NewHint", FNewButton,
+                   "Legt im Ordner oben eine leere Installation an. Danach tragen Sie auf der "
+                   "Seite \"Einstellungen\" den Ordner der Vorda-Daten ein.");
+    FOpenHint = hint("OpenHint", FOpenButton,
+                    "Für einen Ordner, in dem Quarnel schon arbeitet (zum Beispiel auf dem "
+                    "Server): Quarnel merkt sich ihn und öffnet ihn künftig gleich.");
+    FDemoHint = hint("DemoHint", FDemoButton,
+                    "Zum Ausprobieren: eine Installation mit erfundenen Mitarbeitern, Aufträgen "
+                    "und simulierten Scannern, getrennt von Ihren echten Daten.");
 
     connect(FChooseNewFolderButton, &QPushButton::clicked, this, [this] {
         QString folder =
@@ -107,9 +126,12 @@ TFirstStartDialog::TFirstStartDialog(TOptions options, QWidget* parent)
     layout->addWidget(FQuestionLabel);
     layout->addLayout(newRow);
     layout->addWidget(FNewButton);
+    layout->addWidget(FNewHint);
     layout->addSpacing(8);
     layout->addWidget(FOpenButton);
+    layout->addWidget(FOpenHint);
     layout->addWidget(FDemoButton);
+    layout->addWidget(FDemoHint);
     layout->addSpacing(8);
     layout->addWidget(FQuitButton, 0, Qt::AlignRight);
     resize(560, sizeHint().height());

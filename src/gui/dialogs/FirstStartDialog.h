@@ -55,6 +55,10 @@ public:
     QPushButton* OpenButton() const { return FOpenButton; }
     QPushButton* DemoButton() const { return FDemoButton; }
     QPushButton* QuitButton() const { return FQuitButton; }
+    // What each choice does, below its button.
+    QLabel* NewHint() const { return FNewHint; }
+    QLabel* OpenHint() const { return FOpenHint; }
+    QLabel* DemoHint() const { return FDemoHint; }
 
 private:
     void CreateNew();
@@ -76,6 +80,9 @@ private:
     QPushButton* FOpenButton = nullptr;
     QPushButton* FDemoButton = nullptr;
     QPushButton* FQuitButton = nullptr;
+    QLabel* FNewHint = nullptr;
+    QLabel* FOpenHint = nullptr;
+    QLabel* FDemoHint = nullptr;
 };
 
 // The default folder of a new installation: ~/.local/share/Quarnel (the

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 QString MessageTitle(const std::string& command)
 {
     if (command.empty())
@@ -59,20 +61,8 @@ TMsgResult TGuiDialogs::Ask(TMsgType type, const std::string& text, TMsgButtons 
     return Show(type, text, buttons, defaultButton);
 }
 
-TMsgResult TGuiDialogs::Show(TMsgType type, const std::string& text, TMsgButtons buttons,
-                             std::optional<TMsgResult> defaultButton)
+void TGuiDialogs::Prepare(QMessageBox& box, TMsgType type, const std::string& text)
 {
-    if (FProgress)
-        FProgress->Pause();
-    // A box in the middle of long work: the normal pointer while it is up.
-    const bool busy = QApplication::overrideCursor() != nullptr;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-    auto restore = qScopeGuard([busy] {
-        if (busy)
-            QApplication::restoreOverrideCursor();
-    });
-    QMessageBox box(FParent);
     switch (type) {
     case TMsgType::Information:
         box.setIcon(QMessageBox::Information);
@@ -96,6 +86,45 @@ TMsgResult TGuiDialogs::Show(TMsgType type, const std::string& text, TMsgButtons
     body.replace(QLatin1String("\r\n"), QLatin1String("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(body);
+}
+
+int TGuiDialogs::AskButtons(TMsgType type, const std::string& text,
+                            const std::vector<std::string>& buttons, int defaultButton)
+{
+    if (FProgress)
+        FProgress->Pause();
+    QMessageBox box(FParent);
+    Prepare(box, type, text);
+    std::vector<QPushButton*> shown;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        QPushButton* button = box.addButton(ToQ(buttons[i]), QMessageBox::ActionRole);
+        button->setObjectName(QStringLiteral("Button%1").arg(i));
+        shown.push_back(button);
+    }
+    if (defaultButton >= 0 && static_cast<size_t>(defaultButton) < shown.size()) {
+        box.setDefaultButton(shown[static_cast<size_t>(defaultButton)]);
+        box.setEscapeButton(shown[static_cast<size_t>(defaultButton)]);
+    }
+    box.exec();
+    const auto chosen = std::find(shown.begin(), shown.end(), box.clickedButton());
+    return chosen == shown.end() ? defaultButton : static_cast<int>(chosen - shown.begin());
+}
+
+TMsgResult TGuiDialogs::Show(TMsgType type, const std::string& text, TMsgButtons buttons,
+                             std::optional<TMsgResult> defaultButton)
+{
+    if (FProgress)
+        FProgress->Pause();
+    // A box in the middle of long work: the normal pointer while it is up.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    auto restore = qScopeGuard([busy] {
+        if (busy)
+            QApplication::restoreOverrideCursor();
+    });
+    QMessageBox box(FParent);
+    Prepare(box, type, text);
     switch (buttons) {
     case TMsgButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+class QMessageBox;
+class QPrinter;
 class QString;
 class QWidget;
 class TProgressForm;
@@ -30,6 +32,8 @@ public:
                    TMsgResult defaultButton) override;
     int Choose(const std::string& caption, const std::string& text, const std::string& listLabel,
                const std::vector<std::string>& items) override;
+    int AskButtons(TMsgType type, const std::string& text, const std::vector<std::string>& buttons,
+                   int defaultButton) override;
     void Progress(const std::string& what, long long done, long long total) override;
     void WaitForWork(const TWork& work) override;
     // The long work ended: the progress window goes.
@@ -39,6 +43,8 @@ public:
     void SetParent(QWidget* parent);
 
 private:
+    // The box of Show: icon, title and text.
+    void Prepare(QMessageBox& box, TMsgType type, const std::string& text);
     TMsgResult Show(TMsgType type, const std::string& text, TMsgButtons buttons,
                     std::optional<TMsgResult> defaultButton);
 

@@ -36,6 +36,8 @@ void TMainCommands::btnExportClick()
     // Neither a preview nor a file dialog for nothing: the file the last
     // export wrote stays. Why a booking is held back its row's tooltip says.
     TDialogCommand dialogs(FUi, "Export");
+    if (!FWindow.SettingsAcceptable())
+        return;
     if (FWindow.Session().ExportableBookings() == 0) {
         ShowInformation(FUi, TzeSession::NothingToExportText);
         return;
@@ -48,18 +50,30 @@ void TMainCommands::btnExportClick()
         FFiles.SaveExportFile(&FWindow, SuggestedExportFile(FWindow.Session()));
     if (file.empty())
         return;
+    // A file still there has not been fetched by the ERP: replacing it
+    // unasked would lose bookings already marked exported.
+    bool append = false;
+    if (TzeSession::ExportFileStillThere(file)) {
+        const int answer = FUi.AskButtons(
+            TMsgType::Confirmation, TZeiterfassung_Mainform::ExportFileStillThereQuestion(file),
+            {"Anhängen", "Ersetzen", "Abbrechen"}, 2);
+        if (answer != 0 && answer != 1)
+            return;
+        append = answer == 0;
+    }
     FWindow.Session().Settings().LastExportName = file.string();
 
     TCommandScope command(FBusy);
     auto refill = qScopeGuard([this] { FWindow.FillBookingViews(); });
     int lines = 0, heldBack = 0;
+    std::filesystem::path kept;
     try {
         lines = FWindow.Session().ExportBookings(
             file,
             [this](long long done, long long total) {
                 FUi.Progress("Export der Projektbuchungen", done, total);
             },
-            &heldBack);
+            &heldBack, append, &kept);
     } catch (const std::exception& e) {
         // The export is one transaction: the file and the marks are as
         // before, so the run goes on.
@@ -72,11 +86,16 @@ void TMainCommands::btnExportClick()
     // The next export's dialog starts where this one wrote.
     SetLastExportFolder(ToQ(file.parent_path().string()));
     FWindow.Status()->ShowResult(ExportResult(file, lines, heldBack));
-    ShowInformation(FUi, ExportResultMessage(file, lines, heldBack));
+    std::string said = ExportResultMessage(file, lines, heldBack);
+    if (!append && !kept.empty())
+        said += "\r\nDie bisherige Exportdatei liegt jetzt in " + kept.string() + ".";
+    ShowInformation(FUi, said);
 }
 
 void TMainCommands::btnReportsClick()
 {
+    if (!FWindow.SettingsAcceptable())
+        return;
     if (FReportsForm) {
         FReportsForm->FillEmployees();
         FReportsForm->Refresh();

@@ -276,14 +276,17 @@ void TMainMenu::ShowManual()
 {
     TDialogCommand command(FUi, "Handbuch");
     std::string searched;
-    for (const fs::path& folder : ManualCandidates()) {
-        const fs::path readme = folder / "README.md";
-        std::error_code ec;
-        if (fs::is_regular_file(readme, ec)) {
-            ShowManualWindow(readme, &FWindow);
-            return;
+    // The clerk's guide in German; the README (for administrators) where an
+    // older installation has no guide.
+    for (const char* name : {"docs/benutzerhandbuch.md", "README.md"})
+        for (const fs::path& folder : ManualCandidates()) {
+            const fs::path manual = folder / name;
+            std::error_code ec;
+            if (fs::is_regular_file(manual, ec)) {
+                ShowManualWindow(manual, &FWindow);
+                return;
+            }
+            searched += "\r\n" + manual.string();
         }
-        searched += "\r\n" + readme.string();
-    }
     ShowError(FUi, "Das Handbuch wurde nicht gefunden. Gesucht wurde:" + searched);
 }

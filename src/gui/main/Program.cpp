@@ -57,6 +57,14 @@ public:
         THidden hidden(FSplash);
         return FInner.Ask(type, text, buttons, defaultButton);
     }
+    int AskButtons(TMsgType type, const std::string& text, const std::vector<std::string>& buttons,
+                   int defaultButton) override
+    {
+        if (FQuiet)
+            return defaultButton;
+        THidden hidden(FSplash);
+        return FInner.AskButtons(type, text, buttons, defaultButton);
+    }
     int Choose(const std::string& caption, const std::string& text, const std::string& listLabel,
                const std::vector<std::string>& items) override
     {

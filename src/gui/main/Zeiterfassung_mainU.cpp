@@ -12,6 +12,7 @@
 #include "gui/main/Splash.h"
 #include "gui/main/StatusBar.h"
 #include "gui/main/StayingToolTips.h"
+#include "gui/main/WindowShortcuts.h"
 #include "gui/pages/BookingPage.h"
 #include "gui/pages/ScanPage.h"
 #include "gui/reports/ReportsForm.h"
@@ -100,6 +101,13 @@ TZeiterfassung_Mainform::TZeiterfassung_Mainform(TzeSession& session, IUserDialo
     reports->setShortcut(reportsKey);
     reports->setToolTip(ToolTipWithKey(FBtnReports->accessibleName(), reportsKey));
     FMainMenu->AddLaterEntries({FUndoAction, FRedoAction, reports});
+    // A new installation: first the ERP folder, without a box per table.
+    if (FSession.ErpFolderMissing() && RunMode() == rmNormal) {
+        FPageControl1->setCurrentWidget(FTabConfig);
+        FTabConfig->ShowErpFolderNeeded();
+    }
+    // Installed by the window on the application and removed with it.
+    qApp->installEventFilter(new TWindowShortcuts(*this, {FUndoAction, FRedoAction}));
     if (RunMode() != rmReadOnly)
         StartPickUp();
 }
@@ -452,6 +460,15 @@ void TZeiterfassung_Mainform::SpeedButton1Click()
     TScannerWalkReport report;
     SetScannersTime(FUi, FSession.Clock(), WalkOptions(), &report);
     FStatusBar->ShowResult(SetScannersTimeResult(report));
+}
+
+std::string TZeiterfassung_Mainform::ExportFileStillThereQuestion(const std::filesystem::path& file)
+{
+    return "Die Exportdatei \"" + file.string() +
+           "\" gibt es noch: das ERP hat sie noch nicht abgeholt.\r\n"
+           "Anhängen: die neuen Buchungen werden an die Datei angehängt.\r\n"
+           "Ersetzen: die Datei wird ersetzt, die bisherige bleibt im Archiv.\r\n"
+           "Abbrechen: es wird nichts exportiert.";
 }
 
 void TZeiterfassung_Mainform::FormResize()

@@ -62,6 +62,9 @@ public:
         std::function<void()> CommandEnded;
     };
 
+    // The question before an export to a file the ERP has not fetched; its
+    // buttons "Anhängen", "Ersetzen", "Abbrechen" (the default).
+    static std::string ExportFileStillThereQuestion(const std::filesystem::path& file);
     static constexpr const char* ClearScannersQuestion =
         "Wirklich die Scandaten aller angeschlossener Barcode Scanner löschen?";
     static constexpr const char* ReorganizeWarning =

@@ -169,10 +169,19 @@ void TBookingPage::SetReadOnly()
             action->setEnabled(false);
 }
 
+std::string TBookingPage::UndoExportQuestion(int count)
+{
+    return (count == 1 ? std::string("Soll der Export der markierten Buchung")
+                       : "Soll der Export der " + std::to_string(count) + " markierten Buchungen") +
+           " rückgängig gemacht werden?\r\nSie werden beim nächsten Export noch einmal "
+           "geschrieben. Hat das ERP die Exportdatei schon eingelesen, sind sie dort schon "
+           "gebucht und würden doppelt gezählt.";
+}
+
 std::string TBookingPage::DeleteBookingsText(int count)
 {
     if (count == 1)
-        return "Soll die eine markierte Buchung wirklich gelöscht werden?";
+        return "Soll die markierte Buchung wirklich gelöscht werden?";
     return "Sollen die " + std::to_string(count) +
            " markierten Buchungen wirklich gelöscht werden?";
 }
@@ -204,9 +213,18 @@ void TBookingPage::DeleteOld()
 
 void TBookingPage::UndoExport()
 {
+    const std::vector<const TzeProjektBuchung*> marked =
+        As<TzeProjektBuchung>(FView->SelectedRecords());
+    if (!marked.empty()) {
+        // The export file may already be in the ERP: the bookings would be
+        // paid twice after the next export.
+        TDialogCommand dialogs(FUi, "Export rückgängig");
+        if (FUi.Ask(TMsgType::Confirmation, UndoExportQuestion(static_cast<int>(marked.size())),
+                    TMsgButtons::YesNo, TMsgResult::No) != TMsgResult::Yes)
+            return;
+    }
     TCommandScope command(FBusy);
-    const int undone =
-        TUndoHistory::Of(FSession).UndoExport(As<TzeProjektBuchung>(FView->SelectedRecords()));
+    const int undone = TUndoHistory::Of(FSession).UndoExport(marked);
     // The bookings move between the two pages.
     emit BookingsMoved();
     emit CommandDone(undone == 0

@@ -35,6 +35,9 @@ public:
         "Sollen die markierten Buchungen wirklich gelöscht werden?";
     // The question with the number of bookings it is about.
     static std::string DeleteBookingsText(int count);
+    // The question before "Export rückgängig" of count marked bookings
+    // ("Nein" is the default).
+    static std::string UndoExportQuestion(int count);
 
     TBookingPage(TKind kind, TzeSession& session, IUserDialogs& ui, IBusyGuard& busy,
                  QWidget* parent = nullptr);

@@ -43,7 +43,7 @@ TScanPage::TScanPage(TzeSession& session, IUserDialogs& ui, IBusyGuard& busy, QW
 {
     setObjectName(QStringLiteral("TabSheet1"));
     auto* page = new QVBoxLayout(this);
-    auto* options = new QGroupBox(QStringLiteral(" Ansichtoptionen "), this);
+    auto* options = new QGroupBox(QStringLiteral(" Ansichtsoptionen "), this);
     options->setObjectName(QStringLiteral("gbAnsichtoptionen"));
     auto* row = new QHBoxLayout(options);
     FValidScansOnly = new QCheckBox(QStringLiteral("Nur gültige Scans zeigen"), options);

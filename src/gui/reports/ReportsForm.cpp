@@ -8,6 +8,7 @@
 #include "models/ReportTableModel.h"
 #include "persist/Csv.h"
 #include "persist/DateTime.h"
+#include "persist/Errors.h"
 #include "persist/TempFiles.h"
 #include "persist/Text.h"
 #include "persist/UserDialogs.h"
@@ -340,59 +341,72 @@ void TReportsForm::Refresh()
         canWrite = false;
     } else {
         TBusy busy(FBusy);
-        const auto [from, to] = *period;
-        const TDateTime today = TDayTime::FromDateTime(FSession.Clock().Now()).Date;
-        const QString periodText = ToQ(PeriodText(from, to)) + QStringLiteral(": ");
-        if (Kind() == TKind::Times) {
-            std::optional<int32_t> employee;
-            if (const QVariant nr = FCbEmployee->currentData(); nr.isValid())
-                employee = nr.toInt();
-            FTimes = BuildTimesReport(FSession.Bookings(), FSession.Settings(),
-                                      FSession.MasterData(), today, from, to, employee);
-            std::vector<std::vector<std::string>> rows = TimesReportRows(*FTimes);
-            size_t notes = 0;
-            int minutes = 0;
-            for (const TTimesReport::TEmployee& e : FTimes->Employees) {
-                minutes += e.WorkMinutes;
-                for (const TWorkDay& day : e.Days)
-                    notes += day.Notes.size();
-            }
-            if (FTimes->Employees.empty())
-                FSummary = periodText + QStringLiteral("Keine Buchungen in diesem Zeitraum.");
-            else
-                FSummary = periodText +
-                           Counted(FTimes->Employees.size(), "Mitarbeiter", "Mitarbeiter") +
-                           QStringLiteral(", ") + Counted(rows.size(), "Tag", "Tage") +
-                           QStringLiteral(", ") + ToQ(HoursMinutes(minutes)) +
-                           QStringLiteral(" Std. Arbeitszeit, ") +
-                           Counted(notes, "Hinweis", "Hinweise") + QLatin1Char('.');
-            // Pers.-Nr., Pause, Arbeitszeit and Buchungen are numbers.
-            FModel->SetRows(TimesReportHeaders(), std::move(rows), {0, 5, 6, 7, 10});
-        } else {
-            const std::string prefix = Trim(FromQ(FEdProject->text()));
-            FOrders =
-                BuildOrdersReport(FSession.Bookings(), FSession.Settings(), FSession.MasterData(),
-                                  today, from, to, prefix, ReportDocumentTexts(FSession));
-            std::vector<std::vector<std::string>> rows = OrdersReportRows(*FOrders);
-            if (!prefix.empty() && !AnyProjectMatches(FSession.Bookings(), prefix)) {
-                // As quarnelctl refuses it: nothing to print for a typing
-                // error.
-                FSummary = QStringLiteral("Ein Projekt \"") + ToQ(prefix) +
-                           QStringLiteral("\" gibt es in den Buchungen nicht.");
-                canWrite = false;
-            } else if (FOrders->Orders.empty()) {
-                FSummary = periodText + QStringLiteral("Keine Buchungen in diesem Zeitraum.");
+        try {
+            const auto [from, to] = *period;
+            const TDateTime today = TDayTime::FromDateTime(FSession.Clock().Now()).Date;
+            const QString periodText = ToQ(PeriodText(from, to)) + QStringLiteral(": ");
+            if (Kind() == TKind::Times) {
+                std::optional<int32_t> employee;
+                if (const QVariant nr = FCbEmployee->currentData(); nr.isValid())
+                    employee = nr.toInt();
+                FTimes = BuildTimesReport(FSession.Bookings(), FSession.Settings(),
+                                          FSession.MasterData(), today, from, to, employee);
+                std::vector<std::vector<std::string>> rows = TimesReportRows(*FTimes);
+                size_t notes = 0;
+                int minutes = 0;
+                for (const TTimesReport::TEmployee& e : FTimes->Employees) {
+                    minutes += e.WorkMinutes;
+                    for (const TWorkDay& day : e.Days)
+                        notes += day.Notes.size();
+                }
+                if (FTimes->Employees.empty())
+                    FSummary = periodText + QStringLiteral("Keine Buchungen in diesem Zeitraum.");
+                else
+                    FSummary = periodText +
+                               Counted(FTimes->Employees.size(), "Mitarbeiter", "Mitarbeiter") +
+                               QStringLiteral(", ") + Counted(rows.size(), "Tag", "Tage") +
+                               QStringLiteral(", ") + ToQ(HoursMinutes(minutes)) +
+                               QStringLiteral(" Std. Arbeitszeit, ") +
+                               Counted(notes, "Hinweis", "Hinweise") + QLatin1Char('.');
+                // Pers.-Nr., Pause, Arbeitszeit and Buchungen are numbers.
+                FModel->SetRows(TimesReportHeaders(), std::move(rows), {0, 5, 6, 7, 10});
             } else {
-                int bookings = 0;
-                for (const TOrdersReport::TOrder& order : FOrders->Orders)
-                    bookings += order.Bookings;
-                FSummary = periodText + Counted(FOrders->Orders.size(), "Auftrag", "Aufträge") +
-                           QStringLiteral(", ") + Counted(bookings, "Buchung", "Buchungen") +
-                           QStringLiteral(", ") + ToQ(HoursMinutes(FOrders->Minutes)) +
-                           QStringLiteral(" Std.");
+                const std::string prefix = Trim(FromQ(FEdProject->text()));
+                FOrders = BuildOrdersReport(FSession.Bookings(), FSession.Settings(),
+                                            FSession.MasterData(), today, from, to, prefix,
+                                            ReportDocumentTexts(FSession));
+                std::vector<std::vector<std::string>> rows = OrdersReportRows(*FOrders);
+                if (!prefix.empty() && !AnyProjectMatches(FSession.Bookings(), prefix)) {
+                    // As quarnelctl refuses it: nothing to print for a typing
+                    // error.
+                    FSummary = QStringLiteral("Ein Projekt \"") + ToQ(prefix) +
+                               QStringLiteral("\" gibt es in den Buchungen nicht.");
+                    canWrite = false;
+                } else if (FOrders->Orders.empty()) {
+                    FSummary = periodText + QStringLiteral("Keine Buchungen in diesem Zeitraum.");
+                } else {
+                    int bookings = 0;
+                    for (const TOrdersReport::TOrder& order : FOrders->Orders)
+                        bookings += order.Bookings;
+                    FSummary = periodText + Counted(FOrders->Orders.size(), "Auftrag", "Aufträge") +
+                               QStringLiteral(", ") +
+                               Counted(static_cast<size_t>(bookings), "Buchung", "Buchungen") +
+                               QStringLiteral(", ") + ToQ(HoursMinutes(FOrders->Minutes)) +
+                               QStringLiteral(" Std.");
+                }
+                // Pers.-Nr., Minuten and Buchungen are numbers.
+                FModel->SetRows(OrdersReportHeaders(), std::move(rows), {3, 6, 7});
             }
-            // Pers.-Nr., Minuten and Buchungen are numbers.
-            FModel->SetRows(OrdersReportHeaders(), std::move(rows), {3, 6, 7});
+        } catch (const std::exception& e) {
+            // A fault of the report must not end the window: the user reads
+            // what failed, the log holds the details.
+            FTimes.reset();
+            FOrders.reset();
+            FModel->SetRows(Kind() == TKind::Times ? TimesReportHeaders() : OrdersReportHeaders(),
+                            {});
+            FSummary = ToQ(CommandErrorMessage(
+                Kind() == TKind::Times ? "Arbeitszeitnachweis" : "Stunden je Auftrag", e));
+            canWrite = false;
         }
         FReportView->resizeColumnsToContents();
     }

@@ -2,8 +2,11 @@
 
 #include "gui/widgets/TimeEdit.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <cmath>
@@ -59,4 +62,14 @@ std::optional<int> SettingsWidgets::WholeMinutes(const QString& text)
     if (!ok || minutes < 0)
         return std::nullopt;
     return minutes;
+}
+
+void SettingsWidgets::ApplyOnEveryChange(QWidget* page, const std::function<void()>& apply)
+{
+    for (QCheckBox* box : page->findChildren<QCheckBox*>())
+        QObject::connect(box, &QCheckBox::toggled, page, apply);
+    for (QLineEdit* field : page->findChildren<QLineEdit*>())
+        QObject::connect(field, &QLineEdit::textChanged, page, apply);
+    for (QComboBox* list : page->findChildren<QComboBox*>())
+        QObject::connect(list, &QComboBox::currentIndexChanged, page, apply);
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QGroupBox;
@@ -35,5 +36,8 @@ TDateTime TimeIn(const TTimeEdit* field);
 // A number of minutes typed into a text field: a whole number, blanks
 // around it allowed, not negative; none for any other text.
 std::optional<int> WholeMinutes(const QString& text);
+// Calls apply after every change of a check box, text field or list of
+// page, typed or set: the settings follow the page while it is shown.
+void ApplyOnEveryChange(QWidget* page, const std::function<void()>& apply);
 
 } // namespace SettingsWidgets

@@ -32,7 +32,7 @@ namespace {
 
 const char* const OldItemsHint =
     "Auf den Seiten \"Scans\", \"Projektbuchungen\" und \"Archiv\" können Sie mit der "
-    "rechten\r\nMaustaste ein Kontextmenü öffnen, daß den Menüpunkt \"Alte Buchungen "
+    "rechten\r\nMaustaste ein Kontextmenü öffnen, das den Menüpunkt \"Alte Buchungen "
     "löschen\"\r\nbeinhaltet.\r\n\r\nLegen Sie hier fest, wie alt Buchungen sein müssen, damit "
     "sie mit dieser Funktion gelöscht werden.";
 
@@ -89,6 +89,12 @@ TTabConfig::TTabConfig(TzeSession& session, IUserDialogs& ui, IFileDialogs& file
         row->addWidget(FedVordaDataPath, 1);
         row->addWidget(FbtnVordaDataPath);
     }
+    FlblErpNeeded = new QLabel(QString::fromUtf8(ErpFolderNeededText), this);
+    FlblErpNeeded->setObjectName(QStringLiteral("lblErpNeeded"));
+    FlblErpNeeded->setAccessibleName(QStringLiteral("Hinweis zum Datenverzeichnis"));
+    FlblErpNeeded->setWordWrap(true);
+    FlblErpNeeded->hide();
+    left->addWidget(FlblErpNeeded);
     left->addWidget(FgbVordaDataPath);
 
     FgbPersonalScanner = Group("gbPersonalScanner", " personalisierte Scanner ", this);
@@ -168,7 +174,7 @@ TTabConfig::TTabConfig(TzeSession& session, IUserDialogs& ui, IFileDialogs& file
         for (QCheckBox* box : {FcbLohnarterfassen, FcbKostenstelleErfassen, FcbBuchungstexterfassen,
                                FcbKostenarterfassen, FcbTreeDropdown, FcbTimeScanStart})
             grid->addWidget(box, row++, 0, 1, 2);
-        grid->addWidget(LabelFor("Scan für kommen", FedKommenScan, FgbManualBookings), row, 0);
+        grid->addWidget(LabelFor("Scan für Kommen", FedKommenScan, FgbManualBookings), row, 0);
         grid->addWidget(FedKommenScan, row, 1);
         grid->setColumnStretch(1, 1);
     }
@@ -290,12 +296,23 @@ void TTabConfig::edVordaDataPathEditingDone()
         return;
     }
     FedVordaDataPath->setProperty("refused", false);
+    FedVordaDataPath->setProperty("needed", false);
     FedVordaDataPath->setStyleSheet({});
     FedVordaDataPath->setToolTip({});
+    FlblErpNeeded->hide();
     FedVordaDataPath->setText(dir);
     FedVordaDataPath->setModified(false);
     FSession->Settings().VordaDataPath = text;
     FSession->ReloadMasterData();
+}
+
+void TTabConfig::ShowErpFolderNeeded()
+{
+    FedVordaDataPath->setProperty("needed", true);
+    FedVordaDataPath->setStyleSheet(QStringLiteral("QLineEdit { background: #fff3b0; }"));
+    FedVordaDataPath->setToolTip(FlblErpNeeded->text());
+    FlblErpNeeded->show();
+    FedVordaDataPath->setFocus(Qt::OtherFocusReason);
 }
 
 void TTabConfig::btnVordaDataPathClick()
@@ -339,8 +356,8 @@ void TTabConfig::BitBtn2Click()
     if (!FSession)
         return;
     TDialogCommand command(*FUi, "Einstellungen");
-    if (FUi->Message(TMsgType::Confirmation, DeleteScannersQuestion, TMsgButtons::YesNo) !=
-        TMsgResult::Yes)
+    if (FUi->Ask(TMsgType::Confirmation, DeleteScannersQuestion, TMsgButtons::YesNo,
+                 TMsgResult::No) != TMsgResult::Yes)
         return;
     std::vector<const TzePersonalScanner*> scanners;
     for (const TNoxPersistent* record : FPersonalScannerView->SelectedRecords())

@@ -8,6 +8,7 @@
 class IUserDialogs;
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -52,6 +53,13 @@ public:
     void BitBtn1Click();
     // "Löschen": the selected personal scanners, after the question.
     void BitBtn2Click();
+    // A new installation without ERP data: the field is marked (property
+    // "needed", a yellow background) and lblErpNeeded says what is needed.
+    void ShowErpFolderNeeded();
+
+    static constexpr const char* ErpFolderNeededText =
+        "Quarnel braucht die Stammdaten von Vorda (Mitarbeiter, Kostenstellen): Bitte tragen Sie "
+        "hier den Ordner der Vorda-Daten ein, in dem ADRESSEN/PERSONAL.DBF liegt.";
 
     QGroupBox* gbVordaDataPath() const { return FgbVordaDataPath; }
     QLineEdit* edVordaDataPath() const { return FedVordaDataPath; }
@@ -76,6 +84,7 @@ public:
     QLineEdit* edKommenScan() const { return FedKommenScan; }
     QGroupBox* gbExport() const { return FgbExport; }
     QCheckBox* cbDontExportToday() const { return FcbDontExportToday; }
+    QLabel* lblErpNeeded() const { return FlblErpNeeded; } // hidden unless ShowErpFolderNeeded
 
 private:
     void Attach(TzeSession& session, IUserDialogs& ui);
@@ -88,6 +97,7 @@ private:
     IUserDialogs* FUi = nullptr;
     IFileDialogs* FFiles = nullptr;
     QGroupBox* FgbVordaDataPath = nullptr;
+    QLabel* FlblErpNeeded = nullptr;
     QLineEdit* FedVordaDataPath = nullptr;
     QToolButton* FbtnVordaDataPath = nullptr;
     QGroupBox* FgbPersonalScanner = nullptr;

@@ -28,7 +28,7 @@ const char* const KarenzHint =
     "Buchungen\r\nnach dem Ende der Kernarbeitszeit.";
 const char* const RundeHint =
     "Buchungen die innerhalb der Karenzzeit am Beginn und am Ende der Kernarbeitszeit "
-    "liegen,\r\nkönnen hiermit genau auf die Kernarbeitszeit gerundet werden.\r\nBeipiel: Die "
+    "liegen,\r\nkönnen hiermit genau auf die Kernarbeitszeit gerundet werden.\r\nBeispiel: Die "
     "Kernarbeitszeit beginnt 07:00 Uhr und die Karenzzeit beträgt fünf \r\nMinuten. Alle "
     "Buchungen die innerhalb 5 Minuten vor oder nach 07:00 gefunden\r\nwerden, werden "
     "automatisch auf 07:00 geändert.";
@@ -145,7 +145,9 @@ TTabKernarbeitszeit::TTabKernarbeitszeit(QWidget* parent) : TSettingsPage(parent
 
 void TTabKernarbeitszeit::Attach(TzeSession& session, IUserDialogs& ui)
 {
-    FSession = &session;
+    // Not attached while the fields are filled: a half-filled page must not
+    // be taken over (the fields' changes try to).
+    FSession = nullptr;
     FUi = &ui;
     const TzeSettings& settings = session.Settings();
     const auto& core = settings.Kernarbeitszeit;
@@ -167,10 +169,13 @@ void TTabKernarbeitszeit::Attach(TzeSession& session, IUserDialogs& ui)
     FedRundenKarenzStop->setText(QString::number(round.KarenzzeitStop));
     cbKernarbeitszeitClick();
     cbRoundFirstAndLastClick();
+    FSession = &session;
     // A read-only run saves nothing and its pages cannot be edited: a check
     // could only keep the window from closing over values nobody can fix.
-    if (session.RunMode() == rmNormal)
+    if (session.RunMode() == rmNormal) {
         LeaveCheck = [this] { return CheckAndApplyCoreTime(); };
+        ApplyOnEveryChange(this, [this] { ApplyCoreTimeIfValid(); });
+    }
 }
 
 void TTabKernarbeitszeit::cbKernarbeitszeitClick()
@@ -188,10 +193,29 @@ bool TTabKernarbeitszeit::CheckAndApplyCoreTime()
     if (!FSession)
         return true;
     TDialogCommand command(*FUi, "Kernarbeitszeit");
-    TzeSettings& settings = FSession->Settings();
-    auto refuse = [this](const char* message, QWidget* focus) {
-        ShowError(*FUi, message);
-        focus->setFocus(Qt::OtherFocusReason);
+    return ApplyCoreTime(FSession->Settings(), true);
+}
+
+void TTabKernarbeitszeit::ApplyCoreTimeIfValid()
+{
+    if (!FSession)
+        return;
+    // Tried on a copy: a page in the middle of being typed leaves the
+    // session's core time as it was.
+    TzeSettings tried = FSession->Settings();
+    if (!ApplyCoreTime(tried, false))
+        return;
+    FSession->Settings().Kernarbeitszeit = tried.Kernarbeitszeit;
+    FSession->Settings().RoundFirstAndLast = tried.RoundFirstAndLast;
+}
+
+bool TTabKernarbeitszeit::ApplyCoreTime(TzeSettings& settings, bool report)
+{
+    auto refuse = [this, report](const char* message, QWidget* focus) {
+        if (report) {
+            ShowError(*FUi, message);
+            focus->setFocus(Qt::OtherFocusReason);
+        }
         return false;
     };
 
@@ -202,7 +226,7 @@ bool TTabKernarbeitszeit::CheckAndApplyCoreTime()
             const TDateTime begin = TimeIn(dtpKernarbeitszeitStart[d]);
             const TDateTime end = TimeIn(dtpKernarbeitszeitEnde[d]);
             if (begin > 0 && !(begin < end))
-                return refuse("Der Beginn der Kernarbeitszeit muß vor dem Ende sein!",
+                return refuse("Der Beginn der Kernarbeitszeit muss vor dem Ende sein!",
                               dtpKernarbeitszeitStart[d]);
             core.Beginn[d] = begin;
             core.Ende[d] = end;

@@ -11,6 +11,7 @@ class QGroupBox;
 class QLineEdit;
 class TTimeEdit;
 class TzeSession;
+struct TzeSettings;
 
 // The page "Kernarbeitszeit" (TabKernarbeitszeit): the core working time
 // per weekday with its tolerance and rounding, and the rounding of the
@@ -36,6 +37,9 @@ public:
     // focused, and false returned. A group that is switched off keeps its
     // earlier values in the settings.
     bool CheckAndApplyCoreTime();
+    // Takes the page's values into the session when the check passes,
+    // silently: what a command started from the page uses.
+    void ApplyCoreTimeIfValid();
 
     void cbKernarbeitszeitClick();
     void cbRoundFirstAndLastClick();
@@ -58,6 +62,9 @@ public:
     QLineEdit* edRundenKarenzStop() const { return FedRundenKarenzStop; }
 
 private:
+    // The check and taking over into settings; report shows the fault.
+    bool ApplyCoreTime(TzeSettings& settings, bool report);
+
     TzeSession* FSession = nullptr;
     IUserDialogs* FUi = nullptr;
     QCheckBox* FcbKernarbeitszeit = nullptr;

@@ -101,7 +101,9 @@ TTabPausen::TTabPausen(QWidget* parent) : TSettingsPage(parent)
 
 void TTabPausen::Attach(TzeSession& session, IUserDialogs& ui)
 {
-    FSession = &session;
+    // Not attached while the fields are filled: a half-filled page must not
+    // be taken over (the fields' changes try to).
+    FSession = nullptr;
     FUi = &ui;
     const TzeSettings& settings = session.Settings();
     for (int d = 1; d <= 7; ++d)
@@ -113,10 +115,13 @@ void TTabPausen::Attach(TzeSession& session, IUserDialogs& ui)
             PEnableClick(Enable[d][n]);
         }
     FchkPausenAnteilig->setChecked(settings.PausenAnteilig);
+    FSession = &session;
     // A read-only run saves nothing and its pages cannot be edited: a check
     // could only keep the window from closing over values nobody can fix.
-    if (session.RunMode() == rmNormal)
+    if (session.RunMode() == rmNormal) {
         LeaveCheck = [this] { return CheckAndApplyBreaks(); };
+        ApplyOnEveryChange(this, [this] { ApplyBreaksIfValid(); });
+    }
 }
 
 void TTabPausen::PEnableClick(QCheckBox* sender)
@@ -145,11 +150,31 @@ bool TTabPausen::CheckAndApplyBreaks()
     if (!FSession)
         return true;
     TDialogCommand command(*FUi, "Pausenzeiten");
-    FSession->Settings().PausenAnteilig = FchkPausenAnteilig->isChecked();
-    auto& pausen = FSession->Settings().Pausen;
-    auto refuse = [this](const char* message, QWidget* focus) {
-        ShowError(*FUi, message);
-        focus->setFocus(Qt::OtherFocusReason);
+    return ApplyBreaks(FSession->Settings(), true);
+}
+
+void TTabPausen::ApplyBreaksIfValid()
+{
+    if (!FSession)
+        return;
+    // Tried on a copy: a page in the middle of being typed leaves the
+    // session's breaks as they were.
+    TzeSettings tried = FSession->Settings();
+    if (!ApplyBreaks(tried, false))
+        return;
+    FSession->Settings().Pausen = tried.Pausen;
+    FSession->Settings().PausenAnteilig = tried.PausenAnteilig;
+}
+
+bool TTabPausen::ApplyBreaks(TzeSettings& settings, bool report)
+{
+    settings.PausenAnteilig = FchkPausenAnteilig->isChecked();
+    auto& pausen = settings.Pausen;
+    auto refuse = [this, report](const char* message, QWidget* focus) {
+        if (report) {
+            ShowError(*FUi, message);
+            focus->setFocus(Qt::OtherFocusReason);
+        }
         return false;
     };
     for (int d = 1; d <= 7; ++d) {
@@ -164,20 +189,20 @@ bool TTabPausen::CheckAndApplyBreaks()
                 on[n] = true;
                 lastStart = Start[d][n];
                 if (!(e[n] > s[n]))
-                    return refuse("Das Ende der Pause muß nach dem Beginn sein!", End[d][n]);
+                    return refuse("Das Ende der Pause muss nach dem Beginn sein!", End[d][n]);
             }
             pause.S_Time = s[n];
             pause.E_Time = e[n];
             pause.Enable = on[n];
         }
         if (on[1] && on[2] && s[2] < e[1])
-            return refuse("Die Mittagspause kann nicht beginnen bevor die Frühstückspause endet!",
+            return refuse("Die Mittagspause kann nicht beginnen, bevor die Frühstückspause endet!",
                           lastStart);
         if (on[1] && on[3] && s[3] < e[1])
-            return refuse("Die Kaffepause kann nicht beginnen bevor die Frühstückspause endet!",
+            return refuse("Die Kaffeepause kann nicht beginnen, bevor die Frühstückspause endet!",
                           lastStart);
         if (on[2] && on[3] && s[3] < e[2])
-            return refuse("Die Kaffeepause kann nicht beginnen bevor die Mittagspause endet!",
+            return refuse("Die Kaffeepause kann nicht beginnen, bevor die Mittagspause endet!",
                           lastStart);
     }
     return true;

@@ -9,13 +9,15 @@ class QCheckBox;
 class QPushButton;
 class TTimeEdit;
 class TzeSession;
+struct TzeSettings;
 
 // The page "Pausenzeiten" (TabPausen): up to three breaks per weekday, each
 // a check box "P" d n "Enable" and the time fields "P" d n "S" (start) and
 // "P" d n "E" (end), weekday d = 1 (Monday) to 7, break n = 1
 // (Frühstückspause) to 3 (Kaffeepause); below them the buttons that copy
 // Monday's breaks and the box "Pausen anteilig abziehen" (PausenAnteilig),
-// taken over with the breaks when the page is left.
+// taken over with the breaks as soon as the page passes its check, and when
+// it is left.
 class TTabPausen final : public TSettingsPage
 {
     Q_OBJECT
@@ -34,6 +36,9 @@ public:
     // checked; their times are taken as they stand, so that the settings
     // file keeps what the page shows.
     bool CheckAndApplyBreaks();
+    // Takes the page's breaks into the session when the check passes,
+    // silently: what a command started from the page uses.
+    void ApplyBreaksIfValid();
 
     // Switches the time fields of break "P" d n on or off with its box.
     void PEnableClick(QCheckBox* sender);
@@ -50,6 +55,9 @@ public:
     QCheckBox* chkPausenAnteilig() const { return FchkPausenAnteilig; }
 
 private:
+    // The check and taking over into settings; report shows the fault.
+    bool ApplyBreaks(TzeSettings& settings, bool report);
+
     TzeSession* FSession = nullptr;
     IUserDialogs* FUi = nullptr;
     QPushButton* FbtnMon2Sun = nullptr;

@@ -135,7 +135,7 @@ class TUndoHistory::TExportStep final : public QUndoCommand
 {
 public:
     TExportStep(TUndoHistory& history, std::unordered_map<TzeProjektBuchung*, TDateTime> marks)
-        : QUndoCommand(QStringLiteral("Export rückgängig")), FHistory(history),
+        : QUndoCommand(QStringLiteral("Zurücknahme des Exports")), FHistory(history),
           FMarks(std::move(marks))
     {}
     void undo() override
