@@ -292,15 +292,15 @@ TEST_F(TWindowTest, NewInstallationOpensOnTheDataFolderWithoutErrorBoxes)
         if (!erpSet) {
             EXPECT_EQ(form->PageControl1()->currentWidget(), &page);
         }
-        EXPECT_EQ(page.edVordaDataPath->property("needed").toBool(), !erpSet);
-        EXPECT_EQ(page.lblErpNeeded->isVisibleTo(&page), !erpSet);
+        EXPECT_EQ(page.edVordaDataPath()->property("needed").toBool(), !erpSet);
+        EXPECT_EQ(page.lblErpNeeded()->isVisibleTo(&page), !erpSet);
         if (!erpSet) {
-            EXPECT_EQ(page.lblErpNeeded->text().toStdString(), TTabConfig::ErpFolderNeededText);
-            page.edVordaDataPath->setText(QString::fromStdString((Dir / "erp").string()));
+            EXPECT_EQ(page.lblErpNeeded()->text().toStdString(), TTabConfig::ErpFolderNeededText);
+            page.edVordaDataPath()->setText(QString::fromStdString((Dir / "erp").string()));
             page.edVordaDataPathEditingDone();
             EXPECT_TRUE(Ui.Texts().empty()) << Ui.Texts().front();
-            EXPECT_FALSE(page.edVordaDataPath->property("needed").toBool());
-            EXPECT_FALSE(page.lblErpNeeded->isVisibleTo(&page));
+            EXPECT_FALSE(page.edVordaDataPath()->property("needed").toBool());
+            EXPECT_FALSE(page.lblErpNeeded()->isVisibleTo(&page));
             EXPECT_GT(form->Session().MasterData().PersonalList->Count(), 0);
         }
         form->close();
