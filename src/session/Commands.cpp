@@ -38,10 +38,10 @@ bool ReadScannersAndPickUp(TzeSession& session, const TScannerReadOut& readOut, 
             before.insert(session.Scans()[i]);
     }
     session.ChangeScansAndBookings([&](TzeScanList& scans, TzeProjektBuchungslist& bookings) {
-        const int before = scans.Count();
+        const int countBefore = scans.Count();
         scans.TakeOver(fresh);
         if (newScans)
-            *newScans = scans.Count() - before;
+            *newScans = scans.Count() - countBefore;
         session.Ui().Progress("Dateien der Terminals", 0, 2);
         ReadManualBookings(session.Dir(), bookings, session.Ui(), ReportedExchangeFiles(), &taken);
         session.Ui().Progress("Dateien der Terminals", 1, 2);
