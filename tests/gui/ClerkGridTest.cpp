@@ -4,10 +4,12 @@
 // that count and default to "Nein".
 
 #include "GuiTestSupport.h"
+#include "booking/AccountData.h"
 #include "booking/DomainData.h"
 #include "booking/ZeProjektBuchung.h"
 #include "booking/ZeScan.h"
 #include "gui/dialogs/ChangeHistoryDialog.h"
+#include "gui/pages/AbsencePage.h"
 #include "gui/pages/BookingPage.h"
 #include "gui/undo/UndoHistory.h"
 #include "gui/views/FilterBar.h"
@@ -16,7 +18,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBrush>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -492,4 +497,84 @@ TEST_F(TClerkGridTest, ChangeHistoryShowsAnEditAndItsUndoNewestFirst)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(form->findChild<TChangeHistoryDialog*>(), nullptr);
     }
+}
+
+TEST_F(TClerkGridTest, AbsencesAreTypedIntoTheMonthGridSavedAndUndone)
+{
+    auto form = OpenWindow();
+    TAbsencePage* page = form->AbsencePage();
+    ShowOn(*form, page);
+    auto* grid = page->findChild<QTableView*>(QStringLiteral("AbsenceGrid"));
+    auto* month = page->findChild<QDateEdit*>(QStringLiteral("edAbwesenheitenMonat"));
+    auto* half = page->findChild<QCheckBox*>(QStringLiteral("cbHalbeTage"));
+    ASSERT_TRUE(grid && month && half);
+    ExpectNamedAndUnique({grid, month, half});
+    // The clock's month, March 2015: Anna and Bernd by 31 days; the 1st is a
+    // Sunday.
+    EXPECT_EQ(month->text().toStdString(), "03.2015");
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    ASSERT_EQ(grid->model()->columnCount(), 31);
+    EXPECT_EQ(grid->model()->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().style(),
+              Qt::SolidPattern);
+    EXPECT_EQ(grid->model()->index(0, 1).data(Qt::BackgroundRole).value<QBrush>().style(),
+              Qt::NoBrush);
+
+    const fs::path file = Dir / AccountFileName(TAccountFile::Absences);
+    auto cell = [&](int row, int day) { return grid->model()->index(row, day - 1); };
+    auto text = [&](int row, int day) { return cell(row, day).data().toString().toStdString(); };
+    const auto march = [](int day) { return EncodeDate(2015, 3, day); };
+    // The cell alone current and marked, whatever modifier keys the platform
+    // thinks held.
+    auto put = [&](int row, int day) {
+        grid->selectionModel()->setCurrentIndex(cell(row, day),
+                                                QItemSelectionModel::ClearAndSelect);
+    };
+
+    // Anna, 2 to 4 March: "U" waits for a "B", Enter takes it.
+    grid->setFocus();
+    put(0, 1);
+    Press(grid, Qt::Key_Right);
+    Press(grid, Qt::Key_Right, Qt::ShiftModifier);
+    Press(grid, Qt::Key_Right, Qt::ShiftModifier);
+    Press(grid, Qt::Key_U);
+    EXPECT_FALSE(fs::exists(file));
+    Press(grid, Qt::Key_Return);
+    EXPECT_EQ(LoadAccountData(Dir.Path()).Absences,
+              (std::vector<TAbsence>{{1, march(2), march(4), TAbsenceKind::Urlaub, false}}));
+    EXPECT_EQ(text(0, 3), "U");
+
+    // Bernd, 9 March, half a day at school: "BS" is whole at once.
+    half->setFocus();
+    Press(half, Qt::Key_Space);
+    ASSERT_TRUE(half->isChecked());
+    grid->setFocus();
+    put(1, 9);
+    Press(grid, Qt::Key_B);
+    Press(grid, Qt::Key_S);
+    EXPECT_EQ(text(1, 9), "BS½");
+    const std::string withSchool = ReadFileBytes(file);
+    EXPECT_EQ(LoadAccountData(Dir.Path()).Absences.back(),
+              (TAbsence{2, march(9), march(9), TAbsenceKind::Berufsschule, true}));
+
+    // One day out of Anna's leave cannot be deleted: the tool's message,
+    // the file as it was.
+    Ui.Messages.clear();
+    put(0, 3);
+    Press(grid, Qt::Key_Delete);
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    EXPECT_NE(Ui.Messages[0].Text.find("02.03.2015 bis 04.03.2015"), std::string::npos)
+        << Ui.Messages[0].Text;
+    EXPECT_EQ(ReadFileBytes(file), withSchool);
+
+    // The whole leave selected and deleted, then undone.
+    put(0, 1);
+    Press(grid, Qt::Key_Right);
+    Press(grid, Qt::Key_Right, Qt::ShiftModifier);
+    Press(grid, Qt::Key_Right, Qt::ShiftModifier);
+    Press(grid, Qt::Key_Delete);
+    EXPECT_EQ(text(0, 2), "");
+    EXPECT_EQ(LoadAccountData(Dir.Path()).Absences.size(), 1u);
+    Undo(*form);
+    EXPECT_EQ(text(0, 2), "U");
+    EXPECT_EQ(ReadFileBytes(file), withSchool);
 }

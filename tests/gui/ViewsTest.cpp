@@ -61,11 +61,15 @@ TEST_F(TWindowTest, ViewsAreLaidOutAsTheirColumnsSay)
     auto form = Open();
     EXPECT_EQ(form->windowTitle(), "Quarnel");
     std::vector<std::pair<const char*, const char*>> pages = {
-        {"TabSheet1", "Scans"},        {"TabSheet3", "Projektbuchungen"},
-        {"TabSheet4", "Archiv"},       {"TabConfig", "Einstellungen"},
-        {"TabPausen", "Pausenzeiten"}, {"TabKernarbeitszeit", "Kernarbeitszeit"}};
-    ASSERT_EQ(form->PageControl1()->count(), 6);
-    for (int i = 0; i < 6; ++i) {
+        {"TabSheet1", "Scans"},
+        {"TabSheet3", "Projektbuchungen"},
+        {"TabSheet4", "Archiv"},
+        {"TabConfig", "Einstellungen"},
+        {"TabPausen", "Pausenzeiten"},
+        {"TabKernarbeitszeit", "Kernarbeitszeit"},
+        {"TabAbwesenheiten", "Abwesenheiten"}};
+    ASSERT_EQ(form->PageControl1()->count(), 7);
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(form->PageControl1()->widget(i)->objectName().toStdString(), pages[i].first);
         EXPECT_EQ(form->PageControl1()->tabText(i).toStdString(), pages[i].second);
     }

@@ -161,7 +161,8 @@ TEST_F(TWindowFrameTest, MenusListTheCommandsWithTheirKeysAndTheToolbarTooltipsN
             "Scans\t" + Key(Qt::ALT | Qt::Key_1), "Projektbuchungen\t" + Key(Qt::ALT | Qt::Key_2),
             "Archiv\t" + Key(Qt::ALT | Qt::Key_3), "Einstellungen\t" + Key(Qt::ALT | Qt::Key_4),
             "Pausenzeiten\t" + Key(Qt::ALT | Qt::Key_5),
-            "Kernarbeitszeit\t" + Key(Qt::ALT | Qt::Key_6), "Spaltenbreiten zurücksetzen"}));
+            "Kernarbeitszeit\t" + Key(Qt::ALT | Qt::Key_6),
+            "Abwesenheiten\t" + Key(Qt::ALT | Qt::Key_7), "Spaltenbreiten zurücksetzen"}));
     EXPECT_EQ(EntryTexts(*menu.Hilfe()), (QStringList{"Handbuch\t" + Key(Qt::Key_F1), "Info"}));
     // "Suchen" goes to the find bar of a grid page, on no other page.
     form->PageControl1()->setCurrentIndex(0);

@@ -13,6 +13,7 @@
 #include "gui/main/StatusBar.h"
 #include "gui/main/StayingToolTips.h"
 #include "gui/main/WindowShortcuts.h"
+#include "gui/pages/AbsencePage.h"
 #include "gui/pages/BookingPage.h"
 #include "gui/pages/ScanPage.h"
 #include "gui/reports/ReportsForm.h"
@@ -79,6 +80,7 @@ TZeiterfassung_Mainform::TZeiterfassung_Mainform(TzeSession& session, IUserDialo
                         *FBookingPage->View());
     FScanPage->Fill();
     FillBookingViews();
+    FAbsencePage->Fill();
     Log("Trees initialized", ltInfo);
 
     FToolTips = new TStayingToolTips(this);
@@ -228,6 +230,9 @@ void TZeiterfassung_Mainform::BuildPages()
     FTabKernarbeitszeit = new TTabKernarbeitszeit;
     FTabKernarbeitszeit->Attach(FSession, FUi);
     FPageControl1->addTab(FTabKernarbeitszeit, QStringLiteral("Kernarbeitszeit"));
+    // Last, so that the other pages keep their keys (Alt+1 ... Alt+6).
+    FAbsencePage = new TAbsencePage(FSession);
+    FPageControl1->addTab(FAbsencePage, QStringLiteral("Abwesenheiten"));
 
     FActivePage = FPageControl1->currentWidget();
     connect(FPageControl1, &QTabWidget::currentChanged, this,
@@ -249,6 +254,7 @@ void TZeiterfassung_Mainform::EnterReadOnlyMode()
     FScanPage->SetReadOnly();
     FBookingPage->SetReadOnly();
     FArchivePage->SetReadOnly();
+    FAbsencePage->SetReadOnly();
 }
 
 void TZeiterfassung_Mainform::StartPickUp()

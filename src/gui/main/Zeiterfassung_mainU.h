@@ -18,6 +18,7 @@ class QAction;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class TAbsencePage;
 class TBookingPage;
 class TMainCommands;
 class TMainMenu;
@@ -96,6 +97,7 @@ public:
     TTabConfig* TabConfig() const { return FTabConfig; }
     TTabPausen* TabPausen() const { return FTabPausen; }
     TTabKernarbeitszeit* TabKernarbeitszeit() const { return FTabKernarbeitszeit; }
+    TAbsencePage* AbsencePage() const { return FAbsencePage; }
     QTimer* AutoReadTimer() const { return FAutoReadTimer; }
     TMainMenu* MainMenu() const { return FMainMenu; }
     TStatusBar* Status() const { return FStatusBar; }
@@ -180,6 +182,7 @@ private:
     TTabConfig* FTabConfig = nullptr;
     TTabPausen* FTabPausen = nullptr;
     TTabKernarbeitszeit* FTabKernarbeitszeit = nullptr;
+    TAbsencePage* FAbsencePage = nullptr;
     QTimer* FAutoReadTimer = nullptr;
     QAction* FUndoAction = nullptr;
     QAction* FRedoAction = nullptr;
