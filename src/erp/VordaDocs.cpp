@@ -86,7 +86,7 @@ public:
                 FText = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
                 return FText;
             }
-            *out++ = QChar(c);
+            *out++ = QLatin1Char(static_cast<char>(c));
         }
         return FText;
     }
