@@ -2,6 +2,7 @@
 
 #include "booking/AccountData.h"
 #include "booking/BreakLaw.h"
+#include "booking/Employees.h"
 #include "booking/Holidays.h"
 #include "booking/MasterData.h"
 #include "booking/WorkReports.h"
@@ -198,7 +199,7 @@ void CheckAction(const TContext& ctx, std::initializer_list<const char*> actions
 std::optional<int32_t> ResolveAccountEmployee(const std::string& text, const TzeSession& session,
                                               std::string& error)
 {
-    return ResolveReportEmployee(text, session.MasterData(), session.Bookings(), error);
+    return ResolveEmployee(text, session.MasterData(), session.Bookings(), error);
 }
 
 int CmdHolidays(TContext& ctx)

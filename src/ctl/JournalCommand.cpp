@@ -1,3 +1,4 @@
+#include "booking/Employees.h"
 #include "booking/WorkReports.h"
 #include "ctl/CtlCommands.h"
 #include "ctl/TableOutput.h"
@@ -12,7 +13,7 @@ namespace {
 std::optional<int32_t> JournalEmployee(const std::string& text, const TzeSession& session,
                                        std::string& error)
 {
-    return ResolveReportEmployee(text, session.MasterData(), session.Bookings(), error);
+    return ResolveEmployee(text, session.MasterData(), session.Bookings(), error);
 }
 
 // An entry about a booking of the employee: the record names the
