@@ -59,7 +59,7 @@ void WriteObjects(TReplacingFileStream& stream, const std::filesystem::path& fil
         if (std::string(e.what()).find(file.string()) != std::string::npos)
             throw;
         throw EWriteError("Fehler beim Schreiben von \"" + file.string() +
-                          "\": " + (error ? std::strerror(error) : e.what()));
+                          "\": " + (error ? WriteErrorText(error) : e.what()));
     }
 }
 
