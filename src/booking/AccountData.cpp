@@ -2,10 +2,12 @@
 
 #include "booking/Holidays.h"
 #include "persist/Errors.h"
+#include "persist/SharedFiles.h"
 #include "persist/Streams.h"
 #include "persist/Text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -349,7 +351,8 @@ void SaveAccountFile(const fs::path& dir, const TAccountData& data, TAccountFile
     const std::string bytes = FormatAccountFile(data, file);
     TReplacingFileStream stream(path);
     if (stream.Write(bytes.data(), bytes.size()) != bytes.size())
-        throw EWriteError("Fehler beim Schreiben von \"" + path.string() + "\"");
+        throw EWriteError("Fehler beim Schreiben von \"" + path.string() +
+                          "\": " + WriteErrorText(errno));
     stream.Commit();
 }
 

@@ -30,6 +30,13 @@ bool FileExists(const std::filesystem::path& path)
     std::error_code ec;
     if (path.empty())
         return false;
+    // A member of the office group may plant a link in the shared folder:
+    // following it would read (and the next save replace) a file of the
+    // link's choosing.
+    if (IsSymbolicLink(path))
+        throw EFOpenError("\"" + path.string() +
+                          "\" ist eine Verknüpfung; ihr wird nicht gefolgt. Bitte löschen Sie "
+                          "sie.");
     std::filesystem::file_status status = std::filesystem::status(path, ec);
     if (!std::filesystem::exists(status))
         return false;
@@ -52,7 +59,7 @@ void WriteObjects(TReplacingFileStream& stream, const std::filesystem::path& fil
         if (std::string(e.what()).find(file.string()) != std::string::npos)
             throw;
         throw EWriteError("Fehler beim Schreiben von \"" + file.string() +
-                          "\": " + (error ? std::strerror(error) : e.what()));
+                          "\": " + (error ? WriteErrorText(error) : e.what()));
     }
 }
 
@@ -97,6 +104,11 @@ std::filesystem::path ArchiveFolderFor(const std::filesystem::path& file, TDateT
 std::filesystem::path NewArchiveFolder(const std::filesystem::path& file, TDateTime now)
 {
     const std::filesystem::path archive = file.parent_path() / "Archiv";
+    // A link there would put the backup into a folder of the link's choosing.
+    if (IsSymbolicLink(archive))
+        throw EInOutError("\"" + archive.string() +
+                          "\" ist eine Verknüpfung; ihr wird nicht gefolgt, es wird keine "
+                          "Sicherung angelegt. Bitte löschen Sie sie.");
     ForceSharedDirectories(archive);
     const std::filesystem::path first = ArchiveFolderFor(file, now);
     // Taken by a save of this process in the same millisecond, or a

@@ -2,6 +2,7 @@
 
 #include "booking/Settings.h"
 #include "persist/Errors.h"
+#include "persist/SharedFiles.h"
 #include "persist/Streams.h"
 #include "persist/Text.h"
 #include "persist/UserDialogs.h"
@@ -13,6 +14,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -482,6 +484,7 @@ void SaveSettings(const TzeSettings& settings, const fs::path& dir, const QLocal
 
     TReplacingFileStream file(path);
     if (file.Write(bytes.data(), bytes.size()) != bytes.size())
-        throw EWriteError("Fehler beim Schreiben von \"" + path.string() + "\"");
+        throw EWriteError("Fehler beim Schreiben von \"" + path.string() +
+                          "\": " + WriteErrorText(errno));
     file.Commit();
 }

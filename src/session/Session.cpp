@@ -12,6 +12,7 @@
 #include "erp/VordaData.h"
 #include "erp/VordaLoader.h"
 #include "persist/Log.h"
+#include "persist/SharedFiles.h"
 #include "persist/Streams.h"
 #include "persist/UserDialogs.h"
 
@@ -388,6 +389,9 @@ void TzeSession::PruneBackups()
     if (!Journaling())
         return;
     const fs::path archive = File("Archiv");
+    // Never prune through a planted link: the save refuses it with a message.
+    if (IsSymbolicLink(archive))
+        return;
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(archive, ec), end; !ec && it != end; it.increment(ec))

@@ -10,6 +10,7 @@
 #include "erp/ExchangeFiles.h"
 #include "persist/Processes.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QProcess>
 
@@ -127,6 +128,11 @@ bool StraceWorks()
     process.start("strace", {"-f", "-qq", "-o", "/dev/null", "true"});
     return process.waitForStarted(10000) && process.waitForFinished(10000) &&
            process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString Q(const fs::path& path)
+{
+    return QString::fromStdString(path.string());
 }
 
 std::vector<std::string> LinesOf(const fs::path& file)
@@ -623,6 +629,110 @@ TEST_F(CtlSafetyTest, AFailingWriteAnywhereLeavesAConsistentInstallation)
         ExpectNoLeftovers();
     }
     EXPECT_GT(failures, 10);
+}
+
+// Every file the tool writes, on a disk that is full from the n-th write on,
+// for every n until the command gets through: exit 1 naming the file and
+// "Datenträger voll", no crash, no temporary file, and every file that was
+// there before is as it was.
+TEST_F(CtlSafetyTest, AFullDiskAtEveryWriteOfEveryWriterKeepsThePreviousFiles)
+{
+    const fs::path out = Dir / "out";
+    fs::create_directory(out);
+    const QString today = QDate::currentDate().toString("dd.MM.yyyy");
+    const QString yearAgo = QDate::currentDate().addYears(-1).toString("dd.MM.yyyy");
+    struct TWriter
+    {
+        const char* Name;
+        QStringList Args;
+        fs::path Written;          // changed by the command that gets through
+        std::string Previous = {}; // planted before the runs, if not empty
+        bool EmptyLists = false;   // start from an empty Scanlist.bin
+    };
+    const std::vector<TWriter> writers = {
+        {"Scanlist.bin, PersScanner.bin, lock note, backup",
+         {"read-scanners"},
+         Inst() / "Scanlist.bin",
+         "",
+         true},
+        {"export file and marks", {"export", Q(out / "export.csv")}, out / "export.csv"},
+        {"report csv",
+         {"report", "times", "--from", yearAgo, "--to", today, "--format", "csv", "--output",
+          Q(out / "times.csv")},
+         out / "times.csv",
+         "alter Bericht\r\n"},
+        {"report pdf",
+         {"report", "times", "--from", yearAgo, "--to", today, "--format", "pdf", "--output",
+          Q(out / "times.pdf")},
+         out / "times.pdf",
+         "alter Bericht\r\n"},
+        {"Sollzeiten.csv",
+         {"target", "set", "--employee", "1001", "--from", today, "--minutes",
+          "8:00,8:00,8:00,8:00,6:00,0,0"},
+         Inst() / "Sollzeiten.csv"},
+    };
+    // The bytes of every file under the folder but the logs and the journal
+    // (appended by design, the failure included) and the backups (a failed
+    // save may leave its copy).
+    auto snapshot = [](const fs::path& dir) {
+        std::map<fs::path, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(dir)) {
+            const fs::path rel = fs::relative(e.path(), dir);
+            if (e.is_regular_file() && e.path().extension() != ".log" && *rel.begin() != "Archiv" &&
+                *rel.begin() != "Journal")
+                files[rel] = ReadFileBytes(e.path());
+        }
+        return files;
+    };
+    auto temporaries = [](const fs::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            if (e.path().extension() == ".tmp")
+                names.push_back(e.path().string());
+        return names;
+    };
+
+    TzeScanList noScans;
+    TzeProjektBuchungslist noBookings;
+    for (const TWriter& writer : writers) {
+        SCOPED_TRACE(writer.Name);
+        Reset();
+        if (writer.EmptyLists)
+            SaveScanList(Inst() / "Scanlist.bin", noScans, noBookings);
+        if (!writer.Previous.empty())
+            WriteFileBytes(writer.Written, writer.Previous);
+        const std::string before = fs::exists(writer.Written) ? ReadFileBytes(writer.Written) : "";
+        int faults = 0;
+        bool through = false;
+        // Every write of the first ones, then ever wider steps: the data file
+        // alone takes thousands of writes.
+        for (long long n = 1; n <= 200000 && !through; n += n < 24 ? 1 : n / 6) {
+            SCOPED_TRACE("write " + std::to_string(n));
+            const std::map<fs::path, std::string> inst = snapshot(Inst());
+            const std::map<fs::path, std::string> outside = snapshot(out);
+            TResult r =
+                Ctl(Inst(), writer.Args, {{"QUARNEL_TEST_WRITE_FAULT", QString::number(n)}});
+            ASSERT_TRUE(r.Code == 0 || r.Code == 1) << "crashed or killed: " << r.Code << r.Err;
+            const bool full = r.Err.find("Datenträger voll") != std::string::npos;
+            through = r.Code == 0 && !full;
+            EXPECT_EQ(temporaries(Dir.Path()), std::vector<std::string>{});
+            EXPECT_FALSE(ProbeDataFileLock(Inst()).Held());
+            if (through)
+                break;
+            ++faults;
+            // A write error names its file by its full path.
+            EXPECT_TRUE(full) << r.Err;
+            EXPECT_NE(r.Err.find(Dir.Path().string()), std::string::npos) << r.Err;
+            if (r.Code == 1) {
+                EXPECT_EQ(snapshot(Inst()), inst);
+                EXPECT_EQ(snapshot(out), outside);
+            }
+        }
+        EXPECT_TRUE(through) << "still failing after 200000 writes";
+        EXPECT_GT(faults, 0) << "no write of this writer went through the fault hook";
+        ASSERT_TRUE(fs::exists(writer.Written));
+        EXPECT_NE(ReadFileBytes(writer.Written), before) << "the command wrote nothing";
+    }
 }
 #endif
 

@@ -2,14 +2,16 @@
 # Two users of one office group share one installation that root created:
 # they take turns with the changing commands under umask 022 and 002, meet
 # each other's lock (exit 3, the holder named), lift the lock of a killed
-# command, and check names a file one of them cannot write.
+# command, save three times in one second, and check names a file one of
+# them cannot write.
 #
-# Arguments: quarnelctl, quarnel-demo, the scanner simulator library.
+# Arguments: quarnelctl, quarnel-demo, the scanner simulator library,
+# scansim-setup.
 # Needs root and the users scripts/test.sh creates (named by
 # QUARNEL_TEST_OFFICE_GROUP, QUARNEL_TEST_USER_A, QUARNEL_TEST_USER_B);
 # skips with 77 otherwise.
 set -u
-ctl_built=$1 demo_built=$2 sim_built=$3
+ctl_built=$1 demo_built=$2 sim_built=$3 setup_built=$4
 group=${QUARNEL_TEST_OFFICE_GROUP:-} a=${QUARNEL_TEST_USER_A:-} b=${QUARNEL_TEST_USER_B:-}
 
 if [ "$(id -u)" != 0 ]; then
@@ -135,6 +137,51 @@ for mask in 022 002; do
   copies=$(find "$dir/Archiv" -mindepth 2 -maxdepth 2 -name Scanlist.bin | wc -l)
   [ "$copies" -ge 1 ] || fail "umask $mask: no backup of Scanlist.bin"
   [ "$folders" -ge "$copies" ] || fail "umask $mask: $copies copies in $folders folders"
+
+  # Three saves in one second, the users in turn: each reads one new scan
+  # from a personal scanner of its own, so each changes Scanlist.bin and
+  # backs up the one before. Backups named to the second collided here; a
+  # slow machine gets a few tries at fitting the three into one second.
+  in_one_second=
+  for try in 1 2 3 4 5; do
+    for i in 1 2 3; do
+      sim3=$base/sim-$mask-$try-$i
+      printf 'scanner 4 000000012A0B0002\nclock 2024-05-10 18:00:00\n%s\n' \
+        "barcode 2024-05-0$i 0$try:0$i:00 code128 P1215/25" >"$base/sim3.txt"
+      "$setup_built" "$base/sim3.txt" "$sim3" "$sim3/registry.txt" >/dev/null ||
+        fail "scansim-setup for the three saves"
+      chgrp -R "$group" "$sim3"
+      chmod -R g+rwX "$sim3"
+    done
+    before=$(find "$dir/Archiv" -mindepth 2 -maxdepth 2 -name Scanlist.bin | sort)
+    for i in 1 2 3; do
+      user=$a
+      [ $i = 2 ] && user=$b
+      sim3=$base/sim-$mask-$try-$i
+      out=$(as "$user" "$mask" env QUARNEL_CSP2_LIBRARY="$sim" QUARNEL_SCANNER_SIM="$sim3" \
+        QUARNEL_SCANNER_REGISTRY="$sim3/registry.txt" \
+        "$ctl" --dir "$dir" --quiet read-scanners 2>&1)
+      rc=$?
+      [ $rc = 0 ] || fail "umask $mask: save $i of three by $user gave $rc: $out"
+    done
+    after=$(find "$dir/Archiv" -mindepth 2 -maxdepth 2 -name Scanlist.bin | sort)
+    new=$(comm -13 <(echo "$before") <(echo "$after") | grep -c .)
+    [ "$new" = 3 ] || fail "umask $mask: three saves left $new backups"
+    # Every backup is the file the save before it replaced: three
+    # different copies.
+    distinct=$(comm -13 <(echo "$before") <(echo "$after") | xargs md5sum | cut -d' ' -f1 |
+      sort -u | wc -l)
+    [ "$distinct" = 3 ] || fail "umask $mask: the three backups are not three versions"
+    expect_shared "$dir" "umask $mask after three saves"
+    # Their folders named to the second: one name for the three.
+    seconds=$(comm -13 <(echo "$before") <(echo "$after") | xargs -n1 dirname |
+      xargs -n1 basename | cut -c1-19 | sort -u | wc -l)
+    if [ "$new" = 3 ] && [ "$seconds" = 1 ]; then
+      in_one_second=yes
+      break
+    fi
+  done
+  [ -n "$in_one_second" ] || fail "umask $mask: five tries, never three saves in one second"
 
   # A file the user cannot write is named by check, with the mending.
   chown "$a" "$dir/PersScanner.bin"
