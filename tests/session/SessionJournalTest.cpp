@@ -232,7 +232,7 @@ TEST_F(SessionJournalTest, EachKindOfChangeWritesExactlyItsEntries)
          }},
         {"read-out",
          [](TzeSession& s) {
-             ReadScannersAndPickUp(s, [](TzeScanList& scans) {
+             ReadScannersAndPickUp(s, [](TzeScanList& scans, IUserDialogs&, const TStopQuery&) {
                  scans.AddScan("S2", "M1002", "Code 128", At(Monday, 14, 0), "");
                  scans.AddScan("S2", "E", "Code 128", At(Monday, 15, 0), "");
                  scans.AddScan("S3", "E", "Code 128", At(Monday, 15, 0), "");
@@ -279,7 +279,7 @@ TEST_F(SessionJournalTest, TheReadOutHashTellsTheScansApart)
         fs::remove_all(Dir / "Journal");
         SetUp();
         auto session = Start();
-        ReadScannersAndPickUp(*session, [&](TzeScanList& scans) {
+        ReadScannersAndPickUp(*session, [&](TzeScanList& scans, IUserDialogs&, const TStopQuery&) {
             scans.AddScan("S2", code, "Code 128", At(Monday, 14, 0), "");
             return false;
         });
