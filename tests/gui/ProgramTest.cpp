@@ -154,6 +154,8 @@ TEST(Program, DamagedScanListIsReportedAndLeavesTheDataFileUnlocked)
     std::string whole = ReadFileBytes(dir / "Scanlist.bin");
     ASSERT_GT(whole.size(), 4u);
     WriteFileBytes(dir / "Scanlist.bin", whole.substr(0, whole.size() / 2) + "\x07");
+    // The log is appended to: only what the second start wrote counts.
+    std::filesystem::remove(dir / "quarnel-screenshots.log");
     TRun run = RunQuarnel(dir, {});
     EXPECT_NE(run.ExitCode, 0);
     EXPECT_NE(run.ExitCode, -1) << "the process crashed instead of ending";
