@@ -12,6 +12,7 @@
 #include "persist/NoxStreams.h"
 #include "persist/Streams.h"
 #include "session/Commands.h"
+#include "session/ScannerWork.h"
 #include "session/Session.h"
 
 #include <QCryptographicHash>
