@@ -1,7 +1,7 @@
 #include "ctl/CtlCommands.h"
 
-#include "booking/Employees.h"
 #include "booking/AccountData.h"
+#include "booking/Employees.h"
 #include "booking/MasterData.h"
 #include "booking/TimeAccount.h"
 #include "booking/WorkReports.h"

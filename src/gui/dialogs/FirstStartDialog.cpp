@@ -98,14 +98,14 @@ TFirstStartDialog::TFirstStartDialog(TOptions options, QWidget* parent)
         return label;
     };
     FNewHint = hint("NewHint", FNewButton,
-                   "Legt im Ordner oben eine leere Installation an. Danach tragen Sie auf der "
-                   "Seite \"Einstellungen\" den Ordner der Vorda-Daten ein.");
+                    "Legt im Ordner oben eine leere Installation an. Danach tragen Sie auf der "
+                    "Seite \"Einstellungen\" den Ordner der Vorda-Daten ein.");
     FOpenHint = hint("OpenHint", FOpenButton,
-                    "Für einen Ordner, in dem Quarnel schon arbeitet (zum Beispiel auf dem "
-                    "Server): Quarnel merkt sich ihn und öffnet ihn künftig gleich.");
+                     "Für einen Ordner, in dem Quarnel schon arbeitet (zum Beispiel auf dem "
+                     "Server): Quarnel merkt sich ihn und öffnet ihn künftig gleich.");
     FDemoHint = hint("DemoHint", FDemoButton,
-                    "Zum Ausprobieren: eine Installation mit erfundenen Mitarbeitern, Aufträgen "
-                    "und simulierten Scannern, getrennt von Ihren echten Daten.");
+                     "Zum Ausprobieren: eine Installation mit erfundenen Mitarbeitern, Aufträgen "
+                     "und simulierten Scannern, getrennt von Ihren echten Daten.");
 
     connect(FChooseNewFolderButton, &QPushButton::clicked, this, [this] {
         QString folder =
