@@ -730,17 +730,17 @@ TEST_F(TCommandsTest, ProgressWindowAppearsOnlyForLongWorkWithItsCounts)
     TProgressForm slow(nullptr, 0);
     slow.Report("Export der Projektbuchungen", 3, 10);
     EXPECT_TRUE(slow.isVisible());
-    EXPECT_EQ(slow.lbWhat->text(), "Export der Projektbuchungen");
-    EXPECT_EQ(slow.lbCount->text(), "3 von 10");
-    EXPECT_EQ(slow.ProgressBar->value(), 3);
-    EXPECT_EQ(slow.ProgressBar->maximum(), 10);
+    EXPECT_EQ(slow.lbWhat()->text(), "Export der Projektbuchungen");
+    EXPECT_EQ(slow.lbCount()->text(), "3 von 10");
+    EXPECT_EQ(slow.ProgressBar()->value(), 3);
+    EXPECT_EQ(slow.ProgressBar()->maximum(), 10);
     slow.Report("Scanner", 7, 0);
-    EXPECT_EQ(slow.lbCount->text(), "7");
-    EXPECT_EQ(slow.ProgressBar->maximum(), 0);
+    EXPECT_EQ(slow.lbCount()->text(), "7");
+    EXPECT_EQ(slow.ProgressBar()->maximum(), 0);
     // Counts beyond an int still fit the bar.
     slow.Report("Barcodes", 3'000'000'000LL, 6'000'000'000LL);
-    EXPECT_EQ(slow.lbCount->text(), "3000000000 von 6000000000");
-    EXPECT_EQ(slow.ProgressBar->value() * 2, slow.ProgressBar->maximum());
+    EXPECT_EQ(slow.lbCount()->text(), "3000000000 von 6000000000");
+    EXPECT_EQ(slow.ProgressBar()->value() * 2, slow.ProgressBar()->maximum());
     slow.Finish();
     EXPECT_FALSE(slow.isVisible());
 }

@@ -20,25 +20,25 @@ TProgressForm::TProgressForm(QWidget* parent, int delayMs) : QDialog(parent), FD
     setWindowTitle(QStringLiteral("Bitte warten"));
     setAccessibleName(QStringLiteral("Bitte warten"));
     setModal(false);
-    lbWhat = new QLabel(this);
-    lbWhat->setObjectName(QStringLiteral("lbWhat"));
-    lbWhat->setAccessibleName(QStringLiteral("Arbeit"));
-    lbCount = new QLabel(this);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
-    lbCount->setAccessibleName(QStringLiteral("Fortschritt"));
-    ProgressBar = new QProgressBar(this);
-    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setAccessibleName(QStringLiteral("Fortschrittsbalken"));
-    ProgressBar->setTextVisible(false);
-    btnCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAccessibleName(QStringLiteral("Abbrechen"));
-    btnCancel->hide();
+    FlbWhat = new QLabel(this);
+    FlbWhat->setObjectName(QStringLiteral("lbWhat"));
+    FlbWhat->setAccessibleName(QStringLiteral("Arbeit"));
+    FlbCount = new QLabel(this);
+    FlbCount->setObjectName(QStringLiteral("lbCount"));
+    FlbCount->setAccessibleName(QStringLiteral("Fortschritt"));
+    FProgressBar = new QProgressBar(this);
+    FProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    FProgressBar->setAccessibleName(QStringLiteral("Fortschrittsbalken"));
+    FProgressBar->setTextVisible(false);
+    FbtnCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    FbtnCancel->setObjectName(QStringLiteral("btnCancel"));
+    FbtnCancel->setAccessibleName(QStringLiteral("Abbrechen"));
+    FbtnCancel->hide();
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lbWhat);
-    layout->addWidget(lbCount);
-    layout->addWidget(ProgressBar);
-    layout->addWidget(btnCancel, 0, Qt::AlignRight);
+    layout->addWidget(FlbWhat);
+    layout->addWidget(FlbCount);
+    layout->addWidget(FProgressBar);
+    layout->addWidget(FbtnCancel, 0, Qt::AlignRight);
     setMinimumWidth(360);
     resize(sizeHint());
     KeepWindowSize(*this, objectName());
@@ -61,15 +61,15 @@ void TProgressForm::Report(const std::string& what, long long done, long long to
     FLast.start();
     if (!isVisible() && FSince.elapsed() < FDelayMs)
         return;
-    lbWhat->setText(ToQ(what));
-    lbCount->setText(CountText(done, total));
+    FlbWhat->setText(ToQ(what));
+    FlbCount->setText(CountText(done, total));
     if (total > 0) {
         // The bar counts in steps an int holds.
         const long long scale = std::max(1LL, total / INT_MAX + 1);
-        ProgressBar->setRange(0, static_cast<int>(total / scale));
-        ProgressBar->setValue(static_cast<int>(std::min(done, total) / scale));
+        FProgressBar->setRange(0, static_cast<int>(total / scale));
+        FProgressBar->setValue(static_cast<int>(std::min(done, total) / scale));
     } else {
-        ProgressBar->setRange(0, 0);
+        FProgressBar->setRange(0, 0);
     }
     if (!isVisible())
         show();
@@ -92,11 +92,11 @@ void TProgressForm::Pause()
 void TProgressForm::WaitFor(const IUserDialogs::TWork& work)
 {
     bool cancelled = false;
-    btnCancel->setVisible(static_cast<bool>(work.Cancel));
-    btnCancel->setEnabled(true);
-    QMetaObject::Connection cancel = connect(btnCancel, &QPushButton::clicked, this, [&] {
+    FbtnCancel->setVisible(static_cast<bool>(work.Cancel));
+    FbtnCancel->setEnabled(true);
+    QMetaObject::Connection cancel = connect(FbtnCancel, &QPushButton::clicked, this, [&] {
         cancelled = true;
-        btnCancel->setEnabled(false);
+        FbtnCancel->setEnabled(false);
         if (work.Cancel)
             work.Cancel();
     });
@@ -115,14 +115,14 @@ void TProgressForm::WaitFor(const IUserDialogs::TWork& work)
         if (work.Progress)
             work.Progress(what, done, total);
         if (isVisible() && !what.empty()) {
-            lbWhat->setText(ToQ(cancelled ? what + " – wird abgebrochen" : what));
-            lbCount->setText(CountText(done, total));
+            FlbWhat->setText(ToQ(cancelled ? what + " – wird abgebrochen" : what));
+            FlbCount->setText(CountText(done, total));
             if (total > 0) {
                 const long long scale = std::max(1LL, total / INT_MAX + 1);
-                ProgressBar->setRange(0, static_cast<int>(total / scale));
-                ProgressBar->setValue(static_cast<int>(std::min(done, total) / scale));
+                FProgressBar->setRange(0, static_cast<int>(total / scale));
+                FProgressBar->setValue(static_cast<int>(std::min(done, total) / scale));
             } else {
-                ProgressBar->setRange(0, 0);
+                FProgressBar->setRange(0, 0);
             }
         }
         // Until the window shows, no input reaches any window: nothing may
@@ -135,7 +135,7 @@ void TProgressForm::WaitFor(const IUserDialogs::TWork& work)
         loop.processEvents(flags);
     }
     disconnect(cancel);
-    btnCancel->hide();
+    FbtnCancel->hide();
     setWindowModality(Qt::NonModal);
     FRunning = false;
     hide();

@@ -40,12 +40,16 @@ public:
     // "done von total", or done alone when total is unknown.
     static QString CountText(long long done, long long total);
 
-    QLabel* lbWhat;
-    QLabel* lbCount;
-    QProgressBar* ProgressBar;
-    QPushButton* btnCancel;
+    QLabel* lbWhat() const { return FlbWhat; }
+    QLabel* lbCount() const { return FlbCount; }
+    QProgressBar* ProgressBar() const { return FProgressBar; }
+    QPushButton* btnCancel() const { return FbtnCancel; }
 
 private:
+    QLabel* FlbWhat = nullptr;
+    QLabel* FlbCount = nullptr;
+    QProgressBar* FProgressBar = nullptr;
+    QPushButton* FbtnCancel = nullptr;
     int FDelayMs;
     bool FRunning = false;
     QElapsedTimer FSince; // since the work began
