@@ -226,8 +226,10 @@ TEST_F(CtlAdminTest, ExportRefusesWithoutMasterDataOrWithABrokenFormat)
     WriteFileBytes(Inst() / "erp/FIBU/KST.DBF", "not a table");
     r = Ctl(Inst(), {"export", Q(target)});
     EXPECT_EQ(r.Code, 1);
-    EXPECT_TRUE(Has(r.Err, "Fehler: " + (Inst() / "erp/").string() +
-                               "FIBU/KST.DBF ist keine lesbare dBase-Tabelle"))
+    // The demo's ERP path is relative: the message names it as configured
+    // and the file it found.
+    EXPECT_TRUE(Has(r.Err, "Fehler: erp/FIBU/KST.DBF ist keine lesbare dBase-Tabelle (" +
+                               (Inst() / "erp/FIBU/KST.DBF").string() + ")"))
         << r.Err;
     EXPECT_FALSE(fs::exists(target));
 
