@@ -616,6 +616,8 @@ TEST_F(TWindowTest, EveryControlCarriesItsNameAndASpokenNameUniqueInItsWindow)
          {form->ScanPage()->Menu(), form->BookingPage()->Menu(), form->ArchivePage()->Menu()}) {
         std::set<QString> texts;
         for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
             EXPECT_FALSE(action->text().isEmpty());
             EXPECT_TRUE(texts.insert(action->text()).second) << action->text().toStdString();
         }

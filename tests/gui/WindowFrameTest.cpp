@@ -147,14 +147,15 @@ TEST_F(TWindowFrameTest, MenusListTheCommandsWithTheirKeysAndTheToolbarTooltipsN
                            "Beenden\t" + Key(Qt::CTRL | Qt::Key_Q)}));
     // The window's undo history leads "Bearbeiten", a separator after it.
     const QStringList edit = EntryTexts(*menu.Bearbeiten());
-    ASSERT_EQ(edit.size(), 6);
+    ASSERT_EQ(edit.size(), 7);
     EXPECT_EQ(edit[0], form->UndoAction()->text() + "\t" + Key(Qt::CTRL | Qt::Key_Z));
     EXPECT_EQ(edit[1], form->RedoAction()->text() + "\t" + Key(form->RedoAction()->shortcut()));
     EXPECT_TRUE(menu.Bearbeiten()->actions().at(2)->isSeparator());
-    EXPECT_EQ(edit.mid(2),
-              (QStringList{"Neue Buchung\t" + Key(Qt::CTRL | Qt::Key_Plus),
-                           "Markierte löschen\t" + Key(Qt::Key_Delete),
-                           "Suchen\t" + Key(Qt::CTRL | Qt::Key_F), "Daten reorganisieren…"}));
+    EXPECT_EQ(edit.mid(2), (QStringList{"Neue Buchung\t" + Key(Qt::CTRL | Qt::Key_Plus),
+                                        "Markierte löschen\t" + Key(Qt::Key_Delete),
+                                        "Suchen\t" + Key(Qt::CTRL | Qt::Key_F),
+                                        "Änderungsverlauf\t" + Key(Qt::CTRL | Qt::Key_H),
+                                        "Daten reorganisieren…"}));
     EXPECT_EQ(
         EntryTexts(*menu.Ansicht()),
         (QStringList{

@@ -154,15 +154,14 @@ void TAbsencePage::SetSelected(std::optional<TAbsenceKind> kind)
     FTyped.clear();
     if (FReadOnly)
         return;
-    const QModelIndexList selected = FGrid->selectionModel()->selectedIndexes();
-    const std::vector<int32_t> employees = FModel->EmployeesOf(selected);
+    // The view's indexes are the proxy's; the rows and columns are the same.
+    QModelIndexList cells;
+    for (const QModelIndex& i : FGrid->selectionModel()->selectedIndexes())
+        cells.push_back(FModel->index(i.row(), i.column()));
+    const std::vector<int32_t> employees = FModel->EmployeesOf(cells);
     if (employees.empty())
         return;
     std::vector<TAbsence> before = FModel->AbsencesOf(employees);
-    // The view's indexes are the proxy's; the rows and columns are the same.
-    QModelIndexList cells;
-    for (const QModelIndex& i : selected)
-        cells.push_back(FModel->index(i.row(), i.column()));
     if (!FModel->ChangeCells(cells, kind, FHalf->isChecked()))
         return;
     TUndoHistory::Of(FSession).Stack().push(
