@@ -9,7 +9,9 @@
 //
 // Compiled in only with the CMake option QUARNEL_TEST_HOOKS (the test
 // builds); otherwise the checks below are constant false and the product
-// holds nothing of the hook.
+// holds nothing of the hook. The checks have internal linkage: a library
+// built without the definition must not lend its constant false to the
+// libraries built with it (the linker keeps one copy of an inline function).
 
 #if QUARNEL_TEST_HOOKS
 
@@ -19,12 +21,12 @@ extern std::atomic<long long> WriteFaultAt;
 bool CountWriteFault();
 
 // True while the hook is set.
-inline bool WriteFaultArmed()
+static inline bool WriteFaultArmed()
 {
     return WriteFaultAt.load(std::memory_order_relaxed) > 0;
 }
 // True when the write now attempted is to fail; errno is then ENOSPC.
-inline bool InjectedWriteFault()
+static inline bool InjectedWriteFault()
 {
     return WriteFaultAt.load(std::memory_order_relaxed) > 0 && CountWriteFault();
 }
@@ -33,11 +35,11 @@ void SetWriteFaultAt(long long n);
 
 #else
 
-constexpr bool WriteFaultArmed()
+static constexpr bool WriteFaultArmed()
 {
     return false;
 }
-constexpr bool InjectedWriteFault()
+static constexpr bool InjectedWriteFault()
 {
     return false;
 }
