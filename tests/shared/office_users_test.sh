@@ -93,8 +93,10 @@ for mask in 022 002; do
   [ -e "$dir/Scanlist.lock" ] && fail "umask $mask: lock left behind"
 
   # A held lock is exit 3 for the other user, with the holder named. The
-  # holder is slowed down at its renames so that the other meets its lock.
-  as "$a" "$mask" strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 \
+  # holder is slowed down at its renames so that the other meets its lock
+  # (LeakSanitizer cannot run under strace: no leak check for the holder).
+  as "$a" "$mask" env ASAN_OPTIONS=detect_leaks=0 \
+    strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 \
     -e inject=rename,renameat,renameat2:delay_enter=3000000 \
     "$ctl" --dir "$dir" --quiet rebuild >/dev/null 2>&1 &
   holder=$!
